@@ -1,0 +1,59 @@
+#include "engine/Engine.h"
+
+#include <cassert>
+#include <random>
+
+#include "engine/Clock.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+#include "engine/SettingsStore.h"
+#include "engine/World.h"
+
+namespace engine {
+
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine::Engine(EngineOptions options) : options_(std::move(options)) {
+  assert(!g_current && "one engine at a time");
+  g_current = this;
+  if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
+  if (options_.assetDir.empty()) options_.assetDir = BIMSY_ASSET_DIR;
+  if (options_.contentDir.empty()) options_.contentDir = BIMSY_CONTENT_DIR;
+  log_ = std::make_unique<Log>();
+  log_->SetStderr(options_.logToStderr);
+  uint64_t seed = options_.seed;
+  if (seed == 0) seed = (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+  random_ = std::make_unique<Random>(seed);
+  platform_ = std::make_unique<Platform>(options_.dataDir, *log_);
+  platform_->SetOpenUrls(options_.openUrls);
+  log_->SetFile(options_.dataDir / "bimsy-toddlers.log");
+  settings_ = std::make_unique<SettingsStore>(options_.dataDir / "settings.json", *log_);
+  clock_ = std::make_unique<Clock>();
+  resources_ = std::make_unique<Resources>(options_.assetDir, options_.contentDir, *log_);
+  world_ = std::make_unique<World>(*this);
+}
+
+Engine::~Engine() {
+  world_.reset();
+  g_current = nullptr;
+}
+
+Engine& Engine::Get() {
+  assert(g_current && "no engine");
+  return *g_current;
+}
+
+bool Engine::Exists() { return g_current != nullptr; }
+
+void Engine::AddShutdownHook(void (*hook)()) { shutdownHooks_.push_back(hook); }
+
+void Engine::RunShutdownHooks() {
+  for (auto hook : shutdownHooks_) hook();
+  settings_->SaveIfDirty();
+}
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+class Log;
+class Random;
+class SettingsStore;
+class Platform;
+class Clock;
+class Resources;
+class World;
+
+struct EngineOptions {
+  std::filesystem::path dataDir;     // empty: DefaultDataDir()
+  std::filesystem::path assetDir;    // empty: the source tree's assets/
+  std::filesystem::path contentDir;  // empty: the build tree's generated content
+  uint64_t seed = 0;                 // 0: seeded from the device
+  bool logToStderr = true;
+  bool openUrls = true;
+};
+
+// The one context through which app code reaches the engine's services.
+// Exactly one lives at a time; app classes with class-wide state reach it
+// through Engine::Get().
+class Engine {
+ public:
+  explicit Engine(EngineOptions options = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine& Get();
+  static bool Exists();
+
+  Log& log() { return *log_; }
+  Random& random() { return *random_; }
+  SettingsStore& settings() { return *settings_; }
+  Platform& platform() { return *platform_; }
+  Clock& clock() { return *clock_; }
+  Resources& resources() { return *resources_; }
+  World& world() { return *world_; }
+  const EngineOptions& options() const { return options_; }
+
+  // Runs every time the app ends or goes to the background (stores flush here).
+  void AddShutdownHook(void (*hook)());
+  void RunShutdownHooks();
+
+ private:
+  EngineOptions options_;
+  std::unique_ptr<Log> log_;
+  std::unique_ptr<Random> random_;
+  std::unique_ptr<Platform> platform_;
+  std::unique_ptr<SettingsStore> settings_;
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<Resources> resources_;
+  std::unique_ptr<World> world_;
+  std::vector<void (*)()> shutdownHooks_;
+};
+
+}  // namespace engine

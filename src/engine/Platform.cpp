@@ -1,0 +1,65 @@
+#include "engine/Platform.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "engine/FileUtil.h"
+#include "engine/Log.h"
+
+namespace engine {
+
+Platform::Platform(std::filesystem::path userDataDir, Log& log)
+    : dataDir_(std::move(userDataDir)), log_(log) {
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir_, ec);
+  if (ec) log_.Error("platform: cannot create data folder " + dataDir_.string() + ": " + ec.message());
+}
+
+std::string Platform::DeviceId() {
+  if (!deviceId_.empty()) return deviceId_;
+  const auto file = dataDir_ / "device-id";
+  if (auto text = ReadWholeFile(file)) {
+    std::string id;
+    for (char c : *text) {
+      if (std::isxdigit(static_cast<unsigned char>(c))) id += c;
+    }
+    if (id.size() >= 16) return deviceId_ = id;
+  }
+  std::random_device rd;
+  static const char* hex = "0123456789abcdef";
+  std::string id;
+  for (int i = 0; i < 32; ++i) id += hex[rd() % 16];
+  std::string error;
+  if (!WriteFileAtomically(file, id + "\n", &error)) {
+    log_.Warning("platform: cannot keep the device identifier: " + error);
+  }
+  return deviceId_ = id;
+}
+
+std::string Platform::PlatformName() const { return SDL_GetPlatform(); }
+
+bool Platform::OpenUrl(const std::string& url) {
+  opened_.push_back(url);
+  if (!openUrls_) {
+    log_.Info("platform: would open " + url);
+    return true;
+  }
+  if (SDL_OpenURL(url.c_str()) != 0) {
+    log_.Warning(std::string("platform: cannot open the address: ") + SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+std::filesystem::path DefaultDataDir() {
+  if (const char* d = std::getenv("BIMSY_DATA_DIR"); d && *d) return d;
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
+    return std::filesystem::path(x) / "bimsy-toddlers";
+  if (const char* h = std::getenv("HOME"); h && *h)
+    return std::filesystem::path(h) / ".local/share/bimsy-toddlers";
+  return std::filesystem::current_path() / "bimsy-data";
+}
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+#include "engine/Resources.h"
+
+#include "engine/FileUtil.h"
+#include "engine/Log.h"
+
+namespace engine {
+
+namespace {
+const char* const kExtensions[] = {"", ".xml", ".txt", ".json", ".png", ".jpg", ".wav", ".ogg"};
+
+bool SafeRelative(const std::string& path) {
+  // A resource path stays inside its folder.
+  std::filesystem::path p(path);
+  if (p.is_absolute()) return false;
+  for (const auto& part : p) {
+    if (part == "..") return false;
+  }
+  return !path.empty();
+}
+}  // namespace
+
+Resources::Resources(std::filesystem::path assetDir, std::filesystem::path contentDir, Log& log)
+    : assetDir_(std::move(assetDir)), contentDir_(std::move(contentDir)), log_(log) {}
+
+std::optional<std::filesystem::path> Resources::Locate(const std::string& path) const {
+  if (!SafeRelative(path)) return std::nullopt;
+  for (const auto& dir : {contentDir_, assetDir_}) {
+    if (dir.empty()) continue;
+    for (const char* ext : kExtensions) {
+      auto file = dir / (path + ext);
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(file, ec)) return file;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Resources::ReadText(const std::string& path) const {
+  auto file = Locate(path);
+  if (!file) return std::nullopt;
+  auto text = ReadWholeFile(*file);
+  if (!text) log_.Warning("resources: cannot read " + file->string());
+  return text;
+}
+
+}  // namespace engine

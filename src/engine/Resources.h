@@ -1,0 +1,35 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Log;
+
+// Packaged resources by path without extension ("scenes", "thumbnails/NAME",
+// "Texts/KIPO_Descr", "templates/Dynamic"). The content folder (generated or a
+// replacement pack) is searched before the hand-written asset folder.
+class Resources {
+ public:
+  Resources(std::filesystem::path assetDir, std::filesystem::path contentDir, Log& log);
+
+  const std::filesystem::path& AssetDir() const { return assetDir_; }
+  const std::filesystem::path& ContentDir() const { return contentDir_; }
+  void SetContentDir(std::filesystem::path dir) { contentDir_ = std::move(dir); }
+
+  // The file behind a resource path, trying the known extensions; nullopt when absent.
+  std::optional<std::filesystem::path> Locate(const std::string& path) const;
+  std::optional<std::string> ReadText(const std::string& path) const;
+
+  // The packaged data folder that scene pictures are fetched from by URL.
+  std::filesystem::path DataFolder() const { return contentDir_; }
+
+ private:
+  std::filesystem::path assetDir_;
+  std::filesystem::path contentDir_;
+  Log& log_;
+};
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <string>
+#include <variant>
+
+namespace engine {
+
+class Log;
+
+// The platform's small persisted store of integers, floats and texts. One
+// human-readable JSON file; each value keeps its type across a save and load.
+class SettingsStore {
+ public:
+  using Value = std::variant<int, float, std::string>;
+
+  SettingsStore(std::filesystem::path file, Log& log);
+
+  int GetInt(const std::string& key, int fallback = 0) const;
+  float GetFloat(const std::string& key, float fallback = 0.0f) const;
+  std::string GetString(const std::string& key, const std::string& fallback = "") const;
+  void SetInt(const std::string& key, int value);
+  void SetFloat(const std::string& key, float value);
+  void SetString(const std::string& key, const std::string& value);
+  bool HasKey(const std::string& key) const;
+  void DeleteKey(const std::string& key);
+  void DeleteAll();
+  // Writes the file now; false (and an error in the log) when it cannot.
+  bool Save();
+  // Saves only when something changed since the last save.
+  bool SaveIfDirty();
+
+  const std::filesystem::path& File() const { return file_; }
+  const std::map<std::string, Value>& Values() const { return values_; }
+
+ private:
+  void LoadFile();
+
+  std::filesystem::path file_;
+  Log& log_;
+  std::map<std::string, Value> values_;
+  bool dirty_ = false;
+};
+
+}  // namespace engine

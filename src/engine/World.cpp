@@ -1,0 +1,423 @@
+#include "engine/World.h"
+
+#include <algorithm>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/Clock.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+
+namespace engine {
+
+namespace {
+constexpr int kMaxTemplateDepth = 16;  // a template that includes itself stops here
+
+glm::vec3 ReadVec3(const nlohmann::json& v, glm::vec3 fallback) {
+  if (v.is_number()) {
+    const float f = v.get<float>();
+    return {f, f, fallback.z == 0.0f ? 1.0f : f};
+  }
+  if (!v.is_array()) return fallback;
+  glm::vec3 out = fallback;
+  for (size_t i = 0; i < 3 && i < v.size(); ++i) {
+    if (v[i].is_number()) out[static_cast<int>(i)] = v[i].get<float>();
+  }
+  return out;
+}
+
+glm::quat ReadRotation(const nlohmann::json& v) {
+  // A number is degrees about the view axis; an array is Euler degrees (x, y, z).
+  if (v.is_number()) return glm::angleAxis(glm::radians(v.get<float>()), glm::vec3(0, 0, 1));
+  const glm::vec3 e = ReadVec3(v, glm::vec3(0.0f));
+  return glm::quat(glm::radians(e));
+}
+}  // namespace
+
+std::unique_ptr<Component> ComponentRegistry::Create(const std::string& type) const {
+  auto it = factories_.find(type);
+  if (it == factories_.end()) return nullptr;
+  auto c = it->second();
+  c->typeName_ = type;
+  return c;
+}
+
+World::World(Engine& engine) : engine_(engine) {}
+
+World::~World() {
+  // Components hear OnDestroy while the world still stands.
+  std::vector<Object*> roots;
+  for (auto& r : roots_) roots.push_back(r.get());
+  for (auto* r : roots) DestroyNow(r);
+}
+
+Object* World::CreateObject(const std::string& name, Object* parent) {
+  auto obj = std::make_unique<Object>(*this, name);
+  Object* raw = obj.get();
+  alive_.insert(raw);
+  if (parent) {
+    raw->parent_ = parent;
+    parent->children_.push_back(std::move(obj));
+  } else {
+    roots_.push_back(std::move(obj));
+  }
+  return raw;
+}
+
+Object* World::Find(const std::string& name) const {
+  std::vector<Object*> stack;
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    if (!o->active_ || o->destroyPending_) continue;
+    if (o->name_ == name) return o;
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+  }
+  return nullptr;
+}
+
+Object* World::FindAny(const std::string& name) const {
+  for (auto& r : roots_) {
+    if (r->destroyPending_) continue;
+    if (r->name_ == name) return r.get();
+    if (auto found = r->FindDescendant(name)) return found;
+  }
+  return nullptr;
+}
+
+std::vector<Object*> World::FindAllWithTag(const std::string& tag) const {
+  std::vector<Object*> out;
+  std::vector<Object*> stack;
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    if (!o->active_ || o->destroyPending_) continue;
+    if (o->tag_ == tag) out.push_back(o);
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+  }
+  return out;
+}
+
+void World::OnAttached(Component* c) {
+  live_.push_back(c);
+  if (batch_ > 0) {
+    pendingAwake_.push_back(c);
+  } else {
+    AwakeNow(c);
+  }
+}
+
+void World::AwakeNow(Component* c) {
+  if (c->awoken_ || c->destroyed_) return;
+  c->awoken_ = true;
+  c->Awake();
+  if (!c->destroyed_ && c->enabled_ && c->object_->ActiveInHierarchy()) c->OnEnable();
+}
+
+void World::FlushAwake() {
+  // Awake may build more objects; those join the same list.
+  for (size_t i = 0; i < pendingAwake_.size(); ++i) {
+    Component* c = pendingAwake_[i];
+    if (std::find(live_.begin(), live_.end(), c) != live_.end()) AwakeNow(c);
+  }
+  pendingAwake_.clear();
+}
+
+void World::Destroy(Object* object) {
+  if (!object || !IsAlive(object)) return;
+  std::vector<Object*> stack{object};
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    o->destroyPending_ = true;
+    for (auto& ch : o->children_) stack.push_back(ch.get());
+  }
+  pendingDestroy_.push_back(object);
+}
+
+void World::CollectDestroy(Object* o, std::vector<Object*>& out) {
+  for (auto& ch : o->children_) CollectDestroy(ch.get(), out);
+  out.push_back(o);
+}
+
+void World::DestroyNow(Object* o) {
+  if (!alive_.count(o)) return;
+  std::vector<Object*> nodes;
+  CollectDestroy(o, nodes);
+  for (Object* n : nodes) {
+    n->destroyPending_ = true;
+    for (auto& c : n->components_) {
+      if (c->destroyed_) continue;
+      c->destroyed_ = true;
+      c->StopAllRoutines();
+      c->CancelInvoke();
+      if (c->awoken_) c->OnDestroy();
+      auto it = std::find(live_.begin(), live_.end(), c.get());
+      if (it != live_.end()) {
+        *it = nullptr;
+        ++nullSlots_;
+      }
+      std::erase(pendingAwake_, c.get());
+    }
+    for (auto* s : systems_) s->OnObjectDestroyed(*n);
+  }
+  for (Object* n : nodes) alive_.erase(n);
+  auto& from = o->parent_ ? o->parent_->children_ : roots_;
+  auto it = std::find_if(from.begin(), from.end(), [&](auto& p) { return p.get() == o; });
+  if (it != from.end()) {
+    std::unique_ptr<Object> doomed = std::move(*it);
+    from.erase(it);
+  }
+}
+
+void World::EndOfFrame() {
+  while (!pendingDestroy_.empty()) {
+    auto batch = std::move(pendingDestroy_);
+    pendingDestroy_.clear();
+    for (Object* o : batch) DestroyNow(o);
+  }
+  if (!pending_.empty()) {
+    const std::string next = std::exchange(pending_, {});
+    SwitchScreen(next);
+  }
+  if (nullSlots_ > 64) {
+    std::erase(live_, nullptr);
+    nullSlots_ = 0;
+  }
+}
+
+void World::Step(float delta) {
+  auto& clock = engine_.clock();
+  clock.Advance(delta);
+  const double now = clock.TimeExact();
+  for (auto* s : systems_) s->PreUpdate();
+
+  size_t n = live_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = live_[i];
+    if (c && c->awoken_ && !c->started_ && c->ActiveAndEnabled()) {
+      c->started_ = true;
+      c->Start();
+    }
+  }
+  n = live_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = live_[i];
+    if (c && c->started_ && c->ActiveAndEnabled()) c->Update();
+  }
+  for (size_t i = 0; i < n && i < live_.size(); ++i) {
+    Component* c = live_[i];
+    if (c && !c->destroyed_ && c->object_->ActiveInHierarchy()) c->TickInvokes(now);
+  }
+  for (size_t i = 0; i < n && i < live_.size(); ++i) {
+    Component* c = live_[i];
+    if (c && c->ActiveAndEnabled()) c->TickRoutines();
+  }
+  for (size_t i = 0; i < n && i < live_.size(); ++i) {
+    Component* c = live_[i];
+    if (c && c->started_ && c->ActiveAndEnabled()) c->LateUpdate();
+  }
+  for (auto* s : systems_) s->PostUpdate();
+  EndOfFrame();
+}
+
+bool World::LoadBuildOrder() {
+  auto text = engine_.resources().ReadText("build-order");
+  if (!text) {
+    engine_.log().Error("screens: no build-order.json");
+    return false;
+  }
+  try {
+    auto doc = nlohmann::json::parse(*text);
+    const auto& list = doc.is_object() ? doc.at("screens") : doc;
+    buildOrder_ = list.get<std::vector<std::string>>();
+    return true;
+  } catch (const std::exception& e) {
+    engine_.log().Error(std::string("screens: build-order.json is unreadable: ") + e.what());
+    return false;
+  }
+}
+
+void World::RegisterScreen(const std::string& name, std::function<void(World&)> builder) {
+  codeScreens_[name] = std::move(builder);
+}
+
+bool World::HasScreen(const std::string& name) const {
+  if (name.empty()) return false;
+  return codeScreens_.count(name) > 0 || engine_.resources().Locate("screens/" + name).has_value();
+}
+
+bool World::LoadScreen(const std::string& name) {
+  if (!HasScreen(name)) {
+    engine_.log().Error("screens: cannot load \"" + name + "\": no such screen");
+    return false;
+  }
+  pending_ = name;
+  return true;
+}
+
+bool World::LoadScreen(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(buildOrder_.size())) {
+    engine_.log().Error("screens: cannot load screen number " + std::to_string(buildIndex) +
+                        ": the build order has " + std::to_string(buildOrder_.size()));
+    return false;
+  }
+  return LoadScreen(buildOrder_[static_cast<size_t>(buildIndex)]);
+}
+
+bool World::LoadScreenNow(const std::string& name) {
+  if (!HasScreen(name)) {
+    engine_.log().Error("screens: cannot load \"" + name + "\": no such screen");
+    return false;
+  }
+  SwitchScreen(name);
+  return true;
+}
+
+int World::CurrentScreenIndex() const {
+  auto it = std::find(buildOrder_.begin(), buildOrder_.end(), current_);
+  return it == buildOrder_.end() ? -1 : static_cast<int>(it - buildOrder_.begin());
+}
+
+void World::SwitchScreen(const std::string& name) {
+  std::vector<Object*> doomed;
+  for (auto& r : roots_) {
+    if (!r->persistent_) doomed.push_back(r.get());
+  }
+  for (Object* o : doomed) DestroyNow(o);
+  pendingDestroy_.clear();
+  current_ = name;
+  ++batch_;
+  if (auto it = codeScreens_.find(name); it != codeScreens_.end()) {
+    it->second(*this);
+  } else if (auto text = engine_.resources().ReadText("screens/" + name)) {
+    try {
+      auto doc = nlohmann::json::parse(*text);
+      if (auto objs = doc.find("objects"); objs != doc.end()) {
+        for (const auto& spec : *objs) BuildNode(spec, nullptr, 0);
+      }
+    } catch (const std::exception& e) {
+      engine_.log().Error("screens: layout of \"" + name + "\" is unreadable: " + e.what());
+    }
+  }
+  --batch_;
+  if (batch_ == 0) FlushAwake();
+  for (auto* s : systems_) s->OnScreenLoaded(name);
+}
+
+const nlohmann::json* World::Template(const std::string& name) {
+  if (auto it = templates_.find(name); it != templates_.end()) return &it->second;
+  auto text = engine_.resources().ReadText("templates/" + name);
+  if (!text) {
+    engine_.log().Error("templates: no template \"" + name + "\"");
+    return nullptr;
+  }
+  try {
+    auto [it, _] = templates_.emplace(name, nlohmann::json::parse(*text));
+    return &it->second;
+  } catch (const std::exception& e) {
+    engine_.log().Error("templates: \"" + name + "\" is unreadable: " + e.what());
+    return nullptr;
+  }
+}
+
+Object* World::Instantiate(const std::string& templateName, Object* parent) {
+  const auto* spec = Template(templateName);
+  if (!spec) return nullptr;
+  nlohmann::json copy = *spec;  // the cache may grow while building
+  return Build(copy, parent);
+}
+
+Object* World::Build(const nlohmann::json& spec, Object* parent) {
+  ++batch_;
+  Object* o = BuildNode(spec, parent, 0);
+  --batch_;
+  if (batch_ == 0) FlushAwake();
+  return o;
+}
+
+Object* World::BuildNode(const nlohmann::json& spec, Object* parent, int depth) {
+  if (!spec.is_object()) return nullptr;
+  Object* o = nullptr;
+  if (auto t = spec.find("template"); t != spec.end() && t->is_string()) {
+    if (depth >= kMaxTemplateDepth) {
+      engine_.log().Error("templates: \"" + t->get<std::string>() + "\" nests too deeply");
+      return nullptr;
+    }
+    const auto* tspec = Template(t->get<std::string>());
+    if (!tspec) return nullptr;
+    nlohmann::json copy = *tspec;
+    o = BuildNode(copy, parent, depth + 1);
+    if (!o) return nullptr;
+    if (auto n = spec.find("name"); n != spec.end()) o->name_ = n->get<std::string>();
+  } else {
+    o = CreateObject(spec.value("name", std::string("Object")), parent);
+  }
+  if (auto v = spec.find("tag"); v != spec.end()) o->tag_ = v->get<std::string>();
+  if (auto v = spec.find("position"); v != spec.end()) o->localPosition_ = ReadVec3(*v, o->localPosition_);
+  if (auto v = spec.find("rotation"); v != spec.end()) o->localRotation_ = ReadRotation(*v);
+  if (auto v = spec.find("scale"); v != spec.end()) o->localScale_ = ReadVec3(*v, glm::vec3(1.0f));
+  if (auto v = spec.find("persistent"); v != spec.end()) o->persistent_ = v->get<bool>();
+  if (auto comps = spec.find("components"); comps != spec.end()) {
+    for (const auto& cs : *comps) {
+      const std::string type = cs.value("type", std::string());
+      auto c = registry_.Create(type);
+      if (!c) {
+        engine_.log().Error("templates: unknown component type \"" + type + "\" on " + o->name_);
+        continue;
+      }
+      Component* raw = o->AddComponent(std::move(c));
+      raw->Configure(cs);
+    }
+  }
+  // Settings for components the template already made: {"TypeName": {...}}.
+  if (auto over = spec.find("settings"); over != spec.end() && over->is_object()) {
+    for (auto& [type, settings] : over->items()) {
+      for (auto& c : o->components_) {
+        if (c->typeName_ == type) c->Configure(settings);
+      }
+    }
+  }
+  if (auto kids = spec.find("children"); kids != spec.end()) {
+    for (const auto& k : *kids) BuildNode(k, o, depth);
+  }
+  if (auto v = spec.find("active"); v != spec.end()) o->active_ = v->get<bool>();
+  return o;
+}
+
+bool World::CallHandler(const std::string& name, const HandlerArg& arg, Object* from) {
+  if (auto dot = name.find('.'); dot != std::string::npos) {
+    Object* target = FindAny(name.substr(0, dot));
+    const std::string handler = name.substr(dot + 1);
+    if (target) {
+      for (auto& c : target->components_) {
+        if (!c->destroyed_ && c->HasOperation(handler)) return c->Call(handler, arg);
+      }
+    }
+    engine_.log().Warning("handler \"" + name + "\" not found");
+    return false;
+  }
+  for (Object* o = from; o; o = o->parent_) {
+    for (auto& c : o->components_) {
+      if (!c->destroyed_ && c->HasOperation(name)) return c->Call(name, arg);
+    }
+  }
+  for (size_t i = 0; i < live_.size(); ++i) {
+    Component* c = live_[i];
+    if (c && !c->destroyed_ && c->HasOperation(name)) return c->Call(name, arg);
+  }
+  engine_.log().Warning("handler \"" + name + "\" not found");
+  return false;
+}
+
+void World::RemoveSystem(System* s) { std::erase(systems_, s); }
+
+void World::NotifyApplicationPause(bool paused) {
+  for (size_t i = 0; i < live_.size(); ++i) {
+    if (Component* c = live_[i]; c && !c->destroyed_) c->OnApplicationPause(paused);
+  }
+}
+
+}  // namespace engine

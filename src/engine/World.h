@@ -1,0 +1,144 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Object.h"
+
+namespace engine {
+
+class Engine;
+
+// Engine subsystems that run around the components' per-frame calls.
+class System {
+ public:
+  virtual ~System() = default;
+  virtual void PreUpdate() {}   // before Start/Update (input)
+  virtual void PostUpdate() {}  // after routines and LateUpdate (overlaps, animation, particles)
+  virtual void OnObjectDestroyed(Object&) {}
+  virtual void OnScreenLoaded(const std::string&) {}
+};
+
+// Maps component type names in layouts and templates to C++ classes.
+class ComponentRegistry {
+ public:
+  using Factory = std::function<std::unique_ptr<Component>()>;
+  template <class T>
+  void Register(const std::string& type) {
+    factories_[type] = [] { return std::make_unique<T>(); };
+  }
+  void Register(const std::string& type, Factory f) { factories_[type] = std::move(f); }
+  std::unique_ptr<Component> Create(const std::string& type) const;
+  bool Has(const std::string& type) const { return factories_.count(type) > 0; }
+
+ private:
+  std::unordered_map<std::string, Factory> factories_;
+};
+
+// The objects of the running app: the current screen's and the persistent ones.
+class World {
+ public:
+  explicit World(Engine& engine);
+  ~World();
+  Engine& engine() const { return engine_; }
+
+  Object* CreateObject(const std::string& name, Object* parent = nullptr);
+  const std::vector<std::unique_ptr<Object>>& Roots() const { return roots_; }
+
+  // Active objects only (active in hierarchy, not being destroyed).
+  Object* Find(const std::string& name) const;
+  // Any object, active or not (for show-and-hide by name).
+  Object* FindAny(const std::string& name) const;
+  std::vector<Object*> FindAllWithTag(const std::string& tag) const;
+  template <class T>
+  std::vector<T*> FindComponents(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (Component* c : live_) {
+      if (!c || c->destroyed_) continue;
+      if (!includeInactive && !c->ActiveAndEnabled()) continue;
+      if (auto p = dynamic_cast<T*>(c)) out.push_back(p);
+    }
+    return out;
+  }
+  template <class T>
+  T* FindComponent(bool includeInactive = false) const {
+    auto all = FindComponents<T>(includeInactive);
+    return all.empty() ? nullptr : all.front();
+  }
+  bool IsAlive(const Object* o) const { return o && alive_.count(o) > 0 && !o->Destroyed(); }
+
+  void Destroy(Object* object);
+
+  // One frame: clock, input, Start, Update, delayed calls, routines,
+  // LateUpdate, subsystems, then end-of-frame destruction and screen load.
+  void Step(float delta);
+
+  // Screens.
+  void SetBuildOrder(std::vector<std::string> order) { buildOrder_ = std::move(order); }
+  bool LoadBuildOrder();  // assets/build-order.json
+  const std::vector<std::string>& BuildOrder() const { return buildOrder_; }
+  // A screen made by code rather than by a layout file (tests, demos).
+  void RegisterScreen(const std::string& name, std::function<void(World&)> builder);
+  bool HasScreen(const std::string& name) const;
+  // Takes effect at the end of the frame; an unknown name logs an error.
+  bool LoadScreen(const std::string& name);
+  bool LoadScreen(int buildIndex);
+  // Loads a screen now, outside a frame (start-up, tests).
+  bool LoadScreenNow(const std::string& name);
+  const std::string& CurrentScreen() const { return current_; }
+  int CurrentScreenIndex() const;
+  const std::string& PendingScreen() const { return pending_; }
+
+  // Templates and layouts.
+  ComponentRegistry& registry() { return registry_; }
+  Object* Instantiate(const std::string& templateName, Object* parent = nullptr);
+  Object* Build(const nlohmann::json& spec, Object* parent = nullptr);
+  const nlohmann::json* Template(const std::string& name);
+
+  // Calls a control's handler: "Object.Handler" on that object's components,
+  // else the nearest component from `from` upwards, else any live component.
+  bool CallHandler(const std::string& name, const HandlerArg& arg = {}, Object* from = nullptr);
+
+  void AddSystem(System* s) { systems_.push_back(s); }
+  void RemoveSystem(System* s);
+
+  // Every live component, in creation order (null slots are skipped).
+  const std::vector<Component*>& LiveComponents() const { return live_; }
+  void NotifyApplicationPause(bool paused);
+
+ private:
+  friend class Object;
+  friend class Component;
+  void OnAttached(Component* c);
+  void AwakeNow(Component* c);
+  void DestroyNow(Object* o);
+  void CollectDestroy(Object* o, std::vector<Object*>& out);
+  void EndOfFrame();
+  void SwitchScreen(const std::string& name);
+  Object* BuildNode(const nlohmann::json& spec, Object* parent, int depth);
+  void FlushAwake();
+  size_t nullSlots_ = 0;
+
+  Engine& engine_;
+  ComponentRegistry registry_;
+  std::vector<std::unique_ptr<Object>> roots_;
+  std::unordered_set<const Object*> alive_;
+  std::vector<Component*> live_;
+  std::vector<Object*> pendingDestroy_;
+  std::vector<Component*> pendingAwake_;
+  int batch_ = 0;  // >0 while a tree is being built: Awake waits for the whole tree
+  std::vector<System*> systems_;
+  std::vector<std::string> buildOrder_;
+  std::map<std::string, std::function<void(World&)>> codeScreens_;
+  std::map<std::string, nlohmann::json> templates_;
+  std::string current_;
+  std::string pending_;
+};
+
+}  // namespace engine
