@@ -13,6 +13,9 @@ class Platform;
 class Clock;
 class Resources;
 class World;
+class Renderer;
+class Input;
+class TextureLoader;
 
 struct EngineOptions {
   std::filesystem::path dataDir;     // empty: DefaultDataDir()
@@ -45,6 +48,15 @@ class Engine {
   World& world() { return *world_; }
   const EngineOptions& options() const { return options_; }
 
+  // Video and input exist while the app has a window or an offscreen target
+  // (the app and TestApp set them); null in plain logic tests.
+  Renderer* renderer() { return renderer_; }
+  Input* input() { return input_; }
+  TextureLoader* textures() { return textures_; }
+  void SetRenderer(Renderer* r) { renderer_ = r; }
+  void SetInput(Input* i) { input_ = i; }
+  void SetTextures(TextureLoader* t) { textures_ = t; }
+
   // Runs every time the app ends or goes to the background (stores flush here).
   void AddShutdownHook(void (*hook)());
   void RunShutdownHooks();
@@ -59,6 +71,9 @@ class Engine {
   std::unique_ptr<Resources> resources_;
   std::unique_ptr<World> world_;
   std::vector<void (*)()> shutdownHooks_;
+  Renderer* renderer_ = nullptr;
+  Input* input_ = nullptr;
+  TextureLoader* textures_ = nullptr;
 };
 
 }  // namespace engine

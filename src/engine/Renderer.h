@@ -1,0 +1,112 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <glm/glm.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/Texture.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace engine {
+
+class Camera;
+class Renderer;
+class World;
+
+// A rectangle of texels; w or h <= 0 means the whole texture.
+struct TexRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+enum class BlendMode { Alpha, Additive };
+
+// One textured (or, without a texture, solid) quad.
+//
+// World items: `position` is the world point of the pivot, its z the depth
+// (smaller is nearer, drawn later); `size` is in world units.
+// Screen items: `position.xy` is in window pixels, origin bottom-left, z is
+// ignored; `size` is in pixels.
+// The quad is size × scale, placed so that `pivot` (0–1 from its bottom-left
+// corner) sits on `position`, and turned by `rotation` degrees
+// counter-clockwise about the pivot (the view axis).
+struct DrawItem {
+  const Texture* texture = nullptr;  // the owner keeps it alive for the frame
+  TexRect source;
+  glm::vec2 size{1.0f};
+  glm::vec2 pivot{0.5f};
+  glm::vec3 position{0.0f};
+  glm::vec2 scale{1.0f};
+  float rotation = 0.0f;
+  glm::vec4 tint{1.0f};  // multiplies the texels (or is the colour); alpha included
+  bool flipX = false;
+  bool flipY = false;
+  BlendMode blend = BlendMode::Alpha;
+  // Screen items only: clip to this rectangle (x, y, w, h in window pixels,
+  // origin bottom-left); w <= 0 means no clipping.
+  glm::vec4 clip{0.0f};
+};
+
+// Components that show something implement Drawable as well as Component;
+// every frame the renderer calls Draw on the active, enabled ones, which
+// submit their items.
+class Drawable {
+ public:
+  virtual ~Drawable() = default;
+  virtual void Draw(Renderer& renderer) = 0;
+};
+
+// Draws a frame with SDL_Renderer: the main camera's clear colour, the world
+// items sorted by depth (far first; equal depths keep submission order), then
+// the screen items by layer (lower first; equal layers keep submission order).
+class Renderer {
+ public:
+  explicit Renderer(SDL_Renderer* sdl);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Output size in pixels (the window's drawable size or the offscreen target).
+  int Width() const;
+  int Height() const;
+  glm::vec2 Size() const { return {static_cast<float>(Width()), static_cast<float>(Height())}; }
+
+  // Textures. Failures log and return null.
+  TexturePtr CreateTexture(SDL_Surface* surface, const std::string& name = {});
+  TexturePtr CreateTextureRGBA(const uint8_t* pixels, int width, int height,
+                               const std::string& name = {});
+
+  // Submitting, from Drawable::Draw (or any time before Render).
+  void Submit(const DrawItem& item);
+  void SubmitScreen(const DrawItem& item, int layer = 0);
+
+  // One frame: gathers the world's Drawables, then draws everything submitted
+  // through `camera` (the main camera when null) and clears the queues.
+  void Render(World& world, const Camera* camera = nullptr);
+  void Present();
+
+  // The last rendered frame. Pixel origin is top-left, as in the saved picture.
+  glm::u8vec4 ReadPixel(int x, int y) const;
+  bool SaveScreenshot(const std::filesystem::path& file) const;
+
+  size_t LastItemCount() const { return lastItems_; }
+  SDL_Renderer* Handle() const { return sdl_; }
+
+ private:
+  struct Queued {
+    DrawItem item;
+    int layer;
+    uint32_t order;
+  };
+  void DrawQueue(std::vector<Queued>& items, const Camera* camera, bool world);
+
+  SDL_Renderer* sdl_ = nullptr;
+  std::vector<Queued> world_;
+  std::vector<Queued> screen_;
+  uint32_t order_ = 0;
+  size_t lastItems_ = 0;
+};
+
+}  // namespace engine
