@@ -1,0 +1,62 @@
+#pragma once
+#include <string>
+
+namespace engine {
+class Object;
+class Animator;
+}  // namespace engine
+
+namespace mascot {
+
+class SmilikEvents;
+
+// The mascot beside the puzzle: picks which animation state the character
+// plays, where it stands, and when the idle animation comes. Owned by the
+// puzzle screen controller; the character object belongs to the screen.
+class Smilik {
+ public:
+  // Animation state names of the "SmileyPrefab" character.
+  static const std::string PUZZLE_CORRECT_ANSWER;
+  static const std::string PUZZLE_WRONG_ANSWER;
+  static const std::string PUZZLE_FINISHED1;
+  static const std::string PUZZLE_FINISHED2;
+  static const std::string PUZZLE_FINISHED3;
+  static const std::string PUZZLE_FINISHED4;
+  static const std::string PUZZLE_IDLE;
+  static const std::string SMILIK_TAPPED;
+  static const std::string PUZZLE_THINKING;
+
+  // Sets the start values; makes no scene object.
+  Smilik();
+  ~Smilik();
+  Smilik(const Smilik&) = delete;
+  Smilik& operator=(const Smilik&) = delete;
+
+  // Makes the character from "SmileyPrefab" and places it at virtual-screen (x, y).
+  void Init(int x, int y);
+  // Places the character at a virtual-screen point, depth -5.
+  void MoveTo(float x, float y);
+  // Plays a state without touching the idle timer.
+  void Play(const std::string& sState);
+  // Plays a state raised by the puzzle and restarts the idle period.
+  void OnStatus(const std::string& status);
+  // The idle check, once per frame (from SmilikEvents).
+  void DoTimer();
+  // The tap reaction (from SmilikEvents on pointer down).
+  void OnPressed();
+  void EnableSmilik(bool b) { bSmilikEnabled = b; }
+
+  engine::Object* m_goSmilik = nullptr;
+  engine::Animator* m_animator = nullptr;
+  float m_fStartTime = 0.0f;
+  float m_fPeriodIdle = 5.0f;
+  bool m_timerActive = true;
+  // Taps are answered; the puzzle screen sets this directly while its menu is open.
+  bool bSmilikEnabled = true;
+
+ private:
+  // The character object may go with its screen before this object does.
+  bool CharacterAlive() const;
+};
+
+}  // namespace mascot
