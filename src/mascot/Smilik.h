@@ -6,8 +6,6 @@ class Object;
 class Animator;
 }  // namespace engine
 
-namespace mascot {
-
 class SmilikEvents;
 
 // The mascot beside the puzzle: picks which animation state the character
@@ -58,5 +56,3 @@ class Smilik {
   // The character object may go with its screen before this object does.
   bool CharacterAlive() const;
 };
-
-}  // namespace mascot
