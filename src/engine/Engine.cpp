@@ -3,6 +3,7 @@
 #include <cassert>
 #include <random>
 
+#include "engine/Audio.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -35,10 +36,12 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   clock_ = std::make_unique<Clock>();
   resources_ = std::make_unique<Resources>(options_.assetDir, options_.contentDir, *log_);
   world_ = std::make_unique<World>(*this);
+  audio_ = std::make_unique<Audio>(*log_, *clock_, *world_);
 }
 
 Engine::~Engine() {
   world_.reset();
+  audio_.reset();  // after the sources that hold its clips
   g_current = nullptr;
 }
 

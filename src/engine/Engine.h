@@ -16,6 +16,7 @@ class World;
 class Renderer;
 class Input;
 class TextureLoader;
+class Audio;
 
 struct EngineOptions {
   std::filesystem::path dataDir;     // empty: DefaultDataDir()
@@ -47,6 +48,8 @@ class Engine {
   Resources& resources() { return *resources_; }
   World& world() { return *world_; }
   const EngineOptions& options() const { return options_; }
+  // Sound; the device opens on first use (silent without one).
+  Audio& audio() { return *audio_; }
 
   // Video and input exist while the app has a window or an offscreen target
   // (the app and TestApp set them); null in plain logic tests.
@@ -70,6 +73,7 @@ class Engine {
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<Resources> resources_;
   std::unique_ptr<World> world_;
+  std::unique_ptr<Audio> audio_;
   std::vector<void (*)()> shutdownHooks_;
   Renderer* renderer_ = nullptr;
   Input* input_ = nullptr;

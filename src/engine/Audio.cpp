@@ -1,0 +1,259 @@
+#include "engine/Audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "engine/Camera.h"
+#include "engine/Clock.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+
+namespace engine {
+
+namespace {
+constexpr int kFrequency = 44100;
+
+Uint8 ToMixVolume(float v) {
+  return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f);
+}
+}  // namespace
+
+AudioClip::AudioClip(std::string name, Mix_Chunk* chunk) : name_(std::move(name)), chunk_(chunk) {}
+
+AudioClip::~AudioClip() {
+  if (chunk_) Mix_FreeChunk(chunk_);
+}
+
+float AudioClip::Length() const {
+  if (!chunk_) return 0.0f;
+  int freq = 0, channels = 0;
+  Uint16 format = 0;
+  if (!Mix_QuerySpec(&freq, &format, &channels) || freq <= 0 || channels <= 0) return 0.0f;
+  const int bytesPerSample = SDL_AUDIO_BITSIZE(format) / 8;
+  return static_cast<float>(chunk_->alen) / static_cast<float>(freq * channels * bytesPerSample);
+}
+
+Audio::Audio(Log& log, Clock& clock, World& world) : log_(log), clock_(clock), world_(world) {
+  world_.AddSystem(this);
+}
+
+Audio::~Audio() {
+  if (open_) {
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+  }
+  channels_.clear();
+  if (music_) Mix_FreeMusic(music_);
+  music_ = nullptr;
+  // Chunks still held elsewhere must not outlive the mixer.
+  for (auto& [name, weak] : cache_) {
+    if (auto clip = weak.lock()) log_.Warning("sound: clip " + name + " outlives the mixer");
+  }
+  if (open_) Mix_CloseAudio();
+  if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool Audio::Open() {
+  if (tried_) return open_;
+  tried_ = true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) ownsSubsystem_ = true;
+  std::string why;
+  if (ownsSubsystem_ && Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+    open_ = true;
+  } else {
+    why = SDL_GetError();
+    // No device: mix into the dummy driver so clips still load and time the same.
+    if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ownsSubsystem_ = false;
+    if (SDL_AudioInit("dummy") == 0) {
+      if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+        open_ = true;
+      } else {
+        SDL_AudioQuit();
+      }
+    }
+  }
+  const char* driver = open_ ? SDL_GetCurrentAudioDriver() : nullptr;
+  if (!open_) {
+    silent_ = true;
+    log_.Warning("sound: no audio device (" + why + "); running silent");
+  } else if (!why.empty() || (driver && (std::string(driver) == "dummy" || std::string(driver) == "disk"))) {
+    silent_ = true;
+    log_.Warning(std::string("sound: no audio device") + (why.empty() ? "" : " (" + why + ")") +
+                 "; running silent");
+  }
+  if (open_) {
+    Mix_Init(MIX_INIT_OGG);
+    Mix_AllocateChannels(kChannels);
+  }
+  channels_.assign(kChannels, {});
+  return open_;
+}
+
+AudioClipPtr Audio::Load(const std::string& path) {
+  if (path.empty()) return nullptr;
+  if (auto it = cache_.find(path); it != cache_.end()) {
+    if (auto clip = it->second.lock()) return clip;
+  }
+  if (missing_.count(path)) return nullptr;
+  Open();
+  auto file = world_.engine().resources().Locate(path);
+  if (!file) {
+    missing_[path] = true;
+    log_.Warning("sound: no clip \"" + path + "\"");
+    return nullptr;
+  }
+  Mix_Chunk* chunk = open_ ? Mix_LoadWAV(file->string().c_str()) : nullptr;
+  if (open_ && !chunk) {
+    missing_[path] = true;
+    log_.Warning("sound: cannot read " + file->string() + ": " + Mix_GetError());
+    return nullptr;
+  }
+  auto clip = std::make_shared<AudioClip>(path, chunk);
+  cache_[path] = clip;
+  return clip;
+}
+
+void Audio::Record(const AudioClipPtr& clip, PlayedSound::Kind kind, float volume, float pan,
+                   float pitch, bool loop) {
+  played_.push_back({clip->Name(), kind, volume, pan, pitch, loop, clock_.TimeExact()});
+}
+
+int Audio::Start(const AudioClipPtr& clip, float volume, float pan, bool loop, int channel) {
+  if (!Open() && channels_.empty()) channels_.assign(kChannels, {});
+  if (channel < 0) {
+    // A free channel by game time; the oldest one-shot gives way when all are busy.
+    const double now = clock_.TimeExact();
+    int oldest = -1;
+    double oldestEnd = 1e300;
+    for (int i = 0; i < static_cast<int>(channels_.size()); ++i) {
+      const auto& c = channels_[static_cast<size_t>(i)];
+      if (!c.clip || (c.ends >= 0.0 && c.ends <= now)) {
+        channel = i;
+        break;
+      }
+      if (c.ends >= 0.0 && c.ends < oldestEnd) {
+        oldestEnd = c.ends;
+        oldest = i;
+      }
+    }
+    if (channel < 0) channel = oldest;
+    if (channel < 0) {
+      log_.Warning("sound: every channel is busy; " + clip->Name() + " not played");
+      return -1;
+    }
+  }
+  auto& state = channels_[static_cast<size_t>(channel)];
+  state.clip = clip.get();
+  state.hold = clip;
+  state.ends = loop ? -1.0 : clock_.TimeExact() + clip->Length();
+  if (open_ && clip->Chunk()) {
+    Mix_Volume(channel, ToMixVolume(volume * master_));
+    const float p = std::clamp(pan, -1.0f, 1.0f);
+    Mix_SetPanning(channel, static_cast<Uint8>(255.0f * std::min(1.0f, 1.0f - p)),
+                   static_cast<Uint8>(255.0f * std::min(1.0f, 1.0f + p)));
+    if (Mix_PlayChannel(channel, clip->Chunk(), loop ? -1 : 0) < 0) {
+      log_.Warning("sound: cannot play " + clip->Name() + ": " + Mix_GetError());
+    }
+  }
+  return channel;
+}
+
+int Audio::PlayOneShot(const AudioClipPtr& clip, float volume, float pan, float pitch) {
+  if (!clip) return -1;
+  Record(clip, PlayedSound::Kind::OneShot, volume, pan, pitch, false);
+  return Start(clip, volume, pan, false, -1);
+}
+
+int Audio::PlayClipAtPoint(const AudioClipPtr& clip, const glm::vec3& worldPoint, float volume) {
+  return PlayOneShot(clip, volume, ScreenPan(worldPoint));
+}
+
+int Audio::PlayOnChannel(const AudioClipPtr& clip, float volume, bool loop, float pitch) {
+  if (!clip) return -1;
+  Record(clip, PlayedSound::Kind::Source, volume, 0.0f, pitch, loop);
+  return Start(clip, volume, 0.0f, loop, -1);
+}
+
+void Audio::StopChannel(int channel) {
+  if (channel < 0 || channel >= static_cast<int>(channels_.size())) return;
+  if (open_) Mix_HaltChannel(channel);
+  channels_[static_cast<size_t>(channel)] = {};
+}
+
+void Audio::SetChannelVolume(int channel, float volume) {
+  if (open_ && channel >= 0 && channel < static_cast<int>(channels_.size())) {
+    Mix_Volume(channel, ToMixVolume(volume * master_));
+  }
+}
+
+bool Audio::ChannelPlaying(int channel, const AudioClip* clip) const {
+  if (channel < 0 || channel >= static_cast<int>(channels_.size()) || !clip) return false;
+  const auto& c = channels_[static_cast<size_t>(channel)];
+  return c.clip == clip && (c.ends < 0.0 || c.ends > clock_.TimeExact());
+}
+
+void Audio::PlayMusic(const std::string& path, float volume) {
+  if (path == musicPath_) return;
+  StopMusic();
+  Open();
+  auto file = world_.engine().resources().Locate(path);
+  if (!file) {
+    log_.Warning("sound: no music \"" + path + "\"");
+    return;
+  }
+  musicPath_ = path;
+  played_.push_back({path, PlayedSound::Kind::Music, volume, 0.0f, 1.0f, true, clock_.TimeExact()});
+  if (!open_) return;
+  music_ = Mix_LoadMUS(file->string().c_str());
+  if (!music_) {
+    log_.Warning("sound: cannot read " + file->string() + ": " + Mix_GetError());
+    return;
+  }
+  Mix_VolumeMusic(ToMixVolume(volume * master_));
+  if (Mix_PlayMusic(music_, -1) < 0) log_.Warning(std::string("sound: music: ") + Mix_GetError());
+}
+
+void Audio::StopMusic() {
+  if (open_) Mix_HaltMusic();
+  if (music_) Mix_FreeMusic(music_);
+  music_ = nullptr;
+  musicPath_.clear();
+}
+
+void Audio::SetMasterVolume(float v) {
+  master_ = std::clamp(v, 0.0f, 1.0f);
+  if (!open_) return;
+  Mix_Volume(-1, ToMixVolume(master_));
+  Mix_VolumeMusic(ToMixVolume(master_));
+}
+
+void Audio::OnScreenLoaded(const std::string& screen) {
+  std::string music;
+  if (auto text = world_.engine().resources().ReadText("screens/" + screen)) {
+    auto doc = nlohmann::json::parse(*text, nullptr, false);
+    if (doc.is_object() && doc.contains("music") && doc["music"].is_string()) {
+      music = doc["music"].get<std::string>();
+    }
+  }
+  if (music.empty()) {
+    StopMusic();
+  } else {
+    PlayMusic(music);
+  }
+}
+
+float Audio::ScreenPan(const glm::vec3& worldPoint) const {
+  const Camera* camera = Camera::Main(world_);
+  if (!camera) return 0.0f;
+  const float width = camera->ScreenSize().x;
+  if (width <= 0.0f) return 0.0f;
+  const glm::vec3 screen = camera->WorldToScreenPoint(worldPoint);
+  return std::clamp(screen.x / width * 2.0f - 1.0f, -1.0f, 1.0f);
+}
+
+}  // namespace engine

@@ -1,0 +1,120 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/World.h"
+
+struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
+
+namespace engine {
+
+class Log;
+class Clock;
+
+// A decoded sound (WAV or OGG) by its resource path ("sounds/NAME").
+class AudioClip {
+ public:
+  AudioClip(std::string name, Mix_Chunk* chunk);
+  ~AudioClip();
+  AudioClip(const AudioClip&) = delete;
+  AudioClip& operator=(const AudioClip&) = delete;
+  const std::string& Name() const { return name_; }
+  float Length() const;  // seconds
+  Mix_Chunk* Chunk() const { return chunk_; }
+
+ private:
+  std::string name_;
+  Mix_Chunk* chunk_ = nullptr;
+};
+using AudioClipPtr = std::shared_ptr<AudioClip>;
+
+// One sound that was started, as tests read it back.
+struct PlayedSound {
+  enum class Kind { OneShot, Source, Music };
+  std::string clip;
+  Kind kind = Kind::OneShot;
+  float volume = 1.0f;
+  float pan = 0.0f;  // -1 left … 1 right
+  float pitch = 1.0f;
+  bool loop = false;
+  double time = 0.0;  // game time it started
+};
+
+// Sound through SDL2_mixer. The device opens on first use; without one (or
+// with SDL's dummy driver) everything runs silent after a single warning, and
+// clips still load and report their length so timings do not change.
+class Audio : public System {
+ public:
+  static constexpr int kChannels = 32;
+
+  Audio(Log& log, Clock& clock, World& world);
+  ~Audio() override;
+  Audio(const Audio&) = delete;
+  Audio& operator=(const Audio&) = delete;
+
+  // Opens the device if that has not been tried yet; false when no mixer at all.
+  bool Open();
+  bool Silent() const { return silent_; }
+
+  // Clips by resource path; a missing or unreadable one logs once and is null.
+  AudioClipPtr Load(const std::string& path);
+
+  // Plays once on a free channel, overlapping whatever plays; the channel or -1.
+  int PlayOneShot(const AudioClipPtr& clip, float volume = 1.0f, float pan = 0.0f,
+                  float pitch = 1.0f);
+  // Plays once at a world point, panned left or right by where it falls on screen.
+  int PlayClipAtPoint(const AudioClipPtr& clip, const glm::vec3& worldPoint, float volume = 1.0f);
+  // A source's own channel (loops when asked); the channel or -1.
+  int PlayOnChannel(const AudioClipPtr& clip, float volume, bool loop, float pitch = 1.0f);
+  void StopChannel(int channel);
+  void SetChannelVolume(int channel, float volume);
+  // Whether the channel still plays `clip` (started by this service).
+  bool ChannelPlaying(int channel, const AudioClip* clip) const;
+
+  // Music, looped. Playing the piece already playing changes nothing.
+  void PlayMusic(const std::string& path, float volume = 1.0f);
+  void StopMusic();
+  const std::string& CurrentMusic() const { return musicPath_; }
+
+  // Multiplies every volume (0 silences everything).
+  void SetMasterVolume(float v);
+  float MasterVolume() const { return master_; }
+
+  const std::vector<PlayedSound>& Played() const { return played_; }
+  void ClearPlayed() { played_.clear(); }
+
+  // The screen's "music" key starts its music; a screen without one stops it.
+  void OnScreenLoaded(const std::string& screen) override;
+
+ private:
+  struct ChannelState {
+    const AudioClip* clip = nullptr;
+    AudioClipPtr hold;  // keeps the chunk alive while it plays
+    double ends = 0.0;  // game time it ends; < 0 while looping
+  };
+  int Start(const AudioClipPtr& clip, float volume, float pan, bool loop, int channel);
+  void Record(const AudioClipPtr& clip, PlayedSound::Kind kind, float volume, float pan,
+              float pitch, bool loop);
+  float ScreenPan(const glm::vec3& worldPoint) const;
+
+  Log& log_;
+  Clock& clock_;
+  World& world_;
+  bool tried_ = false;
+  bool open_ = false;
+  bool silent_ = false;
+  bool ownsSubsystem_ = false;
+  float master_ = 1.0f;
+  std::map<std::string, std::weak_ptr<AudioClip>> cache_;
+  std::map<std::string, bool> missing_;
+  std::vector<ChannelState> channels_;
+  std::vector<PlayedSound> played_;
+  Mix_Music* music_ = nullptr;
+  std::string musicPath_;
+};
+
+}  // namespace engine
