@@ -1,0 +1,134 @@
+#include "content/Global.h"
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/Resources.h"
+#include "engine/SettingsStore.h"
+#include "engine/World.h"
+
+namespace {
+int SceneCount() { return static_cast<int>(Global::m_arrIrScenesInTheBundle.size()); }
+}  // namespace
+
+void Global::EnsureStarted() {
+  if (started_) return;
+  started_ = true;
+  auto& engine = engine::Engine::Get();
+  fileNameSatistics = engine.platform().UserDataDir().string() + "/statistics.csv";
+
+  m_irSceneContainer.reset();
+  if (auto text = engine.resources().ReadText("scenes")) {
+    try {
+      m_irSceneContainer = IRSceneContainer::LoadFromText(*text);
+    } catch (const IRSceneError& e) {
+      engine.log().Error(std::string("Global: the scene catalogue cannot be read, no puzzles: ") +
+                         e.what());
+    }
+  } else {
+    engine.log().Error("Global: the scene catalogue \"scenes\" is missing, no puzzles");
+  }
+  if (m_irSceneContainer) {
+    ScXGlobal = m_irSceneContainer->ScXGlobal;
+    ScYGlobal = m_irSceneContainer->ScYGlobal;
+  }
+  Init();
+}
+
+void Global::Reset() {
+  m_nCurrentSceneIndex = 0;
+  m_nCurrentBundleIndex = 0;
+  m_nNextSceneIndex = 1;
+  bNextSceneIsDefined = false;
+  m_arrIrScenesInTheBundle.clear();
+  m_arrBundles.clear();
+  bSoundOn = true;
+  bWasLoaded = false;
+  calculatorActionType = 0;
+  smilikPuzzleFinishedTypeCounter = 1;
+  ScXGlobal = 1.0f;
+  ScYGlobal = 1.0f;
+  gbWasInitialized = false;
+  gbBeingInitialized = false;
+  numPuzzlesInSession = 20;
+  puzzleNumInThisSession = 0;
+  fileNameSatistics.clear();
+  m_irSceneContainer.reset();
+  started_ = false;
+}
+
+void Global::Init() {
+  EnsureStarted();
+  if (gbBeingInitialized || gbWasInitialized) return;
+  gbBeingInitialized = true;
+  for (const char* id : {"2001", "2002", "2003", "2004", "2005", "2006"}) m_arrBundles.emplace_back(id);
+  gbBeingInitialized = false;
+  gbWasInitialized = true;
+}
+
+void Global::SetBundle(const std::string& sBundle) {
+  EnsureStarted();
+  m_arrIrScenesInTheBundle.clear();
+  if (m_irSceneContainer && m_irSceneContainer->maIRScenes) {
+    for (IRScene& scene : *m_irSceneContainer->maIRScenes) {
+      if (sBundle == "*" || scene.Bundle == sBundle) m_arrIrScenesInTheBundle.push_back(&scene);
+    }
+  }
+  m_nCurrentSceneIndex = 0;
+}
+
+void Global::SetCurrentSceneIndex() {
+  EnsureStarted();
+  const std::string key = "LastPuzzleSolvedInTheme" + std::to_string(m_nCurrentBundleIndex);
+  m_nCurrentSceneIndex = engine::Engine::Get().settings().GetInt(key, 0);
+  // A damaged negative position would leave the child with no puzzle at all.
+  if (m_nCurrentSceneIndex < 0 || m_nCurrentSceneIndex >= SceneCount() - 1) m_nCurrentSceneIndex = 0;
+  assignNextSceneToPrepare();
+}
+
+IRScene* Global::GetIRSceneByIndex(int i) {
+  EnsureStarted();
+  if (i < 0 || i >= SceneCount()) return nullptr;
+  return m_arrIrScenesInTheBundle[static_cast<size_t>(i)];
+}
+
+void Global::assignNextSceneToPrepare() {
+  EnsureStarted();
+  m_nNextSceneIndex = m_nCurrentSceneIndex + 1;
+  bNextSceneIsDefined = m_nNextSceneIndex < SceneCount();
+  engine::Engine::Get().log().Info(
+      std::string("bNextSceneIsDefined=") + (bNextSceneIsDefined ? "True" : "False") +
+      "; m_nCurrentSceneIndex=" + std::to_string(m_nCurrentSceneIndex) +
+      ";  m_nNextSceneIndex=" + std::to_string(m_nNextSceneIndex) +
+      "; m_arrIrScenesInTheBundle.Count=" + std::to_string(SceneCount()));
+}
+
+void Global::movetoNextScene() {
+  EnsureStarted();
+  m_nCurrentSceneIndex += 1;
+  if (m_nCurrentSceneIndex < SceneCount()) {
+    assignNextSceneToPrepare();
+  } else {
+    engine::Engine::Get().world().LoadScreen("KIPO_Home");
+  }
+}
+
+void Global::movetoPrevScene() {
+  EnsureStarted();
+  m_nCurrentSceneIndex -= 1;
+  if (m_nCurrentSceneIndex < 0) m_nCurrentSceneIndex = SceneCount() - 1;
+}
+
+bool Global::isThisTheVerylastScene(int nBundleIndex, int nSceneIndex) {
+  EnsureStarted();
+  if (SceneCount() != nSceneIndex + 1) return false;
+  auto& settings = engine::Engine::Get().settings();
+  settings.SetInt("nBundleIndex" + std::to_string(nBundleIndex + 1), 1);
+  settings.Save();
+  return true;
+}
+
+const IRSceneContainer* Global::SceneContainer() {
+  EnsureStarted();
+  return m_irSceneContainer ? &*m_irSceneContainer : nullptr;
+}

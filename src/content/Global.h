@@ -1,0 +1,75 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/IRSceneContainer.h"
+
+// One themed bundle of scenes.
+class Bundle {
+ public:
+  explicit Bundle(std::string sID) : m_sID(std::move(sID)) {}
+  std::string m_sID;
+};
+
+// The process-wide navigation state: the scene catalogue, the six bundles, the
+// scenes of the bundle being played and where in it the child is, plus a few
+// app-wide switches the screens share. The fields hold their start values from
+// process start; the catalogue is read by EnsureStarted(), which every
+// operation calls and the app calls once its engine exists.
+class Global {
+ public:
+  static inline const std::string TYPE_BACKGROUND = "background";
+  static inline const std::string TYPE_STATIC = "static";
+  static inline const std::string TYPE_DYNAMIC = "dynamic";
+
+  static inline const std::string SCENESTATUS_INPROGRESS = "Scene Started";
+  static inline const std::string SCENESTATUS_SOLVED = "Scene Completed";
+  static inline const std::string SCENESTATUS_5STARS = "Scene 5stars";
+  static inline const std::string SCENESTATUS_4STARS = "Scene 4stars";
+  static inline const std::string SCENESTATUS_3STARS = "Scene 3stars";
+  static inline const std::string SCENESTATUS_2STARS = "Scene 2stars";
+  static inline const std::string SCENESTATUS_1STARS = "Scene 1stars";
+
+  static inline int m_nCurrentSceneIndex = 0;
+  static inline int m_nCurrentBundleIndex = 0;
+  static inline int m_nNextSceneIndex = 1;
+  static inline bool bNextSceneIsDefined = false;
+  // Points into the catalogue. The gallery keeps a reference to this very
+  // list, so it is cleared and refilled, never replaced.
+  static inline std::vector<IRScene*> m_arrIrScenesInTheBundle;
+  static inline std::vector<Bundle> m_arrBundles;
+  static inline bool bSoundOn = true;
+  static inline bool bWasLoaded = false;
+  static inline int calculatorActionType = 0;
+  static inline int smilikPuzzleFinishedTypeCounter = 1;
+  static inline float ScXGlobal = 1.0f;
+  static inline float ScYGlobal = 1.0f;
+  static inline bool gbWasInitialized = false;
+  static inline bool gbBeingInitialized = false;
+  static inline int numPuzzlesInSession = 20;
+  static inline int puzzleNumInThisSession = 0;
+  static inline std::string fileNameSatistics;
+
+  // Reads the catalogue (resource "scenes") and registers the bundles, once.
+  // A missing or unreadable catalogue is logged and leaves no scenes.
+  static void EnsureStarted();
+  // Back to the start values with nothing read (tests, a new engine).
+  static void Reset();
+
+  static void Init();
+  static void SetBundle(const std::string& sBundle);
+  static void SetCurrentSceneIndex();
+  static IRScene* GetIRSceneByIndex(int i);
+  static void assignNextSceneToPrepare();
+  static void movetoNextScene();
+  static void movetoPrevScene();
+  static bool isThisTheVerylastScene(int nBundleIndex, int nSceneIndex);
+
+  // The whole catalogue; nullptr when it could not be read.
+  static const IRSceneContainer* SceneContainer();
+
+ private:
+  static inline bool started_ = false;
+  static inline std::optional<IRSceneContainer> m_irSceneContainer;
+};

@@ -1,0 +1,266 @@
+#include "content/IRSceneContainer.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+
+#include <pugixml.hpp>
+
+#include "engine/Engine.h"
+#include "engine/FileUtil.h"
+#include "engine/Random.h"
+
+namespace {
+
+float UniformInclusive() {
+  if (engine::Engine::Exists()) return engine::Engine::Get().random().Value();
+  // The content generator builds records without an engine.
+  std::random_device rd;
+  return static_cast<float>(rd() % ((1u << 24) + 1)) / static_cast<float>(1u << 24);
+}
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The whiteSpace="collapse" facet of the numeric types allows surrounding blanks.
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsXmlSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsXmlSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when s is (sign)? (digits (. digits?)? | . digits) ([eE] sign? digits)?
+bool IsDecimalLexical(std::string_view s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t intDigits = 0, fracDigits = 0;
+  while (i < s.size() && IsDigit(s[i])) ++i, ++intDigits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++fracDigits;
+  }
+  if (intDigits + fracDigits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t expDigits = 0;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  return i == s.size();
+}
+
+void SetString(std::optional<std::string>& field, const pugi::xml_node& node, const char* name) {
+  if (auto a = node.attribute(name)) field = a.value();
+}
+
+void SetFloat(float& field, const pugi::xml_node& node, const char* name) {
+  auto a = node.attribute(name);
+  if (!a) return;
+  auto v = ParseXsdFloat(a.value());
+  if (!v) {
+    throw IRSceneError(std::string("attribute \"") + name + "\" of <" + node.name() +
+                       "> is not a float: \"" + a.value() + "\"");
+  }
+  field = *v;
+}
+
+void SetInt(int32_t& field, const pugi::xml_node& node, const char* name) {
+  auto a = node.attribute(name);
+  if (!a) return;
+  auto v = ParseXsdInt(a.value());
+  if (!v) {
+    throw IRSceneError(std::string("attribute \"") + name + "\" of <" + node.name() +
+                       "> is not an int: \"" + a.value() + "\"");
+  }
+  field = *v;
+}
+
+IRSprite ReadSprite(const pugi::xml_node& node) {
+  IRSprite s;
+  SetString(s.Name, node, "name");
+  SetString(s.Type, node, "type");
+  SetString(s.File, node, "file");
+  SetFloat(s.X, node, "x");
+  SetFloat(s.Y, node, "y");
+  SetFloat(s.XT, node, "xt");
+  SetFloat(s.YT, node, "yt");
+  SetFloat(s.ScX, node, "scx");
+  SetFloat(s.ScY, node, "scy");
+  SetFloat(s.targetscale, node, "targetscale");
+  return s;
+}
+
+IRScene ReadScene(const pugi::xml_node& node) {
+  IRScene s;
+  SetString(s.Name, node, "puzzle_ID");
+  SetInt(s.Difficulty, node, "difficulty");
+  SetString(s.Bundle, node, "bundle_id");
+  SetString(s.InsideBundleNum, node, "inside_bundle_num");
+  SetFloat(s.SmX, node, "smx");
+  SetFloat(s.SmY, node, "smy");
+  if (auto list = node.child("IRSprites")) {
+    s.maIRSprites.emplace();
+    for (auto item : list.children("IRSprite")) s.maIRSprites->push_back(ReadSprite(item));
+  }
+  return s;
+}
+
+void WriteString(pugi::xml_node& node, const char* name, const std::optional<std::string>& v) {
+  if (v) node.append_attribute(name).set_value(v->c_str());
+}
+
+void WriteFloat(pugi::xml_node& node, const char* name, float v) {
+  node.append_attribute(name).set_value(FormatXsdFloat(v).c_str());
+}
+
+}  // namespace
+
+IRScene::IRScene() {
+  Bundle = std::to_string(static_cast<int>(2.0f * UniformInclusive()) + 1);
+}
+
+std::string FormatXsdFloat(float value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  char buf[64];
+  // The plain shortest form: round-trips exactly, "C" conventions whatever the locale.
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+std::optional<float> ParseXsdFloat(std::string_view text) {
+  const std::string_view s = Trim(text);
+  if (s == "NaN") return std::numeric_limits<float>::quiet_NaN();
+  if (s == "INF" || s == "+INF") return std::numeric_limits<float>::infinity();
+  if (s == "-INF") return -std::numeric_limits<float>::infinity();
+  if (!IsDecimalLexical(s)) return std::nullopt;
+  std::string_view body = s;
+  const bool negative = !body.empty() && body.front() == '-';
+  if (!body.empty() && (body.front() == '+' || body.front() == '-')) body.remove_prefix(1);
+  float v = 0.0f;
+  auto r = std::from_chars(body.data(), body.data() + body.size(), v);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too large for a float rounds to infinity, too small to zero.
+    double d = 0.0;
+    auto rd = std::from_chars(body.data(), body.data() + body.size(), d);
+    if (rd.ec == std::errc()) {
+      v = static_cast<float>(d);
+    } else {
+      const bool tiny = body.find("e-") != std::string_view::npos ||
+                        body.find("E-") != std::string_view::npos;
+      v = tiny ? 0.0f : std::numeric_limits<float>::infinity();
+    }
+  } else if (r.ec != std::errc() || r.ptr != body.data() + body.size()) {
+    return std::nullopt;
+  }
+  return negative ? -v : v;
+}
+
+std::optional<int32_t> ParseXsdInt(std::string_view text) {
+  std::string_view s = Trim(text);
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  for (char c : s) {
+    if (!IsDigit(c)) return std::nullopt;
+  }
+  int64_t magnitude = 0;
+  for (char c : s) {
+    magnitude = magnitude * 10 + (c - '0');
+    if (magnitude > int64_t{1} << 31) return std::nullopt;
+  }
+  const int64_t v = negative ? -magnitude : magnitude;
+  if (v > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  return static_cast<int32_t>(v);
+}
+
+IRSceneContainer IRSceneContainer::LoadFromText(std::string_view text) {
+  pugi::xml_document doc;
+  auto result = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+  if (!result) {
+    throw IRSceneError(std::string("not well-formed XML: ") + result.description() +
+                       " at offset " + std::to_string(result.offset));
+  }
+  auto root = doc.document_element();
+  if (std::strcmp(root.name(), "IRSceneCollection") != 0) {
+    throw IRSceneError(std::string("root element is <") + root.name() +
+                       ">, not <IRSceneCollection>");
+  }
+  IRSceneContainer c;
+  SetFloat(c.ScXGlobal, root, "scxglobal");
+  SetFloat(c.ScYGlobal, root, "scyglobal");
+  if (auto list = root.child("IRScenes")) {
+    c.maIRScenes.emplace();
+    for (auto item : list.children("IRScene")) c.maIRScenes->push_back(ReadScene(item));
+  }
+  return c;
+}
+
+IRSceneContainer IRSceneContainer::Load(const std::filesystem::path& path) {
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw IRSceneError("cannot open " + path.string() + ": " + std::strerror(errno));
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) throw IRSceneError("cannot read " + path.string() + ": " + std::strerror(errno));
+    text = ss.str();
+  }  // closed here, before parsing can throw
+  return LoadFromText(text);
+}
+
+std::string IRSceneContainer::ToText() const {
+  pugi::xml_document doc;
+  auto decl = doc.append_child(pugi::node_declaration);
+  decl.append_attribute("version").set_value("1.0");
+  decl.append_attribute("encoding").set_value("utf-8");
+  auto root = doc.append_child("IRSceneCollection");
+  WriteFloat(root, "scxglobal", ScXGlobal);
+  WriteFloat(root, "scyglobal", ScYGlobal);
+  if (maIRScenes) {
+    auto list = root.append_child("IRScenes");
+    for (const IRScene& s : *maIRScenes) {
+      auto node = list.append_child("IRScene");
+      WriteString(node, "puzzle_ID", s.Name);
+      node.append_attribute("difficulty").set_value(std::to_string(s.Difficulty).c_str());
+      WriteString(node, "bundle_id", s.Bundle);
+      WriteString(node, "inside_bundle_num", s.InsideBundleNum);
+      WriteFloat(node, "smx", s.SmX);
+      WriteFloat(node, "smy", s.SmY);
+      if (s.maIRSprites) {
+        auto sprites = node.append_child("IRSprites");
+        for (const IRSprite& p : *s.maIRSprites) {
+          auto sn = sprites.append_child("IRSprite");
+          WriteString(sn, "name", p.Name);
+          WriteString(sn, "type", p.Type);
+          WriteString(sn, "file", p.File);
+          WriteFloat(sn, "x", p.X);
+          WriteFloat(sn, "y", p.Y);
+          WriteFloat(sn, "xt", p.XT);
+          WriteFloat(sn, "yt", p.YT);
+          WriteFloat(sn, "scx", p.ScX);
+          WriteFloat(sn, "scy", p.ScY);
+          WriteFloat(sn, "targetscale", p.targetscale);
+        }
+      }
+    }
+  }
+  std::ostringstream out;
+  doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+  return out.str();
+}
+
+void IRSceneContainer::Save(const std::filesystem::path& path) const {
+  std::string error;
+  if (!engine::WriteFileAtomically(path, ToText(), &error)) throw IRSceneError(error);
+}

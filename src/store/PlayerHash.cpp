@@ -1,0 +1,528 @@
+#include "store/PlayerHash.h"
+
+#include <nettle/base64.h>
+#include <nettle/cbc.h>
+#include <nettle/des.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "content/IRSceneContainer.h"
+#include "engine/Engine.h"
+#include "engine/FileUtil.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/Random.h"
+#include "engine/SettingsStore.h"
+
+namespace {
+
+constexpr const char* kLabel = "PlayerHash";
+constexpr const char* kEntrySeparator = " ; ";
+constexpr const char* kPartSeparator = " : ";
+
+struct State {
+  bool loaded = false;
+  std::map<std::string, PlayerHash::Value> prefsHashtable;
+  bool hashTableChanged = false;
+  std::string serializedOutput;
+  std::string serializedInput;
+  std::array<std::string, 2> seperators{";", ":"};
+  std::string fileName;
+  std::string secureFileName;
+  std::array<uint8_t, 8> bytes{};
+  bool wasEncrypted = false;
+  bool securityModeEnabled = false;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+engine::Log& Log() { return engine::Engine::Get().log(); }
+
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  while (true) {
+    size_t hit = text.find(from, pos);
+    if (hit == std::string::npos) break;
+    out.append(text, pos, hit - pos);
+    out += to;
+    pos = hit + from.size();
+  }
+  out.append(text, pos, std::string::npos);
+  return out;
+}
+
+std::vector<std::string> Split(const std::string& text, const std::string& sep, bool dropEmpty) {
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  while (true) {
+    size_t hit = text.find(sep, pos);
+    std::string part = text.substr(pos, hit == std::string::npos ? std::string::npos : hit - pos);
+    if (!(dropEmpty && part.empty())) parts.push_back(std::move(part));
+    if (hit == std::string::npos) break;
+    pos = hit + sep.size();
+  }
+  return parts;
+}
+
+const char* TypeName(const PlayerHash::Value& v) {
+  switch (v.index()) {
+    case 0: return "System.String";
+    case 1: return "System.Int32";
+    case 2: return "System.Int64";
+    case 3: return "System.Single";
+    case 4: return "System.Boolean";
+    default: return std::get<PlayerHash::Unreadable>(v).typeName.c_str();
+  }
+}
+
+std::string FloatText(float f) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, f);
+  return std::string(buf, r.ptr);
+}
+
+// The value as text; nullopt for an entry without a value.
+std::optional<std::string> ValueText(const PlayerHash::Value& v) {
+  if (auto p = std::get_if<std::string>(&v)) return *p;
+  if (auto p = std::get_if<int32_t>(&v)) return std::to_string(*p);
+  if (auto p = std::get_if<int64_t>(&v)) return std::to_string(*p);
+  if (auto p = std::get_if<float>(&v)) return FloatText(*p);
+  if (auto p = std::get_if<bool>(&v)) return std::string(*p ? "True" : "False");
+  return std::nullopt;
+}
+
+template <typename T>
+std::optional<T> ParseNumber(const std::string& text) {
+  T v{};
+  const char* end = text.data() + text.size();
+  auto r = std::from_chars(text.data(), end, v);
+  if (r.ec != std::errc() || r.ptr != end) return std::nullopt;
+  return v;
+}
+
+bool EqualsIgnoreCase(const std::string& a, const char* b) {
+  if (a.size() != std::strlen(b)) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+bool IsValidUtf8(const std::vector<uint8_t>& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const uint8_t c = s[i];
+    size_t n = 0;
+    if (c < 0x80) n = 0;
+    else if (c >= 0xC2 && c <= 0xDF) n = 1;
+    else if (c >= 0xE0 && c <= 0xEF) n = 2;
+    else if (c >= 0xF0 && c <= 0xF4) n = 3;
+    else return false;
+    if (s.size() - i <= n) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+    }
+    i += n + 1;
+  }
+  return true;
+}
+
+std::string KeyPiece() {
+  std::string piece = PlayerHash::kDefaultKeyPiece;
+  std::string chosen;
+  if (const char* env = std::getenv("BIMSY_PREFS_KEY_PIECE"); env && *env) {
+    chosen = env;
+  } else if (engine::Engine::Get().settings().HasKey(PlayerHash::kKeyPieceSetting)) {
+    chosen = engine::Engine::Get().settings().GetString(PlayerHash::kKeyPieceSetting);
+  } else {
+    return piece;
+  }
+  bool ok = chosen.size() == 4;
+  for (char c : chosen) ok = ok && c > 0x20 && c < 0x7F;
+  if (!ok) {
+    Log().Warning(std::string(kLabel) + ": the key piece must be 4 ASCII characters; using the built-in one");
+    return piece;
+  }
+  return chosen;
+}
+
+std::string NewUuid() {
+  auto& random = engine::Engine::Get().random();
+  uint8_t b[16];
+  for (int half = 0; half < 2; ++half) {
+    uint64_t r = random.Next();
+    for (int i = 0; i < 8; ++i) b[half * 8 + i] = static_cast<uint8_t>(r >> (8 * i));
+  }
+  b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);  // version 4
+  b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += hex[b[i] >> 4];
+    out += hex[b[i] & 0x0F];
+  }
+  return out;
+}
+
+}  // namespace
+
+void PlayerHash::EnsureLoaded() {
+  State& s = S();
+  if (s.loaded) return;
+  s = State{};
+  s.loaded = true;
+  auto& engine = engine::Engine::Get();
+  const std::string dir = engine.platform().UserDataDir().string();
+  s.fileName = dir + "/PlayerHash.txt";
+  s.secureFileName = dir + "/AdvancedPlayerHash.txt";
+  s.bytes = KeyBytes();
+
+  std::error_code ec;
+  if (std::filesystem::exists(s.secureFileName, ec)) {
+    auto text = engine::ReadWholeFile(s.secureFileName);
+    std::optional<std::string> plain = text ? Decrypt(*text) : std::nullopt;
+    if (plain) {
+      s.wasEncrypted = true;
+      s.serializedInput = *plain;
+    } else {
+      // Keep the unreadable file aside rather than overwrite it at the next flush.
+      const std::string aside = s.secureFileName + ".corrupt";
+      std::filesystem::rename(s.secureFileName, aside, ec);
+      engine.log().Error(std::string(kLabel) + ": " + s.secureFileName +
+                         " cannot be deciphered; kept as " + aside +
+                         (ec ? " failed (" + ec.message() + ")" : std::string()) +
+                         ", starting without it");
+    }
+  }
+  if (!s.wasEncrypted && std::filesystem::exists(s.fileName, ec)) {
+    if (auto text = engine::ReadWholeFile(s.fileName)) {
+      s.serializedInput = *text;
+    } else {
+      engine.log().Error(std::string(kLabel) + ": cannot read " + s.fileName);
+    }
+  }
+  if (!s.serializedInput.empty()) {
+    if (s.serializedInput.back() == '\n') s.serializedInput.pop_back();
+    if (!s.serializedInput.empty() && s.serializedInput.back() == '\r') s.serializedInput.pop_back();
+    Deserialize(s.serializedInput);
+  }
+  // Support mail and statistics carry this identifier.
+  if (!HasKey(PlayerGUID)) {
+    SetString(PlayerGUID, NewUuid());
+    engine.log().Info(std::string(kLabel) + ": created " + PlayerGUID);
+  }
+  engine.AddShutdownHook(&PlayerHash::Flush);
+}
+
+void PlayerHash::Reset() { S() = State{}; }
+
+std::array<uint8_t, 8> PlayerHash::KeyBytes() {
+  std::string text = KeyPiece() + engine::Engine::Get().platform().DeviceId().substr(0, 4);
+  text.resize(8, '0');
+  std::array<uint8_t, 8> bytes{};
+  std::memcpy(bytes.data(), text.data(), 8);
+  return bytes;
+}
+
+void PlayerHash::Put(const std::string& key, Value value) {
+  EnsureLoaded();
+  S().prefsHashtable[key] = std::move(value);
+  S().hashTableChanged = true;
+}
+
+template <typename T>
+const T* PlayerHash::Find(const std::string& key, const char* wanted) {
+  EnsureLoaded();
+  auto it = S().prefsHashtable.find(key);
+  if (it == S().prefsHashtable.end() || std::holds_alternative<Unreadable>(it->second)) return nullptr;
+  if (auto p = std::get_if<T>(&it->second)) return p;
+  Log().Error(std::string(kLabel) + ": \"" + key + "\" holds a " + TypeName(it->second) + ", not a " +
+              wanted);
+  return nullptr;
+}
+
+bool PlayerHash::HasKey(const std::string& key) {
+  EnsureLoaded();
+  auto it = S().prefsHashtable.find(key);
+  return it != S().prefsHashtable.end() && !std::holds_alternative<Unreadable>(it->second);
+}
+
+void PlayerHash::SetString(const std::string& key, const std::string& value) { Put(key, value); }
+void PlayerHash::SetInt(const std::string& key, int32_t value) { Put(key, value); }
+void PlayerHash::SetLong(const std::string& key, int64_t value) { Put(key, value); }
+void PlayerHash::SetFloat(const std::string& key, float value) { Put(key, value); }
+void PlayerHash::SetBool(const std::string& key, bool value) { Put(key, value); }
+
+std::optional<std::string> PlayerHash::GetString(const std::string& key) {
+  EnsureLoaded();
+  auto it = S().prefsHashtable.find(key);
+  if (it == S().prefsHashtable.end()) return std::nullopt;
+  return ValueText(it->second);
+}
+
+int32_t PlayerHash::GetInt(const std::string& key) {
+  auto p = Find<int32_t>(key, "System.Int32");
+  return p ? *p : 0;
+}
+int64_t PlayerHash::GetLong(const std::string& key) {
+  auto p = Find<int64_t>(key, "System.Int64");
+  return p ? *p : 0;
+}
+float PlayerHash::GetFloat(const std::string& key) {
+  auto p = Find<float>(key, "System.Single");
+  return p ? *p : 0.0f;
+}
+bool PlayerHash::GetBool(const std::string& key) {
+  auto p = Find<bool>(key, "System.Boolean");
+  return p ? *p : false;
+}
+
+std::string PlayerHash::GetString(const std::string& key, const std::string& defaultValue) {
+  if (auto v = GetString(key)) return *v;
+  Put(key, defaultValue);
+  return defaultValue;
+}
+
+int32_t PlayerHash::GetInt(const std::string& key, int32_t defaultValue) {
+  if (auto p = Find<int32_t>(key, "System.Int32")) return *p;
+  if (!HasKey(key)) Put(key, defaultValue);
+  return defaultValue;
+}
+int64_t PlayerHash::GetLong(const std::string& key, int64_t defaultValue) {
+  if (auto p = Find<int64_t>(key, "System.Int64")) return *p;
+  if (!HasKey(key)) Put(key, defaultValue);
+  return defaultValue;
+}
+float PlayerHash::GetFloat(const std::string& key, float defaultValue) {
+  if (auto p = Find<float>(key, "System.Single")) return *p;
+  if (!HasKey(key)) Put(key, defaultValue);
+  return defaultValue;
+}
+bool PlayerHash::GetBool(const std::string& key, bool defaultValue) {
+  if (auto p = Find<bool>(key, "System.Boolean")) return *p;
+  if (!HasKey(key)) Put(key, defaultValue);
+  return defaultValue;
+}
+
+void PlayerHash::DeleteKey(const std::string& key) {
+  EnsureLoaded();
+  S().prefsHashtable.erase(key);
+  S().hashTableChanged = true;
+}
+
+void PlayerHash::DeleteAll() {
+  EnsureLoaded();
+  S().prefsHashtable.clear();
+  S().hashTableChanged = true;
+}
+
+void PlayerHash::EnableEncryption(bool enabled) {
+  EnsureLoaded();
+  S().securityModeEnabled = enabled;
+}
+
+bool PlayerHash::WasPreferenceFileEncrypted() {
+  EnsureLoaded();
+  return S().wasEncrypted;
+}
+
+std::string PlayerHash::GetSceneStatusInfo(const IRScene& irScene) {
+  if (!irScene.Name) return "";
+  return GetString(*irScene.Name).value_or("");
+}
+
+void PlayerHash::SetSceneStatusInfo(const IRScene& irScene, const std::string& status) {
+  if (!irScene.Name) {
+    Log().Warning(std::string(kLabel) + ": a scene without puzzle_ID has no status");
+    return;
+  }
+  SetString(*irScene.Name, status);
+}
+
+std::string PlayerHash::Serialize() {
+  EnsureLoaded();
+  State& s = S();
+  std::string out;
+  bool first = true;
+  for (const auto& [key, value] : s.prefsHashtable) {
+    if (!first) out += kEntrySeparator;
+    first = false;
+    const std::string text = std::holds_alternative<Unreadable>(value)
+                                 ? std::get<Unreadable>(value).text
+                                 : *ValueText(value);
+    out += EscapeNonSeperators(key, s.seperators);
+    out += kPartSeparator;
+    out += EscapeNonSeperators(text, s.seperators);
+    out += kPartSeparator;
+    out += TypeName(value);
+  }
+  s.serializedOutput = out;
+  return out;
+}
+
+void PlayerHash::Deserialize(const std::string& text) {
+  EnsureLoaded();
+  State& s = S();
+  for (const std::string& piece : Split(text, kEntrySeparator, true)) {
+    const auto parts = Split(piece, kPartSeparator, false);
+    if (parts.size() < 3) {
+      Log().Warning(std::string(kLabel) + "::Deserialize() parameterContent has " +
+                    std::to_string(parts.size()) + " elements; skipped");
+      continue;
+    }
+    const std::string key = DeEscapeNonSeperators(parts[0], s.seperators);
+    const std::string value = DeEscapeNonSeperators(parts[1], s.seperators);
+    auto typed = GetTypeValue(parts[2], value);
+    // A later duplicate replaces an earlier one.
+    s.prefsHashtable[key] = typed ? std::move(*typed) : Value(Unreadable{parts[2], value});
+    if (parts.size() > 3) {
+      Log().Warning(std::string(kLabel) + "::Deserialize() parameterContent has " +
+                    std::to_string(parts.size()) + " elements");
+    }
+  }
+}
+
+std::string PlayerHash::EscapeNonSeperators(const std::string& text,
+                                            const std::array<std::string, 2>& separators) {
+  std::string out = ReplaceAll(text, "\\", "\\\\");
+  for (const auto& sep : separators) out = ReplaceAll(out, sep, "\\" + sep);
+  return out;
+}
+
+std::string PlayerHash::DeEscapeNonSeperators(const std::string& text,
+                                              const std::array<std::string, 2>& separators) {
+  std::string out = text;
+  for (const auto& sep : separators) out = ReplaceAll(out, "\\" + sep, sep);
+  return ReplaceAll(out, "\\\\", "\\");
+}
+
+std::optional<PlayerHash::Value> PlayerHash::GetTypeValue(const std::string& typeName,
+                                                          const std::string& value) {
+  std::optional<Value> result;
+  bool known = true;
+  if (typeName == "System.String") {
+    result = value;
+  } else if (typeName == "System.Int32") {
+    if (auto v = ParseNumber<int32_t>(value)) result = *v;
+  } else if (typeName == "System.Int64") {
+    if (auto v = ParseNumber<int64_t>(value)) result = *v;
+  } else if (typeName == "System.Single") {
+    if (auto v = ParseNumber<float>(value)) result = *v;
+  } else if (typeName == "System.Boolean") {
+    if (EqualsIgnoreCase(value, "True")) result = true;
+    if (EqualsIgnoreCase(value, "False")) result = false;
+  } else {
+    known = false;
+    Log().Error("Unsupported type: " + typeName);
+  }
+  if (known && !result) Log().Error(std::string(kLabel) + ": \"" + value + "\" is not a " + typeName);
+  return result;
+}
+
+std::vector<uint8_t> PlayerHash::DesCbcEncrypt(const std::vector<uint8_t>& plain, const uint8_t key[8],
+                                               const uint8_t iv[8]) {
+  std::vector<uint8_t> data = plain;
+  const size_t pad = DES_BLOCK_SIZE - plain.size() % DES_BLOCK_SIZE;
+  data.insert(data.end(), pad, static_cast<uint8_t>(pad));
+  des_ctx ctx;
+  des_set_key(&ctx, key);  // weak keys still encipher; parity bits are ignored
+  uint8_t chain[DES_BLOCK_SIZE];
+  std::memcpy(chain, iv, DES_BLOCK_SIZE);
+  std::vector<uint8_t> out(data.size());
+  cbc_encrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(des_encrypt), DES_BLOCK_SIZE, chain,
+              data.size(), out.data(), data.data());
+  return out;
+}
+
+std::optional<std::vector<uint8_t>> PlayerHash::DesCbcDecrypt(const std::vector<uint8_t>& cipher,
+                                                              const uint8_t key[8],
+                                                              const uint8_t iv[8]) {
+  if (cipher.empty() || cipher.size() % DES_BLOCK_SIZE != 0) return std::nullopt;
+  des_ctx ctx;
+  des_set_key(&ctx, key);
+  uint8_t chain[DES_BLOCK_SIZE];
+  std::memcpy(chain, iv, DES_BLOCK_SIZE);
+  std::vector<uint8_t> out(cipher.size());
+  cbc_decrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(des_decrypt), DES_BLOCK_SIZE, chain,
+              cipher.size(), out.data(), cipher.data());
+  const uint8_t pad = out.back();
+  if (pad == 0 || pad > DES_BLOCK_SIZE) return std::nullopt;
+  for (size_t i = out.size() - pad; i < out.size(); ++i) {
+    if (out[i] != pad) return std::nullopt;
+  }
+  out.resize(out.size() - pad);
+  return out;
+}
+
+std::string PlayerHash::Encrypt(const std::string& text) {
+  EnsureLoaded();
+  if (text.empty()) return "";
+  const auto& key = S().bytes;
+  auto cipher = DesCbcEncrypt(std::vector<uint8_t>(text.begin(), text.end()), key.data(), key.data());
+  std::string out(BASE64_ENCODE_RAW_LENGTH(cipher.size()), '\0');
+  base64_encode_raw(out.data(), cipher.size(), cipher.data());
+  return out;
+}
+
+std::optional<std::string> PlayerHash::Decrypt(const std::string& text) {
+  EnsureLoaded();
+  if (text.empty()) return std::string();
+  base64_decode_ctx ctx;
+  base64_decode_init(&ctx);
+  std::vector<uint8_t> cipher(BASE64_DECODE_LENGTH(text.size()) + 1);
+  size_t length = cipher.size();
+  if (!base64_decode_update(&ctx, &length, cipher.data(), text.size(), text.data()) ||
+      !base64_decode_final(&ctx)) {
+    return std::nullopt;
+  }
+  cipher.resize(length);
+  const auto& key = S().bytes;
+  auto plain = DesCbcDecrypt(cipher, key.data(), key.data());
+  if (!plain || !IsValidUtf8(*plain)) return std::nullopt;
+  return std::string(plain->begin(), plain->end());
+}
+
+void PlayerHash::Flush() {
+  EnsureLoaded();
+  State& s = S();
+  if (!s.hashTableChanged) return;
+  Serialize();
+  const std::string& target = s.securityModeEnabled ? s.secureFileName : s.fileName;
+  const std::string& other = s.securityModeEnabled ? s.fileName : s.secureFileName;
+  const std::string text = s.securityModeEnabled ? Encrypt(s.serializedOutput) : s.serializedOutput;
+  // A temporary file renamed over the target: a crash mid-write keeps the old store.
+  std::string error;
+  if (!engine::WriteFileAtomically(target, text, &error)) {
+    Log().Warning(std::string(kLabel) + "::Flush() opening file for writing failed: " + target);
+    Log().Warning(std::string(kLabel) + ": " + error);
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::remove(other, ec);
+  s.serializedOutput.clear();
+}
+
+const std::map<std::string, PlayerHash::Value>& PlayerHash::Table() {
+  EnsureLoaded();
+  return S().prefsHashtable;
+}
+
+std::string PlayerHash::FileName() {
+  EnsureLoaded();
+  return S().fileName;
+}
+
+std::string PlayerHash::SecureFileName() {
+  EnsureLoaded();
+  return S().secureFileName;
+}
