@@ -1,0 +1,78 @@
+#pragma once
+#include <string>
+
+#include "engine/Audio.h"
+#include "engine/Component.h"
+
+class Smilik;
+namespace engine {
+class Animator;
+class Object;
+}  // namespace engine
+
+// Sits on the "SmileyPrefab" character: makes it touchable, drives the idle
+// timer, forwards taps, and offers the sound operations that the character's
+// animation events call.
+class SmilikEvents : public engine::Component {
+ public:
+  static constexpr const char* kCounterKey = "smilikSoundTypeCounter";
+
+  void Configure(const nlohmann::json& settings) override;
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnPointerDown(const engine::PointerEvent& e) override;
+  void OnPointerDrag(const engine::PointerEvent& e) override;
+  void OnPointerUp(const engine::PointerEvent& e) override;
+
+  void PlaySound_Correct();
+  void PlaySound_Incorrect();
+  void PlaySound_OnTap();
+  void PlaySound_FinishedPuzzle();
+  void PlaySound_FinishedPuzzle_DancingHands();
+  void PlaySound_FinishedPuzzle_Clapping();
+  void PlaySound_Amazing();
+  void PlaySound_Fabulous();
+  void PlaySound_Fantastic();
+  void PlaySound_FinishedPuzzle_GoodJob();
+
+  // The next praise of the ten-phrase rotation; advances and saves the counter.
+  engine::AudioClipPtr GetAudioClip();
+
+  Smilik* m_smilik = nullptr;
+
+  engine::AudioClipPtr audioClipsmilikCorrectAnswer;
+  engine::AudioClipPtr audioClipsmilikWrongAnswer;
+  engine::AudioClipPtr audioClipsmilik_OnTap;
+  engine::AudioClipPtr audioClipsmilik_uhaa;
+  engine::AudioClipPtr audioClipsmilik_DancingHands;
+  engine::AudioClipPtr audioClipsmilik_Clapping;
+  engine::AudioClipPtr audioClipsmilik_Amazing;
+  engine::AudioClipPtr audioClipsmilik_Fabulous;
+  engine::AudioClipPtr audioClipsmilik_Fantastic;
+  engine::AudioClipPtr audioClipsmilik_GoodWork;
+  engine::AudioClipPtr audioClipsmilik_GreatJob;
+  engine::AudioClipPtr audioClipsmilik_IamProudOfYou;
+  engine::AudioClipPtr audioClipsmilik_Impressive;
+  engine::AudioClipPtr audioClipsmilik_NiceWork;
+  engine::AudioClipPtr audioClipsmilik_outstanding;
+  engine::AudioClipPtr audioClipsmilik_ThatWasFun;
+
+ private:
+  void PlayClip(const engine::AudioClipPtr& clip);
+  void PlayPraise();
+  void AddTouchOutline();
+};
+
+// Puts a still copy of the character on a screen, with no behaviour.
+class SmilikScript : public engine::Component {
+ public:
+  static constexpr float kOffsetX = 7.0f;
+  static constexpr float kOffsetY = -4.0f;
+  static constexpr float SMILIK_LAYERZ = -7.5f;
+
+  void Awake() override;
+
+  engine::Object* copy = nullptr;
+  engine::Animator* animator = nullptr;
+};
