@@ -1,0 +1,59 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/World.h"
+
+namespace testutil {
+
+// A fresh folder under the system temp dir, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "bimsy-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// One quiet engine over a fresh data folder per test.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Restart(); }
+  void TearDown() override { engine_.reset(); }
+
+  // A new engine over the same data folder (the old one goes first).
+  void Restart(uint64_t seed = 1234) {
+    engine_.reset();
+    engine::EngineOptions options;
+    options.dataDir = dir_.path();
+    options.seed = seed;
+    options.logToStderr = false;
+    engine_ = std::make_unique<engine::Engine>(options);
+  }
+  engine::Engine& engine() { return *engine_; }
+  engine::World& world() { return engine_->world(); }
+  void Step(float delta = 0.25f, int frames = 1) {
+    for (int i = 0; i < frames; ++i) world().Step(delta);
+  }
+
+  TempDir dir_;
+  std::unique_ptr<engine::Engine> engine_;
+};
+
+}  // namespace testutil
