@@ -1,0 +1,8 @@
+#pragma once
+
+namespace engine {
+class ComponentRegistry;
+}
+
+// "SmilikEvents" and "SmilikScript", by the names templates and layouts use.
+void RegisterMascotComponents(engine::ComponentRegistry& registry);

@@ -1,0 +1,40 @@
+#include "screens/InfoModalWindow.h"
+
+#include "content/Global.h"
+#include "engine/World.h"
+#include "screens/UiSwitch.h"
+
+void InfoModalWindow::Awake() {
+  Register("OnButtonClose", [this] { OnButtonClose(); });
+  Register("OnButtonMail", [this] { OnButtonMail(); });
+  Register("OnButtonWebsiteLink", [this] { OnButtonWebsiteLink(); });
+  Register("ShowCalculator", [this] { ShowCalculator(); });
+}
+
+void InfoModalWindow::OnButtonClose() {
+  EnableCanvas("CanvasInfoModalWindow", false);
+  ui_switch::EnableImageOf(world(), "PanelTransparentCover", false);
+}
+
+void InfoModalWindow::OnButtonMail() {
+  Global::calculatorActionType = 1;
+  ShowCalculator();
+}
+
+void InfoModalWindow::OnButtonWebsiteLink() {
+  Global::calculatorActionType = 2;
+  ShowCalculator();
+}
+
+void InfoModalWindow::ShowCalculator() {
+  ui_switch::EnableImageOf(world(), "PanelTransparentCover", true);
+  EnableCanvas("CanvasCalculator", true);
+}
+
+void InfoModalWindow::EnableCanvas(const std::string& s, bool b) {
+  ui_switch::EnableCanvas(world(), s, b);
+}
+
+void InfoModalWindow::EnableImage(engine::Object* o, const std::string& s, bool b) {
+  ui_switch::EnableImage(o, s, b);
+}

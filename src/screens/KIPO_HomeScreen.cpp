@@ -1,0 +1,191 @@
+#include "screens/KIPO_HomeScreen.h"
+
+#include "content/Global.h"
+#include "engine/AudioSource.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/Platform.h"
+#include "engine/SettingsStore.h"
+#include "engine/World.h"
+#include "screens/UiSwitch.h"
+
+namespace {
+constexpr const char* kBundleIds[6] = {"2001", "2002", "2003", "2004", "2005", "2006"};
+constexpr const char* kPlayTimeScreens[8] = {
+    "Transition_Start-Playtime", "Transition_End-Playtime", "PlayTime_Space",
+    "PlayTime_Animals",          "PlayTime_Kids",           "PlayTime_Dino",
+    "PlayTime_Food",             "PlayTime_Transport"};
+}  // namespace
+
+const char* KIPO_HomeScreen::PlayTimeScreen(int n) {
+  return n >= 0 && n < 8 ? kPlayTimeScreens[n] : nullptr;
+}
+
+void KIPO_HomeScreen::Awake() {
+  for (int k = 1; k <= 6; ++k) {
+    ImageCheckmarkTheme[k - 1] = world().Find("ImageCheckmarkTheme" + std::to_string(k));
+  }
+  PanelInfoRateThisApp = world().Find("PanelInfoRateThisApp");
+  if (PanelInfoRateThisApp) {
+    PanelInfoRateThisApp->SetActive(false);
+  } else {
+    engine().log().Info("IMPORTANT!!!: PanelInfoRateThisApp = null");
+  }
+
+  Register("OnButtonTheme1", [this] { OnButtonTheme1(); });
+  Register("OnButtonTheme2", [this] { OnButtonTheme2(); });
+  Register("OnButtonTheme3", [this] { OnButtonTheme3(); });
+  Register("OnButtonTheme4", [this] { OnButtonTheme4(); });
+  Register("OnButtonTheme5", [this] { OnButtonTheme5(); });
+  Register("OnButtonTheme6", [this] { OnButtonTheme6(); });
+  for (int n = 0; n < 8; ++n) {
+    Register("OnButtonPlayTime" + std::to_string(n), [this, n] { OnButtonPlayTime(n); });
+  }
+  Register("OnButtonSoundOff", [this] { OnButtonSoundOff(); });
+  Register("OnButtonSoundOn", [this] { OnButtonSoundOn(); });
+  Register("OnButtonRateThisApp", [this] { OnButtonRateThisApp(); });
+  Register("OnButtonCloseRateThisApp", [this] { OnButtonCloseRateThisApp(); });
+  Register("ShowCalculator", [this] { ShowCalculator(); });
+  Register("OnButtonShowInformationScreen", [this] { OnButtonShowInformationScreen(); });
+  Register("OnButtonDeleteAllUserPreferences", [this] { OnButtonDeleteAllUserPreferences(); });
+}
+
+void KIPO_HomeScreen::Start() {
+  if (!Global::bWasLoaded) Global::bWasLoaded = true;
+
+  // Both set the flag to the value it has: this only lines up faces and music.
+  if (Global::bSoundOn) {
+    OnButtonSoundOff();
+  } else {
+    OnButtonSoundOn();
+  }
+
+  SetCheckmarkOverCompletedThemes();
+
+  auto& store = engine().settings();
+  const int n = store.GetInt(kNumberOfUses, 0);
+  engine().log().Info("NumberOfUses=" + std::to_string(n));
+  if (n == 2) ShowRateMeDLG();
+  store.SetInt(kNumberOfUses, n + 1);
+  store.Save();
+}
+
+void KIPO_HomeScreen::OnDestroy() {
+  // The references point into this screen, which is going; the next home
+  // screen looks them up again when it is created.
+  ImageCheckmarkTheme.fill(nullptr);
+  PanelInfoRateThisApp = nullptr;
+}
+
+void KIPO_HomeScreen::OnButtonTheme(int k) {
+  if (k < 1 || k > 6) return;
+  Global::SetBundle(kBundleIds[k - 1]);
+  Global::m_nCurrentBundleIndex = k - 1;
+  ButtonThemeTapped();
+}
+
+void KIPO_HomeScreen::OnButtonTheme1() { OnButtonTheme(1); }
+void KIPO_HomeScreen::OnButtonTheme2() { OnButtonTheme(2); }
+void KIPO_HomeScreen::OnButtonTheme3() { OnButtonTheme(3); }
+void KIPO_HomeScreen::OnButtonTheme4() { OnButtonTheme(4); }
+void KIPO_HomeScreen::OnButtonTheme5() { OnButtonTheme(5); }
+void KIPO_HomeScreen::OnButtonTheme6() { OnButtonTheme(6); }
+
+void KIPO_HomeScreen::ButtonThemeTapped() {
+  Global::SetCurrentSceneIndex();
+  world().LoadScreen("Puzzles");
+}
+
+void KIPO_HomeScreen::OnButtonPlayTime(int n) {
+  if (const char* screen = PlayTimeScreen(n)) world().LoadScreen(screen);
+}
+
+void KIPO_HomeScreen::OnButtonSoundOff() {
+  engine::Object* panel = world().Find("Panel");
+  EnableImage(panel, "ButtonSoundOff", false);
+  EnableImage(panel, "ButtonSoundOn", true);
+  Global::bSoundOn = true;
+  if (engine::Object* canvas = world().Find("Canvas")) {
+    if (auto* music = canvas->GetComponent<engine::AudioSource>()) {
+      if (!music->IsPlaying()) music->Play();
+    }
+  }
+}
+
+void KIPO_HomeScreen::OnButtonSoundOn() {
+  engine::Object* panel = world().Find("Panel");
+  EnableImage(panel, "ButtonSoundOff", true);
+  EnableImage(panel, "ButtonSoundOn", false);
+  Global::bSoundOn = false;
+  if (engine::Object* canvas = world().Find("Canvas")) {
+    if (auto* music = canvas->GetComponent<engine::AudioSource>()) music->Stop();
+  }
+}
+
+void KIPO_HomeScreen::OnButtonRateThisApp() {
+  RateThisApp();
+  OnButtonCloseRateThisApp();
+}
+
+void KIPO_HomeScreen::OnButtonCloseRateThisApp() {
+  if (PanelInfoRateThisApp) PanelInfoRateThisApp->SetActive(false);
+}
+
+void KIPO_HomeScreen::ShowRateMeDLG() {
+  if (PanelInfoRateThisApp) PanelInfoRateThisApp->SetActive(true);
+}
+
+void KIPO_HomeScreen::RateThisApp() {
+  auto& eng = engine::Engine::Get();
+  auto& store = eng.settings();
+  store.SetInt(kTheAppWasRated, 1);
+  store.Save();
+  auto& platform = eng.platform();
+  if (platform.IsIOS()) {
+    platform.OpenUrl(store.GetString(kAppStoreUrlIOSKey, kDefaultAppStoreUrlIOS));
+  } else if (platform.IsAndroid()) {
+    platform.OpenUrl(store.GetString(kAppStoreUrlAndroidKey, kDefaultAppStoreUrlAndroid));
+  } else {
+    eng.log().Info(
+        "~On iOS or Android I will open a browser. In Editor there is no reason to open a "
+        "browser.");
+  }
+}
+
+void KIPO_HomeScreen::ShowCalculator() {
+  ui_switch::EnableImageOf(world(), "PanelTransparentCover", true);
+  Global::calculatorActionType = 0;
+  EnableCanvas("CanvasCalculator", true);
+}
+
+void KIPO_HomeScreen::OnButtonShowInformationScreen() { ShowInformationScreen(); }
+
+void KIPO_HomeScreen::ShowInformationScreen() {
+  auto& world = engine::Engine::Get().world();
+  ui_switch::EnableImageOf(world, "PanelTransparentCover", true);
+  ui_switch::EnableCanvas(world, "CanvasInfoModalWindow", true);
+}
+
+void KIPO_HomeScreen::OnButtonDeleteAllUserPreferences() {
+  auto& store = engine().settings();
+  store.DeleteAll();
+  store.Save();
+}
+
+void KIPO_HomeScreen::SetCheckmarkOverCompletedThemes() {
+  auto& store = engine().settings();
+  for (int k = 1; k <= 6; ++k) {
+    const std::string key = "nBundleIndex" + std::to_string(k);
+    const bool done = store.HasKey(key) && store.GetInt(key) == 1;
+    if (engine::Object* mark = ImageCheckmarkTheme[k - 1]) ui_switch::EnableOwnImage(mark, done);
+  }
+}
+
+void KIPO_HomeScreen::EnableCanvas(const std::string& s, bool b) {
+  ui_switch::EnableCanvas(world(), s, b);
+}
+
+void KIPO_HomeScreen::EnableImage(engine::Object* o, const std::string& s, bool b) {
+  ui_switch::EnableImage(o, s, b);
+}

@@ -1,0 +1,68 @@
+#pragma once
+#include <array>
+#include <string>
+
+#include "engine/Component.h"
+
+namespace engine {
+class Object;
+}
+
+// The home screen "KIPO_Home": theme buttons into "Puzzles" at the theme's
+// resume point, checkmarks over completed themes, the sound switch, the
+// rate-this-app panel, Playtime shortcuts, and the parents' way (gate, then
+// the information window).
+class KIPO_HomeScreen : public engine::Component {
+ public:
+  static inline const std::string sAppTitleVersion = "Bimsy_Toddlers_2";
+
+  static constexpr const char* kNumberOfUses = "NumberOfUses";
+  static constexpr const char* kTheAppWasRated = "TheAppWasRated";
+  // Store pages; settings so a build can point them elsewhere.
+  static constexpr const char* kAppStoreUrlIOSKey = "AppStoreUrlIOS";
+  static constexpr const char* kAppStoreUrlAndroidKey = "AppStoreUrlAndroid";
+  static inline const std::string kDefaultAppStoreUrlIOS =
+      "https://apps.apple.com/app/bimsy-toddlers/id0000000000";
+  static inline const std::string kDefaultAppStoreUrlAndroid =
+      "https://play.google.com/store/apps/details?id=app.bimsy.toddlers";
+
+  // Looked up again each time a home screen is created; cleared when it goes.
+  static inline std::array<engine::Object*, 6> ImageCheckmarkTheme{};
+  static inline engine::Object* PanelInfoRateThisApp = nullptr;
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  void OnButtonTheme1();
+  void OnButtonTheme2();
+  void OnButtonTheme3();
+  void OnButtonTheme4();
+  void OnButtonTheme5();
+  void OnButtonTheme6();
+  // k = 1 … 6; the common body of the six theme handlers.
+  void OnButtonTheme(int k);
+  void ButtonThemeTapped();
+
+  void OnButtonPlayTime(int n);  // 0 … 7
+
+  void OnButtonSoundOff();
+  void OnButtonSoundOn();
+
+  void OnButtonRateThisApp();
+  void OnButtonCloseRateThisApp();
+  void ShowRateMeDLG();
+  static void RateThisApp();
+
+  void ShowCalculator();
+  void OnButtonShowInformationScreen();
+  static void ShowInformationScreen();
+
+  void OnButtonDeleteAllUserPreferences();
+  void SetCheckmarkOverCompletedThemes();
+
+  void EnableCanvas(const std::string& s, bool b);
+  void EnableImage(engine::Object* o, const std::string& s, bool b);
+
+  static const char* PlayTimeScreen(int n);
+};

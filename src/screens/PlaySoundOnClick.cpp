@@ -1,0 +1,92 @@
+#include "screens/PlaySoundOnClick.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "engine/AudioSource.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/Object.h"
+#include "engine/SettingsStore.h"
+#include "engine/World.h"
+
+namespace {
+
+// The listener pointer outlives its screen; only trust it while it is still a live component.
+bool ListenerAlive(engine::World& world, engine::AudioListener* l) {
+  if (!l) return false;
+  const auto& live = world.LiveComponents();
+  return std::find(live.begin(), live.end(), static_cast<engine::Component*>(l)) != live.end();
+}
+
+}  // namespace
+
+void PlaySoundOnClick::Configure(const nlohmann::json& settings) {
+  Component::Configure(settings);
+  if (auto it = settings.find("audioClip"); it != settings.end() && it->is_string()) {
+    audioClip = engine::Engine::Get().audio().Load(it->get<std::string>());
+  }
+  volume = settings.value("volume", volume);
+  pitch = settings.value("pitch", pitch);
+}
+
+void PlaySoundOnClick::Awake() { Register("OnClickEvent", [this] { OnClickEvent(); }); }
+
+void PlaySoundOnClick::OnClickEvent() {
+  if (!Enabled()) return;
+  PlaySound(audioClip, volume, pitch);
+}
+
+float PlaySoundOnClick::soundVolume() {
+  if (!mLoaded) {
+    mGlobalVolume = engine::Engine::Get().settings().GetFloat(kVolumeKey, 1.0f);
+    mLoaded = true;
+  }
+  return mGlobalVolume;
+}
+
+void PlaySoundOnClick::soundVolume(float value) {
+  if (value == mGlobalVolume) return;
+  mLoaded = true;
+  mGlobalVolume = value;
+  engine::Engine::Get().settings().SetFloat(kVolumeKey, value);
+}
+
+engine::AudioSource* PlaySoundOnClick::PlaySound(const engine::AudioClipPtr& clip) {
+  return PlaySound(clip, 1.0f, 1.0f);
+}
+
+engine::AudioSource* PlaySoundOnClick::PlaySound(const engine::AudioClipPtr& clip, float volume) {
+  return PlaySound(clip, volume, 1.0f);
+}
+
+engine::AudioSource* PlaySoundOnClick::PlaySound(const engine::AudioClipPtr& clip, float volume,
+                                                 float pitch) {
+  const float v = soundVolume() * volume;
+  if (v <= 0.01f || !clip) return nullptr;
+
+  auto& world = engine::Engine::Get().world();
+  if (!ListenerAlive(world, mListener)) {
+    mListener = world.FindComponent<engine::AudioListener>(true);
+    if (!mListener) {
+      engine::Camera* cam = engine::Camera::Main(world);
+      if (!cam) cam = world.FindComponent<engine::Camera>(true);
+      if (cam) mListener = cam->object().AddComponent<engine::AudioListener>();
+    }
+  }
+  if (!mListener || !mListener->Enabled() || !mListener->object().ActiveInHierarchy()) {
+    return nullptr;
+  }
+  engine::Object& o = mListener->object();
+  auto* source = o.GetComponent<engine::AudioSource>();
+  if (!source) source = o.AddComponent<engine::AudioSource>();
+  source->SetPitch(pitch);
+  source->PlayOneShot(clip, v);
+  return source;
+}
+
+void PlaySoundOnClick::ResetClassState() {
+  mListener = nullptr;
+  mLoaded = false;
+  mGlobalVolume = 1.0f;
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include "engine/Audio.h"
+#include "engine/Component.h"
+
+namespace engine {
+class AudioListener;
+class AudioSource;
+}  // namespace engine
+
+// A click sound with the app-wide click volume (setting "Sound"), which is
+// independent of the app's sound switch.
+class PlaySoundOnClick : public engine::Component {
+ public:
+  static constexpr const char* kVolumeKey = "Sound";
+
+  void Configure(const nlohmann::json& settings) override;
+  void Awake() override;
+  void OnClickEvent();
+
+  // The app-wide click volume: loaded from the store on the first read of a run.
+  static float soundVolume();
+  // Stores a new volume; an equal value changes nothing.
+  static void soundVolume(float value);
+
+  static engine::AudioSource* PlaySound(const engine::AudioClipPtr& clip);
+  static engine::AudioSource* PlaySound(const engine::AudioClipPtr& clip, float volume);
+  static engine::AudioSource* PlaySound(const engine::AudioClipPtr& clip, float volume, float pitch);
+
+  // A new engine (tests) starts from a clean slate.
+  static void ResetClassState();
+
+  engine::AudioClipPtr audioClip;
+  float volume = 1.0f;
+  float pitch = 1.0f;
+
+  static inline engine::AudioListener* mListener = nullptr;
+  static inline bool mLoaded = false;
+  static inline float mGlobalVolume = 1.0f;
+};

@@ -1,0 +1,17 @@
+#include "screens/ScreenComponents.h"
+
+#include "engine/World.h"
+#include "screens/Calculator.h"
+#include "screens/InfoModalWindow.h"
+#include "screens/KIPO_HomeScreen.h"
+#include "screens/LoadNextLevel.h"
+#include "screens/PlaySoundOnClick.h"
+
+void RegisterScreenComponents(engine::ComponentRegistry& registry) {
+  registry.Register<KIPO_HomeScreen>("KIPO_HomeScreen");
+  registry.Register<Calculator>("Calculator");
+  registry.Register<InfoModalWindow>("InfoModalWindow");
+  registry.Register<PlaySoundOnClick>("PlaySoundOnClick");
+  registry.Register<LoadNextLevel>("LoadNextLevel");
+  registry.Register<MakePersistent>("MakePersistent");
+}

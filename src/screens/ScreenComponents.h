@@ -1,0 +1,9 @@
+#pragma once
+
+namespace engine {
+class ComponentRegistry;
+}
+
+// The home screen's, gate's, information window's and small interface
+// scripts' component types, by the names layouts use.
+void RegisterScreenComponents(engine::ComponentRegistry& registry);

@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+
+namespace engine {
+class Object;
+class World;
+}  // namespace engine
+
+// Show-and-hide by name, shared by the screen controllers. Panels switched
+// this way stay active, so a later lookup by name still finds them.
+namespace ui_switch {
+
+// The canvas of the active object named `s` anywhere in the screen, drawn or
+// not. False when there is no such object or it has no canvas.
+bool EnableCanvas(engine::World& world, const std::string& s, bool b);
+// The image of the child named `s` directly under `o`, shown or hidden.
+bool EnableImage(engine::Object* o, const std::string& s, bool b);
+// The image on `o` itself, shown or hidden.
+bool EnableOwnImage(engine::Object* o, bool b);
+// The image of the active object named `s`, shown or hidden.
+bool EnableImageOf(engine::World& world, const std::string& s, bool b);
+// The text shown by the text control on `o`.
+bool SetText(engine::Object* o, const std::string& text);
+std::string GetText(const engine::Object* o);
+// Whether the canvas on the active object named `s` is drawn.
+bool CanvasEnabled(const engine::World& world, const std::string& s);
+bool ImageEnabled(const engine::Object* o);
+
+}  // namespace ui_switch
