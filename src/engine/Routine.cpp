@@ -39,6 +39,9 @@ void Routine::promise_type::ConditionAwaiter::await_suspend(Handle) {
 
 bool Routine::promise_type::ChildAwaiter::await_ready() {
   if (!child) return true;
+  // A routine stopped earlier in this step suspends here for good; its child
+  // never starts (it would outlive the parent's frame in the scheduler).
+  if (!p.scheduler->Live(Handle::from_promise(p))) return false;
   auto h = child;
   h.promise().scheduler = p.scheduler;
   p.scheduler->Add(h, /*owned=*/false);
@@ -139,10 +142,17 @@ void Scheduler::Reap() {
   for (auto h : destroy) h.destroy();
 }
 
+bool Scheduler::Live(Routine::Handle h) const {
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const Entry& e) { return e.h == h && !e.stopped; });
+}
+
 void Scheduler::Tick() {
   const uint64_t frame = clock_.Frame();
   const double now = clock_.TimeExact();
   const size_t n = entries_.size();
+  // A condition may start or stop routines; the list is only tidied after the pass.
+  ++depth_;
   for (size_t i = 0; i < n && i < entries_.size(); ++i) {
     const Entry e = entries_[i];
     if (e.stopped) continue;
@@ -158,6 +168,7 @@ void Scheduler::Tick() {
     }
     if (due) Resume(e.h);
   }
+  --depth_;
   if (depth_ == 0) Reap();
 }
 

@@ -145,6 +145,7 @@ class Scheduler {
     bool stopped;
   };
   void Add(Routine::Handle h, bool owned);
+  bool Live(Routine::Handle h) const;
   void Resume(Routine::Handle h);
   void Reap();
   void MarkStopped(Routine::Handle h);

@@ -44,6 +44,8 @@ class EngineTest : public ::testing::Test {
     options.dataDir = dir_.path();
     options.seed = seed;
     options.logToStderr = false;
+    if (!assetDir_.empty()) options.assetDir = assetDir_;
+    if (!assetDir_.empty()) options.contentDir = assetDir_ / "no-content";
     engine_ = std::make_unique<engine::Engine>(options);
   }
   engine::Engine& engine() { return *engine_; }
@@ -53,6 +55,7 @@ class EngineTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  std::filesystem::path assetDir_;  // set before Restart() to read layouts from a test folder
   std::unique_ptr<engine::Engine> engine_;
 };
 
