@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Image.h"
+
+struct IRScene;
+
+namespace contentgen {
+
+namespace fs = std::filesystem;
+
+constexpr int kDesignW = 2048;
+constexpr int kDesignH = 1536;
+
+struct Context {
+  fs::path out;
+  fs::path emoji;
+  uint64_t seed = 1;
+  int jobs = 2;
+  fs::path previews;  // when set: start-of-puzzle pictures for review
+};
+
+// Item seeds come from the run's seed and a fixed name, so work can be split
+// over any number of threads and still give the same files.
+uint64_t ItemSeed(uint64_t seed, const std::string& name);
+
+class Rng {
+ public:
+  explicit Rng(uint64_t seed) : g_(seed) {}
+  double Uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(g_); }
+  int Int(int a, int bInclusive) { return std::uniform_int_distribution<int>(a, bInclusive)(g_); }
+  bool Chance(double p) { return Uniform(0, 1) < p; }
+  template <class T>
+  void Shuffle(std::vector<T>& v) {
+    for (size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[static_cast<size_t>(Int(0, static_cast<int>(i) - 1))]);
+  }
+
+ private:
+  std::mt19937_64 g_;
+};
+
+struct Theme {
+  std::string name;       // "Space"
+  std::string bundle;     // "2001"
+  std::string slug;       // "space"
+  std::string playtime;   // "space", "dino", ... as the Playtime screens name them
+  std::vector<std::string> emoji;  // Twemoji code names
+  Rgba skyTop, skyBottom, ground, accent;
+};
+const std::vector<Theme>& Themes();
+
+fs::path EmojiFile(const Context& ctx, const std::string& code);
+
+// Runs the tasks on ctx.jobs threads; each task writes only its own files.
+void RunParallel(const Context& ctx, const std::vector<std::function<void()>>& tasks);
+
+// Calm themed backdrop, drawn into a w x h picture.
+void DrawBackdrop(cairo_t* cr, const Theme& theme, Rng& rng, int w, int h);
+
+// One generated puzzle: its catalogue record and the contact-sheet picture.
+struct PuzzleResult;
+void MakePuzzles(const Context& ctx, std::vector<IRScene>& scenes);
+
+void MakeMascot(const Context& ctx);
+void MakeEffects(const Context& ctx);
+void MakeInterface(const Context& ctx);
+void MakePlaytimeArt(const Context& ctx);
+void MakeSounds(const Context& ctx);
+void WriteCredits(const Context& ctx);
+
+}  // namespace contentgen

@@ -1,0 +1,335 @@
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <numbers>
+#include <thread>
+
+#include "Gen.h"
+
+namespace contentgen {
+
+uint64_t ItemSeed(uint64_t seed, const std::string& name) {
+  // FNV-1a over the name, mixed with the run seed (splitmix64 finaliser).
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+  uint64_t z = h + seed * 0x9e3779b97f4a7c15ull;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  return z ^ (z >> 31);
+}
+
+const std::vector<Theme>& Themes() {
+  static const std::vector<Theme> themes = {
+      {"Space", "2001", "space", "space",
+       {"1f680", "1f6f8", "1f30d", "1f319", "2b50", "1fa90", "1f6f0", "2600", "2604",
+        "1f47d", "1f9d1-200d-1f680", "1f52d", "1f315", "1f31e", "1f47e", "1f31f", "1f30e"},
+       Hex(0x1d2b5a), Hex(0x4a3f7a), Hex(0x2d2553), Hex(0xffd86b)},
+      {"Animals", "2002", "animals", "animals",
+       {"1f415", "1f408", "1f418", "1f992", "1f981", "1f438", "1f427", "1f422", "1f41f", "1f40c",
+        "1f98b", "1f41d", "1f993", "1f40e", "1f437", "1f430", "1f984", "1f989", "1f42c", "1f419"},
+       Hex(0x9fd8f5), Hex(0xe3f4fb), Hex(0x8fcf7a), Hex(0xffc94d)},
+      {"Kids", "2003", "kids", "kids",
+       {"1f9f8", "1f388", "1fa80", "1fa81", "1f3a8", "1f9e9", "1f6f4", "26bd", "1f3c0", "1f381",
+        "1f382", "1f9e2", "1f45f", "1f392", "1f58d", "1f3b8", "1f941", "1fa86", "1fa85", "1f3a0"},
+       Hex(0xfde2d0), Hex(0xfff3ea), Hex(0xd9a877), Hex(0xff8fa3)},
+      {"Dinosaurs", "2004", "dinosaurs", "dino",
+       {"1f995", "1f996", "1f409", "1f40a", "1f98e", "1f95a", "1f30b", "1f334", "1f9b4", "1faa8",
+        "1f9a3", "1f40d", "1f344", "1f335", "1f333", "1f9a4", "1f41a", "1fab8", "1f98f"},
+       Hex(0xffd9a8), Hex(0xfff1d6), Hex(0x9cc96b), Hex(0xf29e4c)},
+      {"Food", "2005", "food", "food",
+       {"1f34e", "1f34c", "1f347", "1f353", "1f349", "1f34a", "1f350", "1f352", "1f955", "1f966",
+        "1f33d", "1f9c0", "1f95e", "1f369", "1f36a", "1f366", "1f9c1", "1f354", "1f355", "1f345",
+        "1f951"},
+       Hex(0xd6f0e4), Hex(0xf2fbf6), Hex(0xf7c6c6), Hex(0xe86a6a)},
+      {"Transport", "2006", "transport", "transport",
+       {"1f697", "1f695", "1f68c", "1f692", "1f691", "1f693", "1f69a", "1f69c", "1f682", "1f681",
+        "2708", "1f6a2", "26f5", "1f6b2", "1f6f5", "1f3cd", "1f6fa", "1f6fb", "1f3ce", "1f69b",
+        "1f6a4", "1f68e"},
+       Hex(0xa8dcf7), Hex(0xeaf7fd), Hex(0x9ed68a), Hex(0x6c7a89)},
+  };
+  return themes;
+}
+
+fs::path EmojiFile(const Context& ctx, const std::string& code) { return ctx.emoji / (code + ".svg"); }
+
+void RunParallel(const Context& ctx, const std::vector<std::function<void()>>& tasks) {
+  std::atomic<size_t> next{0};
+  std::mutex m;
+  std::exception_ptr failure;
+  auto worker = [&] {
+    for (;;) {
+      size_t i = next++;
+      if (i >= tasks.size()) return;
+      try {
+        tasks[i]();
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(m);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < std::max(1, ctx.jobs); ++i) threads.emplace_back(worker);
+  for (auto& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+namespace {
+
+void VerticalGradient(cairo_t* cr, int w, int h, const Rgba& top, const Rgba& bottom) {
+  cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+  cairo_pattern_add_color_stop_rgba(p, 0, top.r, top.g, top.b, 1);
+  cairo_pattern_add_color_stop_rgba(p, 1, bottom.r, bottom.g, bottom.b, 1);
+  cairo_set_source(cr, p);
+  cairo_rectangle(cr, 0, 0, w, h);
+  cairo_fill(cr);
+  cairo_pattern_destroy(p);
+}
+
+void Cloud(cairo_t* cr, double x, double y, double s, double alpha) {
+  // One path, painted through a group, so overlapping puffs do not double up.
+  cairo_push_group(cr);
+  cairo_set_source_rgba(cr, 1, 1, 1, 1);
+  cairo_new_path(cr);
+  cairo_arc(cr, x, y, 0.5 * s, 0, 2 * std::numbers::pi);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + 0.55 * s, y - 0.2 * s, 0.6 * s, 0, 2 * std::numbers::pi);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + 1.15 * s, y, 0.45 * s, 0, 2 * std::numbers::pi);
+  RoundedRect(cr, x, y - 0.05 * s, 1.15 * s, 0.5 * s, 0.2 * s);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  cairo_fill(cr);
+  cairo_pop_group_to_source(cr);
+  cairo_paint_with_alpha(cr, alpha);
+}
+
+// A soft band of hills along the bottom.
+void Hills(cairo_t* cr, Rng& rng, int w, int h, double base, double amp, const Rgba& c) {
+  SetColor(cr, c);
+  cairo_move_to(cr, 0, h);
+  double phase = rng.Uniform(0, 6.28), f = rng.Uniform(1.2, 2.2);
+  for (int x = 0; x <= w; x += 8) {
+    double t = static_cast<double>(x) / w;
+    cairo_line_to(cr, x, base + amp * std::sin(phase + t * f * std::numbers::pi) +
+                             0.35 * amp * std::sin(phase * 2 + t * 5.0));
+  }
+  cairo_line_to(cr, w, h);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
+
+void SpaceBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
+  VerticalGradient(cr, w, h, t.skyTop, t.skyBottom);
+  // Soft nebula glows.
+  for (int i = 0; i < 3; ++i) {
+    double x = rng.Uniform(0, w), y = rng.Uniform(0, h), r = rng.Uniform(0.25, 0.45) * w;
+    cairo_pattern_t* p = cairo_pattern_create_radial(x, y, 0, x, y, r);
+    Rgba c = i == 0 ? Hex(0x7d6bd1) : (i == 1 ? Hex(0x4f86c6) : Hex(0xc36bb0));
+    cairo_pattern_add_color_stop_rgba(p, 0, c.r, c.g, c.b, 0.28);
+    cairo_pattern_add_color_stop_rgba(p, 1, c.r, c.g, c.b, 0);
+    cairo_set_source(cr, p);
+    cairo_paint(cr);
+    cairo_pattern_destroy(p);
+  }
+  for (int i = 0; i < 70; ++i) {
+    double x = rng.Uniform(0, w), y = rng.Uniform(0, h), r = rng.Uniform(0.6, 2.2) * w / 1024.0;
+    cairo_set_source_rgba(cr, 1, 1, 0.92, rng.Uniform(0.35, 0.85));
+    cairo_arc(cr, x, y, r, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+  }
+  for (int i = 0; i < 5; ++i) {
+    double x = rng.Uniform(0, w), y = rng.Uniform(0, h);
+    cairo_set_source_rgba(cr, 1, 0.95, 0.7, 0.55);
+    StarPath(cr, x, y, 7.0 * w / 1024, 2.5 * w / 1024, 4, 0);
+    cairo_fill(cr);
+  }
+  // A big calm planet peeking in from a bottom corner.
+  bool left = rng.Chance(0.5);
+  double px = left ? -0.02 * w : 1.02 * w, py = 1.05 * h, pr = 0.2 * w;
+  cairo_pattern_t* p = cairo_pattern_create_radial(px - pr * 0.3, py - pr * 0.4, pr * 0.1, px, py, pr);
+  cairo_pattern_add_color_stop_rgba(p, 0, 0.62, 0.55, 0.92, 1);
+  cairo_pattern_add_color_stop_rgba(p, 1, 0.36, 0.3, 0.66, 1);
+  cairo_set_source(cr, p);
+  cairo_arc(cr, px, py, pr, 0, 2 * std::numbers::pi);
+  cairo_fill(cr);
+  cairo_pattern_destroy(p);
+  cairo_save(cr);
+  cairo_translate(cr, px, py);
+  cairo_scale(cr, 1.0, 0.28);
+  cairo_set_line_width(cr, 0.035 * w);
+  cairo_set_source_rgba(cr, 0.95, 0.8, 0.55, 0.55);
+  cairo_arc(cr, 0, 0, pr * 1.45, 0, 2 * std::numbers::pi);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+void MeadowBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
+  VerticalGradient(cr, w, h, t.skyTop, t.skyBottom);
+  double sx = rng.Uniform(0.1, 0.9) * w;
+  cairo_pattern_t* p = cairo_pattern_create_radial(sx, 0.1 * h, 0, sx, 0.1 * h, 0.16 * w);
+  cairo_pattern_add_color_stop_rgba(p, 0, 1, 0.95, 0.7, 0.9);
+  cairo_pattern_add_color_stop_rgba(p, 0.35, 1, 0.93, 0.6, 0.6);
+  cairo_pattern_add_color_stop_rgba(p, 1, 1, 0.93, 0.6, 0);
+  cairo_set_source(cr, p);
+  cairo_paint(cr);
+  cairo_pattern_destroy(p);
+  for (int i = 0; i < 4; ++i)
+    Cloud(cr, rng.Uniform(-0.05, 0.9) * w, rng.Uniform(0.08, 0.35) * h, rng.Uniform(0.05, 0.09) * w, 0.75);
+  Hills(cr, rng, w, h, 0.72 * h, 0.04 * h, Mix(t.ground, Hex(0xffffff), 0.35));
+  Hills(cr, rng, w, h, 0.82 * h, 0.03 * h, t.ground);
+  for (int i = 0; i < 26; ++i) {
+    double x = rng.Uniform(0, w), y = rng.Uniform(0.86, 0.98) * h;
+    Rgba c = i % 3 == 0 ? Hex(0xffffff, 0.8) : (i % 3 == 1 ? Hex(0xffe07a, 0.8) : Hex(0xffb3c7, 0.8));
+    SetColor(cr, c);
+    for (int k = 0; k < 5; ++k) {
+      double a = k * 2 * std::numbers::pi / 5;
+      cairo_arc(cr, x + 4.0 * std::cos(a) * w / 1024, y + 4.0 * std::sin(a) * w / 1024, 3.0 * w / 1024, 0, 2 * std::numbers::pi);
+      cairo_fill(cr);
+    }
+  }
+}
+
+void PlayroomBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
+  VerticalGradient(cr, w, h, t.skyBottom, t.skyTop);
+  double dot = 0.012 * w;
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.55);
+  double off = rng.Uniform(0, 0.08 * w);
+  for (double y = 0.05 * h; y < 0.78 * h; y += 0.08 * w)
+    for (double x = off; x < w; x += 0.08 * w) {
+      cairo_arc(cr, x + (static_cast<int>(y / (0.08 * w)) % 2) * 0.04 * w, y, dot, 0, 2 * std::numbers::pi);
+      cairo_fill(cr);
+    }
+  // Bunting along the top.
+  const Rgba flags[] = {Hex(0xff9fb2), Hex(0xffd36e), Hex(0x8fd3ff), Hex(0xa7e39a)};
+  for (int i = 0; i < 12; ++i) {
+    double x = (i + 0.5) * w / 12.0;
+    SetColor(cr, Mix(flags[i % 4], Hex(0xffffff), 0.15));
+    cairo_move_to(cr, x - 0.035 * w, 0.02 * h);
+    cairo_line_to(cr, x + 0.035 * w, 0.02 * h);
+    cairo_line_to(cr, x, 0.1 * h);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+  }
+  SetColor(cr, t.ground);
+  cairo_rectangle(cr, 0, 0.8 * h, w, 0.2 * h);
+  cairo_fill(cr);
+  SetColor(cr, Mix(t.ground, Hex(0x000000), 0.08));
+  for (double x = 0; x < w; x += 0.12 * w) {
+    cairo_rectangle(cr, x, 0.8 * h, 2.0 * w / 1024, 0.2 * h);
+    cairo_fill(cr);
+  }
+  SetColor(cr, Hex(0xffffff, 0.5));
+  cairo_rectangle(cr, 0, 0.79 * h, w, 0.012 * h);
+  cairo_fill(cr);
+}
+
+void JungleBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
+  VerticalGradient(cr, w, h, t.skyTop, t.skyBottom);
+  double vx = rng.Uniform(0.15, 0.85) * w;
+  SetColor(cr, Hex(0xd9a98a, 0.7));
+  cairo_move_to(cr, vx - 0.25 * w, 0.75 * h);
+  cairo_line_to(cr, vx - 0.05 * w, 0.42 * h);
+  cairo_line_to(cr, vx + 0.05 * w, 0.42 * h);
+  cairo_line_to(cr, vx + 0.25 * w, 0.75 * h);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  for (int i = 0; i < 3; ++i) {
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.55 - 0.12 * i);
+    cairo_arc(cr, vx + (i - 1) * 0.03 * w, 0.36 * h - i * 0.06 * h, 0.03 * w + i * 0.012 * w, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+  }
+  Hills(cr, rng, w, h, 0.7 * h, 0.05 * h, Mix(t.ground, Hex(0xffffff), 0.3));
+  Hills(cr, rng, w, h, 0.82 * h, 0.035 * h, t.ground);
+  // Fern fronds at the edges.
+  for (int side = 0; side < 2; ++side) {
+    double bx = side == 0 ? 0.02 * w : 0.98 * w;
+    for (int k = 0; k < 3; ++k) {
+      cairo_save(cr);
+      cairo_translate(cr, bx, h);
+      cairo_rotate(cr, (side == 0 ? 1 : -1) * (0.25 + 0.25 * k));
+      SetColor(cr, Mix(t.ground, Hex(0x2f6b3a), 0.35));
+      cairo_scale(cr, 0.035 * w, 0.22 * h);
+      cairo_arc(cr, 0, -0.5, 0.5, 0, 2 * std::numbers::pi);
+      cairo_restore(cr);
+      cairo_fill(cr);
+    }
+  }
+}
+
+void KitchenBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
+  VerticalGradient(cr, w, h, t.skyTop, t.skyBottom);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.45);
+  cairo_set_line_width(cr, 2.0 * w / 1024);
+  double tile = 0.07 * w, off = rng.Uniform(0, tile);
+  for (double x = off; x < w; x += tile) {
+    cairo_move_to(cr, x, 0);
+    cairo_line_to(cr, x, 0.74 * h);
+  }
+  for (double y = tile * 0.5; y < 0.74 * h; y += tile) {
+    cairo_move_to(cr, 0, y);
+    cairo_line_to(cr, w, y);
+  }
+  cairo_stroke(cr);
+  // A checked tablecloth along the bottom.
+  double top = 0.76 * h;
+  SetColor(cr, Hex(0xffffff));
+  cairo_rectangle(cr, 0, top, w, h - top);
+  cairo_fill(cr);
+  double c = 0.05 * w;
+  SetColor(cr, Mix(t.ground, Hex(0xffffff), 0.1));
+  for (int i = 0; i * c < w; ++i)
+    for (int j = 0; top + j * c < h; ++j)
+      if ((i + j) % 2 == 0) {
+        cairo_rectangle(cr, i * c, top + j * c, c, c);
+        cairo_fill(cr);
+      }
+  SetColor(cr, Mix(t.ground, Hex(0xffffff), 0.55));
+  for (int i = 0; i * c < w; ++i)
+    if (i % 2 == 1) {
+      cairo_rectangle(cr, i * c, top, c, h - top);
+      cairo_fill(cr);
+    }
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.06);
+  cairo_rectangle(cr, 0, top, w, 0.012 * h);
+  cairo_fill(cr);
+}
+
+void StreetBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
+  VerticalGradient(cr, w, h, t.skyTop, t.skyBottom);
+  for (int i = 0; i < 5; ++i)
+    Cloud(cr, rng.Uniform(-0.05, 0.92) * w, rng.Uniform(0.06, 0.4) * h, rng.Uniform(0.045, 0.08) * w, 0.8);
+  // Far town silhouettes.
+  double x = 0;
+  while (x < w) {
+    double bw = rng.Uniform(0.05, 0.1) * w, bh = rng.Uniform(0.08, 0.2) * h;
+    SetColor(cr, Hex(0xc9e4f0, 0.9));
+    RoundedRect(cr, x, 0.7 * h - bh, bw - 4, bh + 10, 6);
+    cairo_fill(cr);
+    x += bw;
+  }
+  SetColor(cr, t.ground);
+  cairo_rectangle(cr, 0, 0.7 * h, w, 0.3 * h);
+  cairo_fill(cr);
+  SetColor(cr, Hex(0x9aa5b1));
+  cairo_rectangle(cr, 0, 0.84 * h, w, 0.12 * h);
+  cairo_fill(cr);
+  SetColor(cr, Hex(0xffffff, 0.85));
+  for (double dx = rng.Uniform(0, 0.1 * w); dx < w; dx += 0.12 * w) {
+    RoundedRect(cr, dx, 0.895 * h, 0.06 * w, 0.012 * h, 3);
+    cairo_fill(cr);
+  }
+}
+
+}  // namespace
+
+void DrawBackdrop(cairo_t* cr, const Theme& theme, Rng& rng, int w, int h) {
+  if (theme.slug == "space") SpaceBackdrop(cr, theme, rng, w, h);
+  else if (theme.slug == "animals") MeadowBackdrop(cr, theme, rng, w, h);
+  else if (theme.slug == "kids") PlayroomBackdrop(cr, theme, rng, w, h);
+  else if (theme.slug == "dinosaurs") JungleBackdrop(cr, theme, rng, w, h);
+  else if (theme.slug == "food") KitchenBackdrop(cr, theme, rng, w, h);
+  else StreetBackdrop(cr, theme, rng, w, h);
+}
+
+}  // namespace contentgen
