@@ -1,0 +1,16 @@
+#include "app/AppComponents.h"
+
+#include "app/DemoDrag.h"
+#include "engine/World.h"
+#include "mascot/MascotComponents.h"
+#include "screens/ScreenComponents.h"
+
+namespace app {
+
+void RegisterAppComponents(engine::ComponentRegistry& registry) {
+  RegisterScreenComponents(registry);
+  RegisterMascotComponents(registry);
+  registry.Register<DemoDrag>("DemoDrag");
+}
+
+}  // namespace app

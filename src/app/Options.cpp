@@ -1,0 +1,106 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace app {
+
+namespace {
+template <class T>
+bool ParseNumber(const std::string& s, T& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && p == end;
+}
+}  // namespace
+
+const char* UsageText() {
+  return "Usage: bimsy-toddlers [options]\n"
+         "  --headless            draw offscreen (dummy video and audio, software renderer)\n"
+         "  --size WxH            output size (default 1024x768)\n"
+         "  --fullscreen          fill the screen (windowed runs)\n"
+         "  --data-dir DIR        the user's data folder\n"
+         "  --content-dir DIR     the generated content (also BIMSY_CONTENT_DIR)\n"
+         "  --screen NAME         start on this screen\n"
+         "  --seconds S           quit after S seconds of game time\n"
+         "  --frames N            quit after N frames\n"
+         "  --fixed-dt SECONDS    step every frame by exactly this much\n"
+         "  --screenshot PATH     save a PNG of the last frame at exit\n"
+         "  --script FILE         play a script of pointer commands\n"
+         "  --seed N              seed the random numbers\n"
+         "  --help                show this text\n";
+}
+
+std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args, std::string* error) {
+  ParsedOptions out;
+  engine::AppOptions& o = out.options;
+  if (const char* env = std::getenv("BIMSY_CONTENT_DIR"); env && *env) o.contentDir = env;
+  auto fail = [&](const std::string& m) -> std::optional<ParsedOptions> {
+    if (error) *error = "bimsy-toddlers: " + m + " (see --help)";
+    return std::nullopt;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size()) return false;
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      out.help = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--size") {
+      if (!value(v)) return fail("--size needs WxH");
+      const auto x = v.find('x');
+      int w = 0, h = 0;
+      if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) || w <= 0 ||
+          h <= 0 || w > 16384 || h > 16384) {
+        return fail("--size needs WxH, such as 1024x768, not \"" + v + "\"");
+      }
+      o.width = w;
+      o.height = h;
+    } else if (a == "--data-dir") {
+      if (!value(v) || v.empty()) return fail("--data-dir needs a folder");
+      o.dataDir = v;
+    } else if (a == "--content-dir") {
+      if (!value(v) || v.empty()) return fail("--content-dir needs a folder");
+      o.contentDir = v;
+    } else if (a == "--screen") {
+      if (!value(v) || v.empty()) return fail("--screen needs a name");
+      o.screen = v;
+    } else if (a == "--seconds") {
+      double s = 0;
+      if (!value(v) || !ParseNumber(v, s) || !std::isfinite(s) || s < 0) return fail("--seconds needs a time");
+      o.seconds = s;
+    } else if (a == "--frames") {
+      long long n = 0;
+      if (!value(v) || !ParseNumber(v, n) || n < 0) return fail("--frames needs a count");
+      o.frames = n;
+    } else if (a == "--fixed-dt") {
+      float dt = 0;
+      if (!value(v) || !ParseNumber(v, dt) || !std::isfinite(dt) || dt <= 0.0f || dt > 1.0f)
+        return fail("--fixed-dt needs a step in seconds, above 0 and at most 1");
+      o.fixedDt = dt;
+    } else if (a == "--screenshot") {
+      if (!value(v) || v.empty()) return fail("--screenshot needs a file");
+      o.screenshot = v;
+    } else if (a == "--script") {
+      if (!value(v) || v.empty()) return fail("--script needs a file");
+      o.script = v;
+    } else if (a == "--seed") {
+      unsigned long long s = 0;
+      if (!value(v) || !ParseNumber(v, s)) return fail("--seed needs a whole number");
+      o.seed = s;
+    } else {
+      return fail("unknown option \"" + a + "\"");
+    }
+  }
+  return out;
+}
+
+}  // namespace app

@@ -1,0 +1,30 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/AppComponents.h"
+#include "app/Options.h"
+#include "engine/App.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto parsed = app::ParseOptions(args, &error);
+  if (!parsed) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  if (parsed->help) {
+    std::fputs(app::UsageText(), stdout);
+    return 0;
+  }
+  parsed->options.registerComponents = app::RegisterAppComponents;
+  engine::App application(std::move(parsed->options));
+  if (!application.Ok()) {
+    std::fprintf(stderr, "%s\n", application.Error().c_str());
+    return application.ExitCode() ? application.ExitCode() : 1;
+  }
+  const int status = application.Run();
+  if (status != 0 && !application.Error().empty()) std::fprintf(stderr, "%s\n", application.Error().c_str());
+  return status;
+}

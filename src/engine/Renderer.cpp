@@ -1,0 +1,209 @@
+#include "engine/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+
+namespace engine {
+
+namespace {
+Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+void LogError(const std::string& text) {
+  if (Engine::Exists()) Engine::Get().log().Error(text);
+}
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
+  if (sdl_) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+}
+
+Renderer::~Renderer() = default;
+
+int Renderer::Width() const {
+  int w = 0, h = 0;
+  if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
+  return w;
+}
+
+int Renderer::Height() const {
+  int w = 0, h = 0;
+  if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
+  return h;
+}
+
+TexturePtr Renderer::CreateTexture(SDL_Surface* surface, const std::string& name) {
+  if (!surface || !sdl_) return nullptr;
+  SDL_Texture* t = SDL_CreateTextureFromSurface(sdl_, surface);
+  if (!t) {
+    LogError("renderer: cannot make a texture of " + (name.empty() ? std::string("a picture") : name) +
+             ": " + SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return std::make_shared<Texture>(t, surface->w, surface->h, name);
+}
+
+TexturePtr Renderer::CreateTextureRGBA(const uint8_t* pixels, int width, int height,
+                                       const std::string& name) {
+  if (!pixels || width <= 0 || height <= 0) return nullptr;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pixels), width, height, 32,
+                                                      width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!s) {
+    LogError(std::string("renderer: cannot wrap pixels: ") + SDL_GetError());
+    return nullptr;
+  }
+  TexturePtr t = CreateTexture(s, name);
+  SDL_FreeSurface(s);
+  return t;
+}
+
+void Renderer::Submit(const DrawItem& item) { world_.push_back({item, 0, order_++}); }
+
+void Renderer::SubmitScreen(const DrawItem& item, int layer) { screen_.push_back({item, layer, order_++}); }
+
+void Renderer::Render(World& world, const Camera* camera) {
+  if (!camera) camera = Camera::Main(world);
+  for (Component* c : world.LiveComponents()) {
+    if (!c || !c->ActiveAndEnabled()) continue;
+    if (auto* d = dynamic_cast<Drawable*>(c)) d->Draw(*this);
+  }
+  const glm::vec4 clear = camera ? camera->clearColor : glm::vec4(0, 0, 0, 1);
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  SDL_SetRenderDrawColor(sdl_, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a));
+  SDL_RenderClear(sdl_);
+  lastItems_ = world_.size() + screen_.size();
+
+  // Far first; the stable sort keeps submission order among equal depths.
+  std::stable_sort(world_.begin(), world_.end(),
+                   [](const Queued& a, const Queued& b) { return a.item.position.z > b.item.position.z; });
+  std::stable_sort(screen_.begin(), screen_.end(),
+                   [](const Queued& a, const Queued& b) { return a.layer < b.layer; });
+  if (camera) DrawQueue(world_, camera, true);
+  DrawQueue(screen_, nullptr, false);
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  world_.clear();
+  screen_.clear();
+  order_ = 0;
+}
+
+void Renderer::DrawQueue(std::vector<Queued>& items, const Camera* camera, bool world) {
+  const float outH = static_cast<float>(Height());
+  bool clipping = false;
+  for (const Queued& q : items) {
+    const DrawItem& it = q.item;
+    if (it.texture && !it.texture->Valid()) continue;
+    glm::vec2 anchor;  // the pivot, in SDL pixels (origin top-left)
+    float ppu = 1.0f;
+    if (world) {
+      const glm::vec3 local = glm::inverse(camera->object().Rotation()) *
+                              (it.position - camera->object().Position());
+      if (local.z < camera->nearClip || local.z > camera->farClip) continue;
+      const glm::vec3 s = camera->WorldToScreenPoint(it.position);
+      anchor = {s.x, outH - s.y};
+      ppu = camera->PixelsPerUnit(it.position);
+    } else {
+      anchor = {it.position.x, outH - it.position.y};
+    }
+    const glm::vec2 px = it.size * it.scale * ppu;
+    const float w = std::abs(px.x), h = std::abs(px.y);
+    if (w < 0.01f || h < 0.01f || it.tint.a <= 0.0f) continue;
+    // A negative scale mirrors, like a flip.
+    const bool fx = it.flipX != (px.x < 0.0f);
+    const bool fy = it.flipY != (px.y < 0.0f);
+    // Mirroring happens about the pivot.
+    const float pivX = fx ? 1.0f - it.pivot.x : it.pivot.x;
+    const float pivY = fy ? 1.0f - it.pivot.y : it.pivot.y;
+    const SDL_FPoint center{pivX * w, (1.0f - pivY) * h};
+    const SDL_FRect dst{anchor.x - center.x, anchor.y - center.y, w, h};
+
+    if (!world && it.clip.z > 0.0f && it.clip.w > 0.0f) {
+      const SDL_Rect r{static_cast<int>(std::floor(it.clip.x)),
+                       static_cast<int>(std::floor(outH - it.clip.y - it.clip.w)),
+                       static_cast<int>(std::ceil(it.clip.z)), static_cast<int>(std::ceil(it.clip.w))};
+      SDL_RenderSetClipRect(sdl_, &r);
+      clipping = true;
+    } else if (clipping) {
+      SDL_RenderSetClipRect(sdl_, nullptr);
+      clipping = false;
+    }
+
+    const SDL_BlendMode blend = it.blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+    if (it.texture) {
+      SDL_Texture* t = it.texture->Handle();
+      SDL_SetTextureColorMod(t, ToByte(it.tint.r), ToByte(it.tint.g), ToByte(it.tint.b));
+      SDL_SetTextureAlphaMod(t, ToByte(it.tint.a));
+      SDL_SetTextureBlendMode(t, blend);
+      SDL_Rect src{it.source.x, it.source.y, it.source.w, it.source.h};
+      const bool whole = it.source.w <= 0 || it.source.h <= 0;
+      const int flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (fy ? SDL_FLIP_VERTICAL : 0);
+      if (it.rotation == 0.0f && flip == 0) {
+        SDL_RenderCopyF(sdl_, t, whole ? nullptr : &src, &dst);
+      } else {
+        SDL_RenderCopyExF(sdl_, t, whole ? nullptr : &src, &dst, -it.rotation, &center,
+                          static_cast<SDL_RendererFlip>(flip));
+      }
+    } else if (it.rotation == 0.0f) {
+      SDL_SetRenderDrawBlendMode(sdl_, blend);
+      SDL_SetRenderDrawColor(sdl_, ToByte(it.tint.r), ToByte(it.tint.g), ToByte(it.tint.b), ToByte(it.tint.a));
+      SDL_RenderFillRectF(sdl_, &dst);
+    } else {
+      // A turned solid quad: two triangles about the pivot.
+      const float a = glm::radians(-it.rotation);
+      const float c = std::cos(a), s = std::sin(a);
+      const SDL_Color col{ToByte(it.tint.r), ToByte(it.tint.g), ToByte(it.tint.b), ToByte(it.tint.a)};
+      SDL_Vertex v[4];
+      const glm::vec2 corners[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+      for (int i = 0; i < 4; ++i) {
+        const glm::vec2 d = corners[i] - glm::vec2(center.x, center.y);
+        v[i].position = {anchor.x + d.x * c - d.y * s, anchor.y + d.x * s + d.y * c};
+        v[i].color = col;
+        v[i].tex_coord = {0, 0};
+      }
+      const int idx[6] = {0, 1, 2, 0, 2, 3};
+      SDL_SetRenderDrawBlendMode(sdl_, blend);
+      SDL_RenderGeometry(sdl_, nullptr, v, 4, idx, 6);
+    }
+  }
+  if (clipping) SDL_RenderSetClipRect(sdl_, nullptr);
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+}
+
+void Renderer::Present() {
+  if (sdl_) SDL_RenderPresent(sdl_);
+}
+
+glm::u8vec4 Renderer::ReadPixel(int x, int y) const {
+  Uint32 p = 0;
+  const SDL_Rect r{x, y, 1, 1};
+  if (x < 0 || y < 0 || x >= Width() || y >= Height() ||
+      SDL_RenderReadPixels(sdl_, &r, SDL_PIXELFORMAT_RGBA32, &p, 4) != 0) {
+    return glm::u8vec4(0);
+  }
+  const auto* b = reinterpret_cast<const Uint8*>(&p);
+  return {b[0], b[1], b[2], b[3]};
+}
+
+bool Renderer::SaveScreenshot(const std::filesystem::path& file) const {
+  const int w = Width(), h = Height();
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return false;
+  bool ok = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0;
+  if (ok) {
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    ok = IMG_SavePNG(s, file.string().c_str()) == 0;
+  }
+  if (!ok) LogError("renderer: cannot save " + file.string() + ": " + SDL_GetError());
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+}  // namespace engine

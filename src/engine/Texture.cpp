@@ -1,0 +1,17 @@
+#include "engine/Texture.h"
+
+#include <SDL.h>
+
+namespace engine {
+
+Texture::Texture(SDL_Texture* handle, int width, int height, std::string name)
+    : handle_(handle), width_(width), height_(height), name_(std::move(name)) {}
+
+Texture::~Texture() { Destroy(); }
+
+void Texture::Destroy() {
+  if (handle_) SDL_DestroyTexture(handle_);
+  handle_ = nullptr;
+}
+
+}  // namespace engine

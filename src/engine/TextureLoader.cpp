@@ -1,0 +1,249 @@
+#include "engine/TextureLoader.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+
+#include "engine/Clock.h"
+#include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "engine/Resources.h"
+
+namespace engine {
+
+namespace {
+// Decodes to the renderer's own pixel layout so uploads need no conversion.
+SDL_Surface* Decode(const std::filesystem::path& file, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    error = "Cannot open " + file.string() + ": no such file";
+    return nullptr;
+  }
+  SDL_Surface* raw = IMG_Load(file.string().c_str());
+  if (!raw) {
+    error = "Cannot decode " + file.string() + ": " + IMG_GetError();
+    return nullptr;
+  }
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(raw);
+  if (!s) error = "Cannot convert " + file.string() + ": " + SDL_GetError();
+  return s;
+}
+
+bool Under(const std::filesystem::path& file, const std::filesystem::path& root) {
+  if (root.empty()) return false;
+  std::error_code ec;
+  const auto f = std::filesystem::weakly_canonical(file, ec);
+  if (ec) return false;
+  const auto r = std::filesystem::weakly_canonical(root, ec);
+  if (ec) return false;
+  auto fi = f.begin();
+  for (auto ri = r.begin(); ri != r.end(); ++ri, ++fi) {
+    if (ri->empty()) continue;  // a trailing separator
+    if (fi == f.end() || *fi != *ri) return false;
+  }
+  return true;
+}
+}  // namespace
+
+TextureLoader::TextureLoader(Renderer& renderer, Resources& resources, Log& log, Clock& clock, int workers)
+    : renderer_(renderer), resources_(resources), log_(log), clock_(clock) {
+  for (int i = 0; i < std::max(1, workers); ++i) workers_.emplace_back([this] { Worker(); });
+}
+
+TextureLoader::~TextureLoader() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    jobs_.clear();
+  }
+  wake_.notify_all();
+  for (auto& t : workers_) t.join();
+  for (auto& f : inFlight_) {
+    if (f->surface_) SDL_FreeSurface(f->surface_);
+    f->surface_ = nullptr;
+  }
+}
+
+std::string TextureLoader::FolderUrl(const std::string& folder, const std::string& file) {
+  std::string s = folder;
+  if (!s.empty() && s.back() != '/') s += '/';
+  s += file;
+  if (s.find("://") == std::string::npos) s = "file://" + s;
+  std::string out;
+  for (char c : s) {
+    if (c == ' ') {
+      out += "%20";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<std::filesystem::path> TextureLoader::UrlToPath(const std::string& url, std::string* error) {
+  const std::string scheme = "file://";
+  if (url.compare(0, scheme.size(), scheme) != 0) {
+    if (error) *error = "Unsupported address " + url + ": only file:// is served";
+    return std::nullopt;
+  }
+  // Only blanks are ever escaped, so only "%20" is read back.
+  std::string path;
+  const std::string rest = url.substr(scheme.size());
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest.compare(i, 3, "%20") == 0) {
+      path += ' ';
+      i += 2;
+    } else {
+      path += rest[i];
+    }
+  }
+  if (path.empty()) {
+    if (error) *error = "Empty file address " + url;
+    return std::nullopt;
+  }
+  return std::filesystem::path(path);
+}
+
+bool TextureLoader::Allowed(const std::filesystem::path& file) const {
+  return Under(file, resources_.DataFolder()) || Under(file, resources_.AssetDir());
+}
+
+FetchHandle TextureLoader::Fetch(const std::string& url, std::function<void(PictureFetch&)> callback) {
+  auto f = std::make_shared<PictureFetch>();
+  f->url_ = url;
+  f->callback_ = std::move(callback);
+  f->frame_ = clock_.Frame();
+  inFlight_.push_back(f);
+  std::string error;
+  auto file = UrlToPath(url, &error);
+  if (file && !Allowed(*file)) {
+    // Addresses come from data files; they may not reach outside the app's folders.
+    error = "Refused " + url + ": outside the data folder";
+    file.reset();
+  }
+  if (!file) {
+    f->error_ = error;
+    f->decoded_ = true;
+    return f;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back({f, *file});
+  }
+  wake_.notify_one();
+  return f;
+}
+
+size_t TextureLoader::Pending() const { return inFlight_.size(); }
+
+void TextureLoader::Worker() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    std::string error;
+    SDL_Surface* s = Decode(job.file, error);
+    {
+      std::lock_guard lock(mutex_);
+      job.fetch->surface_ = s;
+      job.fetch->error_ = error;
+      job.fetch->decoded_ = true;
+    }
+    decoded_.notify_all();
+  }
+}
+
+void TextureLoader::Pump() {
+  const uint64_t frame = clock_.Frame();
+  if (waitForDecodes_) {
+    std::unique_lock lock(mutex_);
+    decoded_.wait(lock, [&] {
+      return std::all_of(inFlight_.begin(), inFlight_.end(),
+                         [&](const FetchHandle& f) { return f->decoded_ || f->frame_ >= frame; });
+    });
+  }
+  Complete(false);
+}
+
+void TextureLoader::Complete(bool evenThisFrame) {
+  const uint64_t frame = clock_.Frame();
+  std::vector<FetchHandle> ready;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = inFlight_.begin(); it != inFlight_.end();) {
+      // Never in the frame the fetch began.
+      if ((*it)->decoded_ && (evenThisFrame || (*it)->frame_ < frame)) {
+        ready.push_back(*it);
+        it = inFlight_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& f : ready) {
+    if (f->surface_) {
+      f->texture_ = renderer_.CreateTexture(f->surface_, f->url_);
+      SDL_FreeSurface(f->surface_);
+      f->surface_ = nullptr;
+      if (!f->texture_) f->error_ = "Cannot upload " + f->url_ + ": " + SDL_GetError();
+    }
+    if (!f->texture_ && f->error_.empty()) f->error_ = "Cannot load " + f->url_;
+    f->done_ = true;
+    if (f->callback_) {
+      auto cb = std::move(f->callback_);
+      cb(*f);
+    }
+  }
+}
+
+void TextureLoader::FinishAll() {
+  {
+    std::unique_lock lock(mutex_);
+    decoded_.wait(lock, [&] {
+      return std::all_of(inFlight_.begin(), inFlight_.end(), [](const FetchHandle& f) { return f->decoded_; });
+    });
+  }
+  Complete(true);
+}
+
+TexturePtr TextureLoader::Load(const std::string& path) {
+  if (auto it = cache_.find(path); it != cache_.end() && it->second->Valid()) return it->second;
+  auto file = resources_.Locate(path);
+  if (!file) {
+    log_.Error("pictures: no picture \"" + path + "\"");
+    return nullptr;
+  }
+  std::string error;
+  SDL_Surface* s = Decode(*file, error);
+  if (!s) {
+    log_.Error("pictures: " + error);
+    return nullptr;
+  }
+  TexturePtr t = renderer_.CreateTexture(s, path);
+  SDL_FreeSurface(s);
+  if (t) cache_[path] = t;
+  return t;
+}
+
+size_t TextureLoader::UnloadUnused() {
+  size_t n = 0;
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    if (it->second.use_count() == 1) {
+      it->second->Destroy();
+      it = cache_.erase(it);
+      ++n;
+    } else {
+      ++it;
+    }
+  }
+  return n;
+}
+
+}  // namespace engine

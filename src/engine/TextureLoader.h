@@ -1,0 +1,111 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Texture.h"
+#include "engine/World.h"
+
+struct SDL_Surface;
+
+namespace engine {
+
+class Log;
+class Renderer;
+class Resources;
+class Clock;
+
+// One picture fetched by URL. Done() turns true on the main thread in a later
+// frame than the fetch started; then either Ok() with Texture(), or Error().
+class PictureFetch {
+ public:
+  const std::string& Url() const { return url_; }
+  bool Done() const { return done_; }
+  bool Ok() const { return done_ && texture_ != nullptr; }
+  const std::string& Error() const { return error_; }
+  const TexturePtr& Texture() const { return texture_; }
+
+ private:
+  friend class TextureLoader;
+  std::string url_;
+  bool done_ = false;
+  TexturePtr texture_;
+  std::string error_;
+  std::function<void(PictureFetch&)> callback_;
+  uint64_t frame_ = 0;
+  SDL_Surface* surface_ = nullptr;  // decoded, waiting for the main thread
+  bool decoded_ = false;
+};
+
+using FetchHandle = std::shared_ptr<PictureFetch>;
+
+// Pictures: packaged ones by resource path (cached and shared), and files of
+// the packaged data folder by URL (decoded on worker threads, each fetch
+// owning its own texture).
+class TextureLoader : public System {
+ public:
+  TextureLoader(Renderer& renderer, Resources& resources, Log& log, Clock& clock, int workers = 4);
+  ~TextureLoader() override;
+
+  // The URL of a file of a folder: the two joined by "/", "file://" in front
+  // unless the result already has "://", every blank written as "%20" and
+  // nothing else escaped.
+  static std::string FolderUrl(const std::string& folder, const std::string& file);
+  // The local file a "file://" URL names ("%20" read back as a blank).
+  static std::optional<std::filesystem::path> UrlToPath(const std::string& url, std::string* error);
+
+  // Starts fetching; the callback (optional) runs on the main thread when done.
+  FetchHandle Fetch(const std::string& url, std::function<void(PictureFetch&)> callback = {});
+  size_t Pending() const;
+
+  // A packaged picture by resource path, decoded now; shared and cached.
+  TexturePtr Load(const std::string& path);
+  // Releases cached pictures nobody else holds; returns how many.
+  size_t UnloadUnused();
+  size_t CachedCount() const { return cache_.size(); }
+
+  // Finishes decoded fetches (uploads, callbacks). Runs before each frame.
+  void PreUpdate() override { Pump(); }
+  void Pump();
+  // With this on, each frame waits for the decodes of fetches started in
+  // earlier frames, so fixed-step runs see pictures arrive on a fixed frame.
+  void SetWaitForDecodes(bool on) { waitForDecodes_ = on; }
+  // Blocks until every fetch has finished (tests, the benchmark).
+  void FinishAll();
+
+ private:
+  struct Job {
+    FetchHandle fetch;
+    std::filesystem::path file;
+  };
+  void Worker();
+  void Complete(bool evenThisFrame);
+  bool Allowed(const std::filesystem::path& file) const;
+
+  Renderer& renderer_;
+  Resources& resources_;
+  Log& log_;
+  Clock& clock_;
+  bool waitForDecodes_ = false;
+  std::map<std::string, TexturePtr> cache_;
+  std::vector<FetchHandle> inFlight_;  // main thread only
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable decoded_;
+  std::deque<Job> jobs_;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace engine

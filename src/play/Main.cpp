@@ -1,0 +1,44 @@
+#include "play/Main.h"
+
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+
+float Main::g_fScaleX = 0.0f;
+float Main::g_fScaleY = 0.0f;
+
+namespace {
+glm::vec2 ScreenPixels(const engine::Camera* camera) {
+  if (camera) return camera->ScreenSize();
+  if (auto* main = engine::Camera::Main()) return main->ScreenSize();
+  return {0.0f, 0.0f};
+}
+}  // namespace
+
+void Main::ComputeScale() {
+  const glm::vec2 px = ScreenPixels(nullptr);
+  g_fScaleX = px.x / g_fDesignWidth;
+  g_fScaleY = px.y / g_fDesignHeight;
+}
+
+glm::vec3 Main::GetWorldPosFromVirtualScreenXY(float x, float y) {
+  const glm::vec3 screen{x * g_fScaleX, (g_fDesignHeight - y) * g_fScaleY, CAMERA_Z};
+  engine::Camera* camera = engine::Camera::Main();
+  if (!camera) {
+    engine::Engine::Get().log().Error("Main: no main camera for the virtual screen");
+    return glm::vec3(0.0f);
+  }
+  return camera->ScreenToWorldPoint(screen);
+}
+
+glm::vec2 Main::CameraExtents(const engine::Camera* camera) {
+  if (!camera || !camera->orthographic) {
+    engine::Engine::Get().log().Error(std::string("Camera is not orthographic! (") +
+                                      (camera ? camera->object().Name() : std::string("no camera")) + ")");
+    return {0.0f, 0.0f};
+  }
+  const glm::vec2 px = ScreenPixels(camera);
+  const float height = 2.0f * camera->size;
+  return {height * px.x / px.y, height};
+}

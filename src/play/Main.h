@@ -1,0 +1,129 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "engine/Audio.h"
+#include "engine/Component.h"
+#include "engine/Routine.h"
+
+namespace engine {
+class Camera;
+class Object;
+}  // namespace engine
+
+struct IRScene;
+class IRVScene;
+class Smilik;
+
+// The puzzle screen's controller. For now it carries the virtual screen: the
+// fixed 2048 × 1536 design space (origin top-left, y down) in which scene
+// descriptions place everything, and its conversions to the world.
+class Main : public engine::Component {
+ public:
+  static constexpr float g_fDesignWidth = 2048.0f;
+  static constexpr float g_fDesignHeight = 1536.0f;
+  static constexpr float CAMERA_Z = 10.0f;
+  // Device pixels per design pixel; 0 until first computed.
+  static float g_fScaleX;
+  static float g_fScaleY;
+
+  // Sets the scale factors from the current screen size.
+  static void ComputeScale();
+  // A design-pixel point to the world, through the main camera, CAMERA_Z in front of it.
+  static glm::vec3 GetWorldPosFromVirtualScreenXY(float x, float y);
+  // Width and height of the world area an orthographic camera shows; (0, 0)
+  // and a logged error for any other camera.
+  static glm::vec2 CameraExtents(const engine::Camera* camera);
+
+  // ---- The puzzle screen ("Puzzles") ----
+  static inline float pauseToFlyLastObjectInPlace = 0.3f;
+  static inline float pauseBeforeNextScene = pauseToFlyLastObjectInPlace + 0.1f;
+  static inline float starBounceDur = 1.0f;
+  static inline float pauseBeforeDimForTransition = pauseBeforeNextScene + starBounceDur;
+  static inline float transitionDur = 6.0f;
+  static inline float currentStarTime = 100.0f;
+  // m_irvsceneNext2Show holds the next puzzle's scene; app-wide, survives the screen.
+  static inline bool bNextSceneWasPrepared = false;
+  static constexpr int MAX_STARS = 20;
+
+  Main();
+  ~Main() override;
+
+  void Configure(const nlohmann::json& settings) override;
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+  void OnApplicationPause(bool paused) override;
+
+  void loadIRSceneByIndex(int i);
+  void loadIRScene(const IRScene* irScene);
+  void makeNextVisualScene();
+  void OnSceneCompletedDelegateCalled(IRVScene* irvScene);
+  engine::Routine DelayedLoadNextScene();
+  void OnStatusDelegateCalled(const std::string& status);
+  void PlaySmilik();
+  void LoadPlayTime();
+
+  void OnButtonHomeInvisible();
+  void HideCanvasMenuPanel();
+  void OnSliderOpenMenuPanel(float value);
+  void OnButtonMenuPanel_Back();
+  void OnButtonMenuPanel_Home();
+  void OnButtonSoundOff();
+  void OnButtonSoundOn();
+  void EnableCanvas(const std::string& s, bool b);
+  void EnableImage(engine::Object* o, const std::string& s, bool b);
+
+  // Progress bar, veil and transitions.
+  void ResetProgressBar();
+  void SetEarnedStarsOnProgressBar();
+  void AddOneStarToProgressBar();
+  void StarBounceStep(float delta);
+  static float StarBounceScale(float t);
+  void SetGOInBetweenScenesDimmingAlpha(float fAlpha);
+  void DimForTransitionBetweenPuzzles();
+  void UnDimAfterTransitionBetweenPuzzles();
+  void LoadTransitionFromResources();
+  // The template for a stored "transitionTypeCounter" (nullopt: missing) and the value to write.
+  static std::pair<std::string, int> TransitionForCounter(std::optional<int> stored);
+
+  struct BarLayout {
+    float barFrom, barTo, starsFrom, starsTo, capLeft, capRight;
+  };
+  static BarLayout BarLayoutFor(int numPuzzles);
+
+  // Flushes the preference store, the statistics and the settings (quit, background).
+  static void FlushStores();
+
+  std::unique_ptr<IRVScene> m_irvsceneCurrent;
+  std::unique_ptr<IRVScene> m_irvsceneNext2Show;
+  std::unique_ptr<Smilik> m_smilik;
+  engine::AudioClipPtr audioClipFanfare;
+  engine::AudioClipPtr audioClipToken;
+  bool bEndOfSession = false;
+  std::string sSmilikStatus;
+  bool bSmilikStatusFinished = false;
+
+  engine::Object* progressBar = nullptr;
+  engine::Object* panel_Stars = nullptr;
+  engine::Object* panelShadow = nullptr;
+  engine::Object* imagePrBarL = nullptr;
+  engine::Object* imagePrBarR = nullptr;
+  engine::Object* activeStar = nullptr;
+  engine::Object* activeShad = nullptr;
+  engine::Object* buttonHome = nullptr;
+  engine::Object* imageFader = nullptr;
+  glm::vec4 colorWhite{1.0f, 1.0f, 1.0f, 1.0f};
+  glm::vec4 color10PercTransparent{1.0f, 1.0f, 1.0f, 0.1f};
+  glm::vec4 colorTransparent{1.0f, 1.0f, 1.0f, 0.0f};
+  engine::Object* m_psSceneTransition = nullptr;
+
+ private:
+  void RemoveTransition();
+  std::string fanfarePath_;
+  std::string tokenPath_;
+};
