@@ -60,7 +60,7 @@ void Component::Invoke(const std::string& name, float delay) {
     engine().log().Warning("Invoke: no operation \"" + name + "\" on " + object_->Name());
     return;
   }
-  invokes_.push_back({name, engine().clock().TimeExact() + std::max(0.0f, delay)});
+  invokes_.push_back({name, engine().clock().TimeExact() + std::max(0.0f, delay), nextInvoke_++});
 }
 
 void Component::CancelInvoke() { invokes_.clear(); }
@@ -75,16 +75,16 @@ bool Component::IsInvoking(const std::string& name) const {
 }
 
 void Component::TickInvokes(double now) {
-  if (invokes_.empty()) return;
-  // Collect first: a called operation may Invoke again.
-  std::vector<std::string> due;
-  std::erase_if(invokes_, [&](const Delayed& d) {
-    if (d.due > now + 1e-6) return false;
-    due.push_back(d.name);
-    return true;
-  });
-  for (const auto& name : due) {
-    if (destroyed_) break;
+  // One call at a time, so a call that cancels another one due in this same
+  // frame is obeyed; calls invoked from here wait for the next frame's pass.
+  const uint64_t limit = nextInvoke_;
+  while (!destroyed_ && !invokes_.empty()) {
+    auto it = std::find_if(invokes_.begin(), invokes_.end(), [&](const Delayed& d) {
+      return d.seq < limit && d.due <= now + 1e-6;
+    });
+    if (it == invokes_.end()) return;
+    const std::string name = std::move(it->name);
+    invokes_.erase(it);
     Call(name);
   }
 }

@@ -89,6 +89,7 @@ class Component {
   struct Delayed {
     std::string name;
     double due;
+    uint64_t seq;  // order of the Invoke calls
   };
   void TickInvokes(double now);
   void TickRoutines() {
@@ -103,6 +104,7 @@ class Component {
   bool destroyed_ = false;
   std::unique_ptr<Scheduler> scheduler_;
   std::vector<Delayed> invokes_;
+  uint64_t nextInvoke_ = 0;
   std::unordered_map<std::string, Handler> ops_;
 };
 
