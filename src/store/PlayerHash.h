@@ -19,6 +19,7 @@ class PlayerHash {
   struct Unreadable {
     std::string typeName;
     std::string text;
+    bool operator==(const Unreadable&) const = default;
   };
   using Value = std::variant<std::string, int32_t, int64_t, float, bool, Unreadable>;
 
