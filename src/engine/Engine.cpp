@@ -10,6 +10,7 @@
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "engine/SettingsStore.h"
+#include "engine/UiSystem.h"
 #include "engine/World.h"
 
 namespace engine {
@@ -37,10 +38,12 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   resources_ = std::make_unique<Resources>(options_.assetDir, options_.contentDir, *log_);
   world_ = std::make_unique<World>(*this);
   audio_ = std::make_unique<Audio>(*log_, *clock_, *world_);
+  RegisterInterfaceComponents(world_->registry());
 }
 
 Engine::~Engine() {
   world_.reset();
+  ui_.reset();
   audio_.reset();  // after the sources that hold its clips
   g_current = nullptr;
 }
@@ -48,6 +51,11 @@ Engine::~Engine() {
 Engine& Engine::Get() {
   assert(g_current && "no engine");
   return *g_current;
+}
+
+UiSystem& Engine::ui() {
+  if (!ui_) ui_ = std::make_unique<UiSystem>(*this);
+  return *ui_;
 }
 
 bool Engine::Exists() { return g_current != nullptr; }

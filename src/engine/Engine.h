@@ -17,6 +17,7 @@ class Renderer;
 class Input;
 class TextureLoader;
 class Audio;
+class UiSystem;
 
 struct EngineOptions {
   std::filesystem::path dataDir;     // empty: DefaultDataDir()
@@ -50,6 +51,8 @@ class Engine {
   const EngineOptions& options() const { return options_; }
   // Sound; the device opens on first use (silent without one).
   Audio& audio() { return *audio_; }
+  // The interface: canvases, pointer routing, fonts; made on first use.
+  UiSystem& ui();
 
   // Video and input exist while the app has a window or an offscreen target
   // (the app and TestApp set them); null in plain logic tests.
@@ -74,6 +77,7 @@ class Engine {
   std::unique_ptr<Resources> resources_;
   std::unique_ptr<World> world_;
   std::unique_ptr<Audio> audio_;
+  std::unique_ptr<UiSystem> ui_;
   std::vector<void (*)()> shutdownHooks_;
   Renderer* renderer_ = nullptr;
   Input* input_ = nullptr;

@@ -1,0 +1,433 @@
+#include "engine/UiElements.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/Clock.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/TextureLoader.h"
+#include "engine/UiSystem.h"
+#include "engine/World.h"
+
+namespace engine {
+
+namespace {
+glm::vec2 Vec2(const nlohmann::json& s, const char* key, glm::vec2 fallback) {
+  auto it = s.find(key);
+  if (it == s.end()) return fallback;
+  if (it->is_number()) return glm::vec2(it->get<float>());
+  if (it->is_array() && it->size() >= 2) return {(*it)[0].get<float>(), (*it)[1].get<float>()};
+  return fallback;
+}
+
+glm::vec4 Vec4(const nlohmann::json& s, const char* key, glm::vec4 fallback) {
+  auto it = s.find(key);
+  if (it == s.end() || !it->is_array()) return fallback;
+  glm::vec4 c = fallback;
+  for (size_t i = 0; i < 4 && i < it->size(); ++i) c[static_cast<int>(i)] = (*it)[i].get<float>();
+  return c;
+}
+
+Object* ChildNamed(const Object& o, const char* name) { return o.FindChild(name); }
+
+// Removes the last UTF-8 character.
+void PopCharacter(std::string& s) {
+  if (s.empty()) return;
+  size_t i = s.size() - 1;
+  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+  s.erase(i);
+}
+
+size_t CountCharacters(const std::string& s) {
+  return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+}  // namespace
+
+// ---- laid-out rectangles ----
+
+glm::vec2 UiLaidOut::ToScreen(glm::vec2 ref) const { return glm::vec2(toScreen * glm::vec3(ref, 1.0f)); }
+
+glm::vec2 UiLaidOut::FromScreen(glm::vec2 screen) const {
+  return glm::vec2(glm::inverse(toScreen) * glm::vec3(screen, 1.0f));
+}
+
+bool UiLaidOut::Contains(glm::vec2 screen) const {
+  if (size.x <= 0.0f || size.y <= 0.0f) return false;
+  const glm::vec2 p = FromScreen(screen);
+  return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y;
+}
+
+float UiLaidOut::Rotation() const { return glm::degrees(std::atan2(toScreen[0][1], toScreen[0][0])); }
+
+glm::vec2 UiLaidOut::Scale() const {
+  return {glm::length(glm::vec2(toScreen[0])), glm::length(glm::vec2(toScreen[1]))};
+}
+
+DrawItem UiLaidOut::Item(const Texture* texture, glm::vec4 colour, glm::vec4 part) const {
+  DrawItem item;
+  item.texture = texture;
+  const glm::vec2 pmin = min + glm::vec2(part.x, part.y) * size;
+  const glm::vec2 psize = glm::vec2(part.z, part.w) * size;
+  item.position = glm::vec3(ToScreen(pmin + psize * 0.5f), 0.0f);
+  item.size = psize * Scale();
+  item.pivot = glm::vec2(0.5f);
+  item.rotation = Rotation();
+  item.tint = colour;
+  return item;
+}
+
+// ---- canvas and rectangle ----
+
+void UiCanvas::Configure(const nlohmann::json& s) {
+  Component::Configure(s);
+  sortOrder = s.value("sortOrder", sortOrder);
+}
+
+void UiCanvas::Awake() { engine().ui().Add(this); }
+void UiCanvas::OnDestroy() { engine().ui().Remove(this); }
+
+bool UiCanvas::IsRoot() const {
+  for (Object* p = object().Parent(); p; p = p->Parent()) {
+    if (p->GetComponent<UiCanvas>()) return false;
+  }
+  return true;
+}
+
+void UiCanvas::Draw(Renderer& renderer) {
+  if (!IsRoot()) return;
+  for (const UiLaidOut& at : engine().ui().Layout(*this)) {
+    Object& o = *at.object;
+    if (auto* img = o.GetComponent<UiImage>(); img && img->Enabled()) {
+      glm::vec4 part{0, 0, 1, 1};
+      const Texture* tex = img->texture && img->texture->Valid() ? img->texture.get() : nullptr;
+      if (tex && img->preserveAspect && at.size.x > 0 && at.size.y > 0 && tex->Height() > 0) {
+        const float want = static_cast<float>(tex->Width()) / static_cast<float>(tex->Height());
+        const float have = at.size.x / at.size.y;
+        if (want < have) part = {0.5f - 0.5f * want / have, 0, want / have, 1};
+        else part = {0, 0.5f - 0.5f * have / want, 1, have / want};
+      }
+      renderer.SubmitScreen(at.Item(tex, img->color * at.tint, part), sortOrder);
+    }
+    if (auto* slider = o.GetComponent<UiSlider>(); slider && slider->Enabled() && !o.FindChild("Handle")) {
+      const float v = slider->Value();
+      if (!o.GetComponent<UiImage>()) {
+        renderer.SubmitScreen(at.Item(nullptr, slider->trackColor * at.tint, {0, 0.35f, 1, 0.3f}), sortOrder);
+      }
+      renderer.SubmitScreen(at.Item(nullptr, slider->fillColor * at.tint, {0, 0.35f, v, 0.3f}), sortOrder);
+      const float knob = at.size.x > 0 ? std::min(1.0f, at.size.y / at.size.x) : 0.0f;
+      renderer.SubmitScreen(at.Item(nullptr, slider->knobColor * at.tint, {v - knob * 0.5f, 0, knob, 1}), sortOrder);
+    }
+    if (auto* toggle = o.GetComponent<UiToggle>(); toggle && toggle->Enabled() && !o.FindChild("Checkmark")) {
+      const float side = at.size.x > 0 ? std::min(1.0f, at.size.y / at.size.x) : 0.0f;
+      renderer.SubmitScreen(at.Item(nullptr, glm::vec4(1.0f) * at.tint, {0, 0, side, 1}), sortOrder);
+      if (toggle->IsOn()) {
+        renderer.SubmitScreen(at.Item(nullptr, toggle->markColor * at.tint, {side * 0.2f, 0.2f, side * 0.6f, 0.6f}),
+                              sortOrder);
+      }
+    }
+    if (auto* text = o.GetComponent<UiText>(); text && text->Enabled()) {
+      text->Draw(renderer, at, at.tint, sortOrder);
+    }
+    if (auto* field = o.GetComponent<UiInputField>(); field && field->Enabled()) {
+      field->Draw(renderer, at, at.tint, sortOrder);
+    }
+  }
+}
+
+void UiRect::Configure(const nlohmann::json& s) {
+  Component::Configure(s);
+  anchorMin = Vec2(s, "anchorMin", anchorMin);
+  anchorMax = Vec2(s, "anchorMax", anchorMax);
+  offsetMin = Vec2(s, "offsetMin", offsetMin);
+  offsetMax = Vec2(s, "offsetMax", offsetMax);
+  pivot = Vec2(s, "pivot", pivot);
+  rotation = s.value("rotation", rotation);
+  raycast = s.value("raycast", raycast);
+}
+
+// ---- image ----
+
+void UiImage::Configure(const nlohmann::json& s) {
+  Component::Configure(s);
+  picture_ = s.value("picture", picture_);
+  color = Vec4(s, "color", color);
+  preserveAspect = s.value("preserveAspect", preserveAspect);
+}
+
+void UiImage::Awake() {
+  if (!picture_.empty() && !texture) SetPicture(picture_);
+}
+
+void UiImage::SetPicture(const std::string& path) {
+  picture_ = path;
+  if (TextureLoader* loader = engine().textures()) {
+    texture = loader->Load(path);
+  }
+}
+
+// ---- controls ----
+
+void UiSelectable::Configure(const nlohmann::json& s) {
+  Component::Configure(s);
+  interactable_ = s.value("interactable", interactable_);
+}
+
+void UiSelectable::SetInteractable(bool on) {
+  interactable_ = on;
+  if (!on) pressed_ = false;
+}
+
+glm::vec4 UiSelectable::StateTint() const {
+  if (!interactable_) return {0.6f, 0.6f, 0.6f, 0.55f};
+  if (pressed_) return {0.82f, 0.82f, 0.82f, 1.0f};
+  return glm::vec4(1.0f);
+}
+
+void UiSelectable::OnPointerDown(const PointerEvent&) { pressed_ = interactable_; }
+void UiSelectable::OnPointerUp(const PointerEvent&) { pressed_ = false; }
+
+void UiButton::Configure(const nlohmann::json& s) {
+  UiSelectable::Configure(s);
+  onClick = s.value("onClick", onClick);
+  pressedScale = s.value("pressedScale", pressedScale);
+}
+
+void UiButton::OnPointerUp(const PointerEvent& e) {
+  const bool wasPressed = pressed_;
+  UiSelectable::OnPointerUp(e);
+  if (wasPressed && interactable_ && engine().ui().Over(object(), e.screen)) Click();
+}
+
+void UiButton::Click() {
+  if (!interactable_ || !ActiveAndEnabled()) return;
+  ++clicks;
+  if (!onClick.empty()) world().CallHandler(onClick, {}, &object());
+}
+
+// ---- text ----
+
+void UiText::Configure(const nlohmann::json& s) {
+  Component::Configure(s);
+  text_ = s.value("text", text_);
+  size = s.value("size", size);
+  color = Vec4(s, "color", color);
+  const std::string a = s.value("align", std::string());
+  if (a == "left") align = TextAlign::Left;
+  if (a == "center") align = TextAlign::Center;
+  if (a == "right") align = TextAlign::Right;
+  const std::string v = s.value("valign", std::string());
+  if (v == "top") valign = TextVAlign::Top;
+  if (v == "middle") valign = TextVAlign::Middle;
+  if (v == "bottom") valign = TextVAlign::Bottom;
+  wrap = s.value("wrap", wrap);
+}
+
+void UiText::Draw(Renderer& renderer, const UiLaidOut& at, glm::vec4 tint, int layer) {
+  if (text_.empty()) return;
+  UiSystem& ui = Engine::Get().ui();
+  const float scale = ui.Scale();
+  const int pixelSize = std::max(1, static_cast<int>(std::lround(size * scale)));
+  const glm::ivec2 box{std::max(1L, std::lround(at.size.x * scale)), std::max(1L, std::lround(at.size.y * scale))};
+  if (!cache_.texture || cache_.text != text_ || cache_.pixelSize != pixelSize || cache_.box != box ||
+      cache_.align != align || cache_.valign != valign || cache_.wrap != wrap) {
+    cache_.text = text_;
+    cache_.pixelSize = pixelSize;
+    cache_.box = box;
+    cache_.align = align;
+    cache_.valign = valign;
+    cache_.wrap = wrap;
+    cache_.layout = LayoutText(ui.fonts(), text_, pixelSize, wrap ? box.x : 0);
+    SDL_Surface* surface = RenderText(ui.fonts(), cache_.layout, pixelSize, box, align, valign);
+    cache_.texture = surface ? renderer.CreateTexture(surface, "text") : nullptr;
+    if (surface) SDL_FreeSurface(surface);
+  }
+  if (cache_.texture) renderer.SubmitScreen(at.Item(cache_.texture.get(), color * tint), layer);
+}
+
+// ---- slider ----
+
+void UiSlider::Configure(const nlohmann::json& s) {
+  UiSelectable::Configure(s);
+  value_ = std::clamp(s.value("value", value_), 0.0f, 1.0f);
+  onValueChanged = s.value("onValueChanged", onValueChanged);
+  trackColor = Vec4(s, "trackColor", trackColor);
+  fillColor = Vec4(s, "fillColor", fillColor);
+  knobColor = Vec4(s, "knobColor", knobColor);
+}
+
+void UiSlider::Arrange() {
+  if (Object* fill = ChildNamed(object(), "Fill")) {
+    if (auto* r = fill->GetComponent<UiRect>()) r->SetAnchors({0.0f, 0.0f}, {value_, 1.0f});
+  }
+  if (Object* handle = ChildNamed(object(), "Handle")) {
+    if (auto* r = handle->GetComponent<UiRect>()) {
+      r->anchorMin.x = value_;
+      r->anchorMax.x = value_;
+    }
+  }
+}
+
+void UiSlider::SetValueWithoutNotify(float v) {
+  value_ = std::clamp(v, 0.0f, 1.0f);
+  Arrange();
+}
+
+void UiSlider::SetValue(float v) {
+  v = std::clamp(v, 0.0f, 1.0f);
+  if (v == value_) return;
+  SetValueWithoutNotify(v);
+  if (!onValueChanged.empty()) world().CallHandler(onValueChanged, value_, &object());
+}
+
+void UiSlider::DragTo(glm::vec2 screen) {
+  if (!interactable_) return;
+  auto at = engine().ui().Locate(object());
+  if (!at || at->size.x <= 0.0f) return;
+  const glm::vec2 p = at->FromScreen(screen);
+  SetValue((p.x - at->min.x) / at->size.x);
+}
+
+void UiSlider::OnPointerDown(const PointerEvent& e) {
+  UiSelectable::OnPointerDown(e);
+  DragTo(e.screen);
+}
+
+void UiSlider::OnPointerDrag(const PointerEvent& e) {
+  if (pressed_) DragTo(e.screen);
+}
+
+// ---- toggle ----
+
+void UiToggle::Configure(const nlohmann::json& s) {
+  UiSelectable::Configure(s);
+  isOn_ = s.value("isOn", isOn_);
+  onValueChanged = s.value("onValueChanged", onValueChanged);
+  markColor = Vec4(s, "markColor", markColor);
+}
+
+void UiToggle::Arrange() {
+  if (Object* mark = ChildNamed(object(), "Checkmark")) {
+    if (auto* img = mark->GetComponent<UiImage>()) img->SetEnabled(isOn_);
+  }
+}
+
+void UiToggle::SetIsOnWithoutNotify(bool on) {
+  isOn_ = on;
+  Arrange();
+}
+
+void UiToggle::SetIsOn(bool on) {
+  if (on == isOn_) return;
+  SetIsOnWithoutNotify(on);
+  if (!onValueChanged.empty()) world().CallHandler(onValueChanged, isOn_, &object());
+}
+
+void UiToggle::OnPointerUp(const PointerEvent& e) {
+  const bool wasPressed = pressed_;
+  UiSelectable::OnPointerUp(e);
+  if (wasPressed && interactable_ && engine().ui().Over(object(), e.screen)) SetIsOn(!isOn_);
+}
+
+// ---- input field ----
+
+void UiInputField::Configure(const nlohmann::json& s) {
+  UiSelectable::Configure(s);
+  text_ = s.value("text", text_);
+  placeholder = s.value("placeholder", placeholder);
+  onEndEdit = s.value("onEndEdit", onEndEdit);
+  onValueChanged = s.value("onValueChanged", onValueChanged);
+  size = s.value("size", size);
+  color = Vec4(s, "color", color);
+  placeholderColor = Vec4(s, "placeholderColor", placeholderColor);
+  characterLimit = s.value("characterLimit", characterLimit);
+}
+
+void UiInputField::OnPointerUp(const PointerEvent& e) {
+  const bool wasPressed = pressed_;
+  UiSelectable::OnPointerUp(e);
+  if (wasPressed && interactable_ && engine().ui().Over(object(), e.screen)) Focus();
+}
+
+void UiInputField::Focus() {
+  if (focused_ || !interactable_) return;
+  focused_ = true;
+  engine().ui().SetFocus(this);
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StartTextInput();
+}
+
+void UiInputField::EndEdit() {
+  if (!focused_) return;
+  focused_ = false;
+  if (engine().ui().Focused() == this) engine().ui().SetFocus(nullptr);
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
+  if (!onEndEdit.empty()) world().CallHandler(onEndEdit, text_, &object());
+}
+
+void UiInputField::OnDisable() {
+  UiSelectable::OnDisable();
+  EndEdit();
+}
+
+void UiInputField::OnDestroy() {
+  focused_ = false;
+  if (engine().ui().Focused() == this) engine().ui().SetFocus(nullptr);
+  label_.OnDestroy();
+}
+
+void UiInputField::Type(const std::string& utf8) {
+  if (!focused_ || utf8.empty()) return;
+  std::string add;
+  for (char c : utf8) {
+    if (c == '\r' || c == '\n') continue;  // one line
+    add += c;
+  }
+  if (characterLimit > 0) {
+    while (!add.empty() && CountCharacters(text_) + CountCharacters(add) > static_cast<size_t>(characterLimit)) {
+      PopCharacter(add);
+    }
+  }
+  if (add.empty()) return;
+  text_ += add;
+  if (!onValueChanged.empty()) world().CallHandler(onValueChanged, text_, &object());
+}
+
+void UiInputField::Backspace() {
+  if (!focused_ || text_.empty()) return;
+  PopCharacter(text_);
+  if (!onValueChanged.empty()) world().CallHandler(onValueChanged, text_, &object());
+}
+
+void UiInputField::Draw(Renderer& renderer, const UiLaidOut& at, glm::vec4 tint, int layer) {
+  const float pad = std::min(24.0f, at.size.x * 0.1f);
+  UiLaidOut inner = at;
+  inner.min.x += pad;
+  inner.size.x = std::max(1.0f, inner.size.x - 2.0f * pad);
+  const bool showPlaceholder = text_.empty() && !focused_;
+  label_.size = size;
+  label_.wrap = false;
+  label_.align = TextAlign::Left;
+  label_.valign = TextVAlign::Middle;
+  label_.color = showPlaceholder ? placeholderColor : color;
+  label_.text_ = showPlaceholder ? placeholder : text_;
+  label_.Draw(renderer, inner, tint, layer);
+  // The caret blinks twice a second at the end of the text.
+  if (focused_ && std::fmod(Engine::Get().clock().Time(), 1.0f) < 0.5f) {
+    const float scale = Engine::Get().ui().Scale();
+    float textWidth = 0.0f;
+    if (!text_.empty() && !label_.cache_.layout.lines.empty()) {
+      textWidth = static_cast<float>(label_.cache_.layout.lines.front().width) / scale;
+    }
+    const float x = std::min(1.0f, (pad + textWidth + 2.0f) / at.size.x);
+    const float h = std::min(1.0f, size * 1.1f / std::max(1.0f, at.size.y));
+    renderer.SubmitScreen(at.Item(nullptr, color * tint, {x, 0.5f - h * 0.5f, 4.0f / at.size.x, h}), layer);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,250 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/Renderer.h"
+#include "engine/TextLayout.h"
+#include "engine/Texture.h"
+
+namespace engine {
+
+class Camera;
+
+// A root of interface elements, drawn over the world in sort order. Its
+// children lay out in a 2048 × 1536 reference space scaled by output height / 1536.
+// Switched off (SetEnabled(false)) it draws nothing and takes no presses,
+// while its object stays active and findable by name.
+class UiCanvas : public Component, public Drawable {
+ public:
+  static constexpr float kReferenceWidth = 2048.0f;
+  static constexpr float kReferenceHeight = 1536.0f;
+
+  void Configure(const nlohmann::json& settings) override;
+  void Awake() override;
+  void OnDestroy() override;
+  void Draw(Renderer& renderer) override;
+
+  bool Drawn() const { return Enabled(); }
+  void SetDrawn(bool drawn) { SetEnabled(drawn); }
+  // A canvas under another canvas is drawn as part of it.
+  bool IsRoot() const;
+
+  int sortOrder = 0;
+};
+
+// An element's rectangle: anchors as fractions of the parent rectangle (x from
+// the left, y from the bottom) plus offsets in reference pixels, turned by
+// `rotation` degrees about its pivot. The object's local position (x, y, in
+// reference pixels), z rotation and scale apply on top, about the pivot.
+class UiRect : public Component {
+ public:
+  void Configure(const nlohmann::json& settings) override;
+
+  void SetAnchors(glm::vec2 min, glm::vec2 max) {
+    anchorMin = min;
+    anchorMax = max;
+  }
+
+  glm::vec2 anchorMin{0.5f};
+  glm::vec2 anchorMax{0.5f};
+  glm::vec2 offsetMin{-50.0f};
+  glm::vec2 offsetMax{50.0f};
+  glm::vec2 pivot{0.5f};
+  float rotation = 0.0f;
+  bool raycast = true;  // false: presses pass through
+};
+
+// Lets components refuse the pointer for their element.
+class UiRaycastFilter {
+ public:
+  virtual ~UiRaycastFilter() = default;
+  virtual bool IsRaycastLocationValid(glm::vec2 screen, const Camera* camera) = 0;
+};
+
+// A picture or a plain colour; `color` tints the picture, alpha included.
+// Hidden (SetEnabled(false)) it draws nothing and takes no presses.
+class UiImage : public Component {
+ public:
+  void Configure(const nlohmann::json& settings) override;
+  void Awake() override;
+  void SetPicture(const std::string& path);
+  void SetTexture(TexturePtr t) { texture = std::move(t); }
+  bool Shown() const { return Enabled(); }
+  void SetShown(bool shown) { SetEnabled(shown); }
+
+  TexturePtr texture;
+  glm::vec4 color{1.0f};
+  bool preserveAspect = false;
+
+ private:
+  std::string picture_;
+};
+
+// A control's look follows its state: pressed, disabled (greyed, half
+// transparent) or normal.
+class UiSelectable : public Component {
+ public:
+  void Configure(const nlohmann::json& settings) override;
+  bool Interactable() const { return interactable_; }
+  void SetInteractable(bool on);
+  bool Pressed() const { return pressed_; }
+  // The tint and scale this control lays on its element and everything under it.
+  virtual glm::vec4 StateTint() const;
+  virtual float StateScale() const { return 1.0f; }
+
+  void OnPointerDown(const PointerEvent&) override;
+  void OnPointerUp(const PointerEvent&) override;
+  void OnDisable() override { pressed_ = false; }
+
+ protected:
+  bool interactable_ = true;
+  bool pressed_ = false;
+};
+
+class UiButton : public UiSelectable {
+ public:
+  void Configure(const nlohmann::json& settings) override;
+  void OnPointerUp(const PointerEvent& e) override;
+  float StateScale() const override { return pressed_ ? pressedScale : 1.0f; }
+  // Raises the click as a press and release on the button would.
+  void Click();
+
+  std::string onClick;
+  float pressedScale = 0.92f;
+  int clicks = 0;  // how many clicks it has raised
+};
+
+// Text in the child-friendly face: size in reference pixels, alignment, word
+// wrap, "\r\n" line breaks and <b>…</b> bold runs.
+class UiText : public Component {
+ public:
+  void Configure(const nlohmann::json& settings) override;
+  void OnDestroy() override { cache_.reset(); }
+
+  const std::string& GetText() const { return text_; }
+  void SetText(const std::string& text) { text_ = text; }
+  void Draw(Renderer& renderer, const struct UiLaidOut& at, glm::vec4 tint, int layer);
+
+  float size = 48.0f;
+  glm::vec4 color{0.0f, 0.0f, 0.0f, 1.0f};
+  TextAlign align = TextAlign::Left;
+  TextVAlign valign = TextVAlign::Top;
+  bool wrap = true;
+
+ private:
+  std::string text_;
+  struct Cache {
+    std::string text;
+    int pixelSize = 0;
+    glm::ivec2 box{0};
+    TextAlign align{};
+    TextVAlign valign{};
+    bool wrap = true;
+    TexturePtr texture;
+    TextLayoutResult layout;
+    void reset() { texture.reset(); }
+  } cache_;
+  friend class UiInputField;
+};
+
+// A value from 0 to 1 set by dragging along its rectangle. A child "Fill"
+// stretches to the value and a child "Handle" sits at it; without them the
+// slider draws a track, a fill and a knob of its own.
+class UiSlider : public UiSelectable {
+ public:
+  void Configure(const nlohmann::json& settings) override;
+  void OnPointerDown(const PointerEvent& e) override;
+  void OnPointerDrag(const PointerEvent& e) override;
+
+  float Value() const { return value_; }
+  // Raises onValueChanged when the value changes.
+  void SetValue(float v);
+  void SetValueWithoutNotify(float v);
+  void Arrange();  // places the Fill and Handle children
+
+  std::string onValueChanged;
+  glm::vec4 trackColor{0.85f, 0.85f, 0.9f, 1.0f};
+  glm::vec4 fillColor{0.35f, 0.7f, 1.0f, 1.0f};
+  glm::vec4 knobColor{1.0f, 0.8f, 0.2f, 1.0f};
+
+ private:
+  void DragTo(glm::vec2 screen);
+  float value_ = 0.5f;
+};
+
+// On or off; a click flips it and raises onValueChanged with the new value. A
+// child "Checkmark" shows its image while on; without one the toggle draws a mark.
+class UiToggle : public UiSelectable {
+ public:
+  void Configure(const nlohmann::json& settings) override;
+  void Awake() override { Arrange(); }
+  void OnPointerUp(const PointerEvent& e) override;
+
+  bool IsOn() const { return isOn_; }
+  void SetIsOn(bool on);
+  void SetIsOnWithoutNotify(bool on);
+  void Arrange();
+
+  std::string onValueChanged;
+  glm::vec4 markColor{0.2f, 0.7f, 0.3f, 1.0f};
+
+ private:
+  bool isOn_ = false;
+};
+
+// A line of typed text (SDL text input) with a caret. A press focuses it;
+// Return, or a press elsewhere, ends the edit and raises onEndEdit with the text.
+class UiInputField : public UiSelectable {
+ public:
+  void Configure(const nlohmann::json& settings) override;
+  void OnPointerUp(const PointerEvent& e) override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+  const std::string& GetText() const { return text_; }
+  void SetText(const std::string& text) { text_ = text; }
+  bool Focused() const { return focused_; }
+  void Focus();
+  void EndEdit();
+  // Typed text and editing keys while focused.
+  void Type(const std::string& utf8);
+  void Backspace();
+  void Draw(Renderer& renderer, const struct UiLaidOut& at, glm::vec4 tint, int layer);
+
+  std::string placeholder;
+  std::string onEndEdit;
+  std::string onValueChanged;
+  float size = 48.0f;
+  glm::vec4 color{0.0f, 0.0f, 0.0f, 1.0f};
+  glm::vec4 placeholderColor{0.5f, 0.5f, 0.5f, 1.0f};
+  int characterLimit = 0;  // 0: none
+
+ private:
+  std::string text_;
+  bool focused_ = false;
+  UiText label_;  // lays out and caches the shown text
+};
+
+// Where an element ended up: a map from its reference rectangle to output
+// pixels (origin bottom-left) and the rectangle itself.
+struct UiLaidOut {
+  Object* object = nullptr;
+  glm::mat3 toScreen{1.0f};  // reference space → output pixels
+  glm::vec2 min{0.0f};       // rectangle in reference units
+  glm::vec2 size{0.0f};
+  glm::vec2 pivot{0.5f};
+  glm::vec4 tint{1.0f};  // inherited from the controls above it
+  int depth = 0;
+
+  glm::vec2 ToScreen(glm::vec2 ref) const;
+  glm::vec2 FromScreen(glm::vec2 screen) const;  // back into reference units
+  glm::vec2 Center() const { return ToScreen(min + size * 0.5f); }
+  bool Contains(glm::vec2 screen) const;
+  float Rotation() const;  // degrees
+  glm::vec2 Scale() const;  // output pixels per reference unit, per axis
+  // A screen item of this rectangle (the whole of it, or `part` of it in 0–1 fractions).
+  DrawItem Item(const Texture* texture, glm::vec4 colour, glm::vec4 part = {0, 0, 1, 1}) const;
+};
+
+}  // namespace engine

@@ -1,0 +1,319 @@
+#include "engine/UiSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/Animator.h"
+#include "engine/AudioSource.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/ParticleSystem.h"
+#include "engine/Renderer.h"
+
+namespace engine {
+
+void RegisterInterfaceComponents(ComponentRegistry& r) {
+  r.Register<UiCanvas>("Canvas");
+  r.Register<UiRect>("Rect");
+  r.Register<UiImage>("Image");
+  r.Register<UiButton>("Button");
+  r.Register<UiText>("Text");
+  r.Register<UiSlider>("Slider");
+  r.Register<UiToggle>("Toggle");
+  r.Register<UiInputField>("InputField");
+  r.Register<AudioSource>("AudioSource");
+  r.Register<AudioListener>("AudioListener");
+  r.Register<Animator>("Animator");
+  r.Register<ParticleSystem>("ParticleSystem");
+}
+
+namespace {
+glm::mat3 Translate(glm::vec2 t) {
+  glm::mat3 m(1.0f);
+  m[2] = glm::vec3(t, 1.0f);
+  return m;
+}
+glm::mat3 Rotate(float degrees) {
+  const float r = glm::radians(degrees), c = std::cos(r), s = std::sin(r);
+  glm::mat3 m(1.0f);
+  m[0] = {c, s, 0.0f};
+  m[1] = {-s, c, 0.0f};
+  return m;
+}
+glm::mat3 Scale2(glm::vec2 s) {
+  glm::mat3 m(1.0f);
+  m[0][0] = s.x;
+  m[1][1] = s.y;
+  return m;
+}
+
+// The element takes presses when it shows something or is a control.
+bool TakesPointer(const Object& o, glm::vec2 screen) {
+  auto* rect = o.GetComponent<UiRect>();
+  if (!rect || !rect->raycast || !rect->Enabled()) return false;
+  bool graphic = false;
+  for (const auto& c : o.Components()) {
+    if (!c->Enabled()) continue;
+    if (dynamic_cast<UiImage*>(c.get()) || dynamic_cast<UiText*>(c.get()) ||
+        dynamic_cast<UiSelectable*>(c.get())) {
+      graphic = true;
+    }
+  }
+  if (!graphic) return false;
+  for (const auto& c : o.Components()) {
+    if (!c->Enabled()) continue;
+    if (auto* f = dynamic_cast<UiRaycastFilter*>(c.get())) {
+      if (!f->IsRaycastLocationValid(screen, Camera::Main(o.world()))) return false;
+    }
+  }
+  return true;
+}
+
+void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& parent, glm::vec4 tint, int depth,
+            std::vector<UiLaidOut>& out) {
+  if (!o.ActiveSelf() || o.Destroyed()) return;
+  UiLaidOut at;
+  at.object = const_cast<Object*>(&o);
+  at.depth = depth;
+  float rotation = 0.0f;
+  if (auto* r = o.GetComponent<UiRect>()) {
+    const glm::vec2 mn = pmin + r->anchorMin * psize + r->offsetMin;
+    const glm::vec2 mx = pmin + r->anchorMax * psize + r->offsetMax;
+    at.min = mn;
+    at.size = mx - mn;
+    at.pivot = r->pivot;
+    rotation = r->rotation;
+  } else {
+    at.min = pmin;
+    at.size = psize;
+  }
+  glm::vec2 scale(o.LocalScale());
+  if (auto* sel = o.GetComponent<UiSelectable>(); sel && sel->Enabled()) {
+    scale *= sel->StateScale();
+    tint *= sel->StateTint();
+  }
+  const glm::quat q = o.LocalRotation();
+  const float zTurn = glm::degrees(std::atan2(2.0f * (q.w * q.z + q.x * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z)));
+  const glm::vec2 pivotPoint = at.min + at.pivot * at.size;
+  at.toScreen = parent * Translate(pivotPoint + glm::vec2(o.LocalPosition())) * Rotate(rotation + zTurn) *
+                Scale2(scale) * Translate(-pivotPoint);
+  at.tint = tint;
+  out.push_back(at);
+  const glm::mat3 m = at.toScreen;
+  const glm::vec2 mn = at.min, sz = at.size;
+  for (const auto& child : o.Children()) {
+    if (auto* nested = child->GetComponent<UiCanvas>(); nested && !nested->Enabled()) continue;
+    LayOut(*child, mn, sz, m, tint, depth + 1, out);
+  }
+}
+}  // namespace
+
+UiSystem::UiSystem(Engine& engine) : engine_(engine), fonts_(engine.log()) {
+  engine_.world().AddSystem(this);
+  Connect();
+}
+
+UiSystem::~UiSystem() {
+  *alive_ = false;
+  if (connected_) {
+    if (Input* input = engine_.input()) {
+      input->RemovePressClaimer(claimer_);
+      input->RemoveLocator(locator_);
+    }
+  }
+}
+
+void UiSystem::Connect() {
+  Input* input = engine_.input();
+  if (connected_ || !input) return;
+  connected_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  claimer_ = input->AddPressClaimer([this, alive](glm::vec2 screen) {
+    auto a = alive.lock();
+    return a && *a && Hit(screen) != nullptr;
+  });
+  locator_ = input->AddLocator([this, alive](Object& o) -> std::optional<glm::vec2> {
+    auto a = alive.lock();
+    if (!a || !*a) return std::nullopt;
+    if (!o.GetComponent<UiRect>()) return std::nullopt;
+    auto at = Locate(o);
+    if (!at) return std::nullopt;
+    return at->Center();
+  });
+}
+
+glm::vec2 UiSystem::ScreenSize() const {
+  if (Renderer* r = engine_.renderer()) {
+    const glm::vec2 s = r->Size();
+    if (s.x > 0.0f && s.y > 0.0f) return s;
+  }
+  return screenOverride_;
+}
+
+void UiSystem::Add(UiCanvas* c) {
+  if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) canvases_.push_back(c);
+  Connect();
+}
+
+void UiSystem::Remove(UiCanvas* c) { std::erase(canvases_, c); }
+
+std::vector<UiLaidOut> UiSystem::Layout(const UiCanvas& canvas) const {
+  std::vector<UiLaidOut> out;
+  const glm::vec2 screen = ScreenSize();
+  const float s = screen.y / UiCanvas::kReferenceHeight;
+  if (s <= 0.0f) return out;
+  const glm::vec2 ref{screen.x / s, UiCanvas::kReferenceHeight};
+  const glm::mat3 root = Scale2(glm::vec2(s));
+  // The canvas object is the whole screen; its children lay out inside it.
+  UiLaidOut whole;
+  whole.object = &canvas.object();
+  whole.toScreen = root;
+  whole.size = ref;
+  out.push_back(whole);
+  for (const auto& child : canvas.object().Children()) {
+    if (auto* nested = child->GetComponent<UiCanvas>(); nested && !nested->Enabled()) continue;
+    LayOut(*child, glm::vec2(0.0f), ref, root, glm::vec4(1.0f), 1, out);
+  }
+  return out;
+}
+
+std::optional<UiLaidOut> UiSystem::Locate(const Object& element) const {
+  for (UiCanvas* c : canvases_) {
+    if (!c->ActiveAndEnabled() || !c->IsRoot()) continue;
+    if (&c->object() != &element && !element.IsDescendantOf(&c->object())) continue;
+    for (const UiLaidOut& at : Layout(*c)) {
+      if (at.object == &element) return at;
+    }
+  }
+  return std::nullopt;
+}
+
+Object* UiSystem::Hit(glm::vec2 screen) const {
+  std::vector<UiCanvas*> order;
+  for (UiCanvas* c : canvases_) {
+    if (c->ActiveAndEnabled() && c->IsRoot()) order.push_back(c);
+  }
+  // Topmost first: higher sort order, then the later of equals (drawn last).
+  std::stable_sort(order.begin(), order.end(), [](UiCanvas* a, UiCanvas* b) { return a->sortOrder > b->sortOrder; });
+  std::vector<UiCanvas*> top;
+  for (size_t i = 0; i < order.size();) {
+    size_t j = i;
+    while (j < order.size() && order[j]->sortOrder == order[i]->sortOrder) ++j;
+    for (size_t k = j; k > i; --k) top.push_back(order[k - 1]);
+    i = j;
+  }
+  for (UiCanvas* c : top) {
+    const auto laid = Layout(*c);
+    for (auto it = laid.rbegin(); it != laid.rend(); ++it) {
+      if (it->depth == 0) continue;
+      if (it->Contains(screen) && TakesPointer(*it->object, screen)) return it->object;
+    }
+  }
+  return nullptr;
+}
+
+Object* UiSystem::PointerTarget(Object* hit) const {
+  for (Object* o = hit; o; o = o->Parent()) {
+    if (o->GetComponent<UiCanvas>() && o->GetComponent<UiCanvas>()->IsRoot()) break;
+    if (auto* sel = o->GetComponent<UiSelectable>(); sel && sel->ActiveAndEnabled()) return o;
+  }
+  return hit;
+}
+
+bool UiSystem::Over(const Object& element, glm::vec2 screen) const {
+  auto at = Locate(element);
+  return at && at->Contains(screen);
+}
+
+PointerEvent UiSystem::Event(glm::vec2 screen) const {
+  PointerEvent e;
+  e.screen = screen;
+  e.pointerId = pressedId_;
+  if (const Camera* cam = Camera::Main(engine_.world())) {
+    e.world = cam->ScreenToWorldPoint(glm::vec3(screen, 0.0f));
+  }
+  return e;
+}
+
+Object* UiSystem::Pressed() const { return engine_.world().IsAlive(pressed_) ? pressed_ : nullptr; }
+
+void UiSystem::SetFocus(UiInputField* field) {
+  if (focused_ == field) return;
+  UiInputField* old = focused_;
+  focused_ = field;
+  if (old && old->Focused()) old->EndEdit();
+}
+
+void UiSystem::DeliverDown(Object* target, glm::vec2 screen) {
+  std::vector<Component*> comps;
+  for (const auto& c : target->Components()) comps.push_back(c.get());
+  const PointerEvent e = Event(screen);
+  for (Component* c : comps) {
+    if (c->ActiveAndEnabled()) c->OnPointerDown(e);
+  }
+}
+
+void UiSystem::PointerDown(glm::vec2 screen, int id) {
+  pointer_ = screen;
+  held_ = true;
+  pressedId_ = id;
+  Object* hit = Hit(screen);
+  pressed_ = hit ? PointerTarget(hit) : nullptr;
+  // A press anywhere but on the field being edited ends its edit.
+  if (focused_ && (!pressed_ || &focused_->object() != pressed_)) focused_->EndEdit();
+  if (pressed_) DeliverDown(pressed_, screen);
+}
+
+void UiSystem::PointerMove(glm::vec2 screen) { pointer_ = screen; }
+
+void UiSystem::PointerUp(glm::vec2 screen) {
+  pointer_ = screen;
+  held_ = false;
+  Object* target = Pressed();
+  pressed_ = nullptr;
+  if (!target) return;
+  std::vector<Component*> comps;
+  for (const auto& c : target->Components()) comps.push_back(c.get());
+  const PointerEvent e = Event(screen);
+  for (Component* c : comps) {
+    if (c->ActiveAndEnabled()) c->OnPointerUp(e);
+  }
+}
+
+void UiSystem::PreUpdate() {
+  Connect();
+  Input* input = engine_.input();
+  if (!input) return;
+  for (const PointerChange& ch : input->PointerChanges()) {
+    switch (ch.action) {
+      case PointerAction::Down: PointerDown(ch.position, input->PointerId()); break;
+      case PointerAction::Move: PointerMove(ch.position); break;
+      case PointerAction::Up: PointerUp(ch.position); break;
+    }
+  }
+  if (held_) {
+    if (Object* target = Pressed()) {
+      std::vector<Component*> comps;
+      for (const auto& c : target->Components()) comps.push_back(c.get());
+      const PointerEvent e = Event(pointer_);
+      for (Component* c : comps) {
+        if (c->ActiveAndEnabled()) c->OnPointerDrag(e);
+      }
+    }
+  }
+  if (focused_) {
+    if (!input->TypedText().empty()) focused_->Type(input->TypedText());
+    if (focused_ && input->KeyPressed(Key::Backspace)) focused_->Backspace();
+    if (focused_ && input->KeyPressed(Key::Return)) focused_->EndEdit();
+  }
+}
+
+void UiSystem::OnObjectDestroyed(Object& o) {
+  if (pressed_ == &o) pressed_ = nullptr;
+  if (focused_ && &focused_->object() == &o) focused_ = nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,85 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/TextLayout.h"
+#include "engine/UiElements.h"
+#include "engine/World.h"
+
+namespace engine {
+
+class Engine;
+
+// Registers the interface, sound, animation and particle component types:
+// Canvas, Rect, Image, Button, Text, Slider, Toggle, InputField, AudioSource,
+// AudioListener, Animator, ParticleSystem.
+void RegisterInterfaceComponents(ComponentRegistry& registry);
+
+// Lays out the canvases, routes the pointer to interface elements before the
+// world sees it, and feeds typed text to the focused input field.
+class UiSystem : public System {
+ public:
+  explicit UiSystem(Engine& engine);
+  ~UiSystem() override;
+  UiSystem(const UiSystem&) = delete;
+  UiSystem& operator=(const UiSystem&) = delete;
+
+  Fonts& fonts() { return fonts_; }
+
+  // Output size in pixels: the renderer's, else the one set here (logic tests).
+  glm::vec2 ScreenSize() const;
+  void SetScreenSize(glm::vec2 size) { screenOverride_ = size; }
+  // Output pixels per reference pixel.
+  float Scale() const { return ScreenSize().y / UiCanvas::kReferenceHeight; }
+
+  // Every element of a canvas in drawing order (parents before children),
+  // skipping inactive objects and switched-off nested canvases.
+  std::vector<UiLaidOut> Layout(const UiCanvas& canvas) const;
+  // Where an element is now; nullopt when it is not under a drawn canvas.
+  std::optional<UiLaidOut> Locate(const Object& element) const;
+  // The topmost element under a screen point that takes the pointer.
+  Object* Hit(glm::vec2 screen) const;
+  // The object whose components receive the pointer for a hit element (the
+  // nearest control above it, else the element itself).
+  Object* PointerTarget(Object* hit) const;
+  bool Over(const Object& element, glm::vec2 screen) const;
+
+  // The pointer, as the input service reports it (tests may call these too).
+  void PointerDown(glm::vec2 screen, int id);
+  void PointerMove(glm::vec2 screen);
+  void PointerUp(glm::vec2 screen);
+  Object* Pressed() const;
+
+  UiInputField* Focused() const { return focused_; }
+  void SetFocus(UiInputField* field);
+
+  void PreUpdate() override;
+  void OnObjectDestroyed(Object& o) override;
+
+  void Add(UiCanvas* c);
+  void Remove(UiCanvas* c);
+  const std::vector<UiCanvas*>& Canvases() const { return canvases_; }
+
+ private:
+  void Connect();
+  void DeliverDown(Object* target, glm::vec2 screen);
+  PointerEvent Event(glm::vec2 screen) const;
+
+  Engine& engine_;
+  Fonts fonts_;
+  glm::vec2 screenOverride_{1024.0f, 768.0f};
+  std::vector<UiCanvas*> canvases_;
+  Object* pressed_ = nullptr;
+  int pressedId_ = 0;
+  glm::vec2 pointer_{0.0f};
+  bool held_ = false;
+  UiInputField* focused_ = nullptr;
+  bool connected_ = false;
+  int claimer_ = -1;
+  int locator_ = -1;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace engine
