@@ -22,15 +22,6 @@ const std::string kPassword = "Kx9-secret-pw";
 
 class MailTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    certDir_ = new TempDir;
-    certs_ = Certificates::Make(certDir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete certDir_;
-    certDir_ = nullptr;
-  }
-
   void SetUp() override {
     ClearMailEnvironment();
     engine::EngineOptions options;
@@ -62,8 +53,7 @@ class MailTest : public ::testing::Test {
     return false;
   }
 
-  static inline TempDir* certDir_ = nullptr;
-  static inline Certificates certs_;
+  const Certificates& certs_ = TestCertificates();
   TempDir data_;
   std::unique_ptr<engine::Engine> engine_;
 };

@@ -83,6 +83,12 @@ Certificates Certificates::Make(const std::filesystem::path& dir) {
   return c;
 }
 
+const Certificates& TestCertificates() {
+  static TempDir dir;
+  static const Certificates certs = Certificates::Make(dir.path());
+  return certs;
+}
+
 SmtpServer::SmtpServer(const Options& o) {
   const std::string script = std::string(BIMSY_SOURCE_DIR) + "/tests/store/smtp_server.py";
   std::vector<std::string> args = {"/usr/bin/python3", script, "--cert", o.cert.string(), "--key", o.key.string(),

@@ -35,6 +35,8 @@ struct Certificates {
   // Makes them all in dir.
   static Certificates Make(const std::filesystem::path& dir);
 };
+// One set per test program, made on first use.
+const Certificates& TestCertificates();
 
 // The python server, running while the object lives.
 class SmtpServer {

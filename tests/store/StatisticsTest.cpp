@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "MailTestSupport.h"
+#include "content/Global.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "store/PlayerHash.h"
+#include "store/Statistics.h"
+
+using namespace mailtest;
+using nlohmann::json;
+
+namespace {
+
+const std::string kUser = "stats@bimsy.test";
+const std::string kPassword = "Qw7-statistics-pw";
+
+class StatisticsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearMailEnvironment();
+    ResetClassState();
+    engine::EngineOptions options;
+    options.dataDir = data_.path();
+    options.logToStderr = false;
+    engine_ = std::make_unique<engine::Engine>(options);
+  }
+  void TearDown() override {
+    engine_.reset();
+    ResetClassState();
+  }
+  static void ResetClassState() {
+    Statistics::sUnflushedStatistics.clear();
+    PlayerHash::Reset();
+    Global::Reset();
+  }
+
+  engine::Log& log() { return engine_->log(); }
+  std::filesystem::path StatsFile() const { return data_.path() / "statistics.csv"; }
+  void WriteMailJson(int port) {
+    // No recipient: the statistics go to the sender's own mailbox.
+    WriteFile(data_.path() / "mail.json", json{{"host", "127.0.0.1"},
+                                               {"port", port},
+                                               {"user", kUser},
+                                               {"password", kPassword},
+                                               {"caFile", TestCertificates().caFile.string()}}
+                                              .dump());
+  }
+
+  TempDir data_;
+  std::unique_ptr<engine::Engine> engine_;
+};
+
+TEST_F(StatisticsTest, RecordsGoToTheFileInOrder) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;  // the file's content beforehand, if any
+    std::vector<std::string> steps;     // "T:x" tail, "H:x" head, "F" flush
+    std::string file;
+  };
+  const Case cases[] = {
+      {"tails", std::nullopt, {"T:a", "T:b", "F"}, "\na\nb"},
+      {"head on an empty buffer", std::nullopt, {"H:h", "F"}, "h\n"},
+      {"a second flush adds nothing", std::nullopt, {"T:a", "F", "F"}, "\na"},
+      {"flushes append", std::nullopt, {"T:a", "F", "T:b", "F"}, "\na\nb"},
+      {"heads go in front of tails", std::nullopt, {"H:h", "T:t", "H:g", "F"}, "g\nh\n\nt"},
+      {"an existing file is kept", std::string("old"), {"T:new", "F"}, "old\nnew"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(StatsFile());
+    if (c.before) WriteFile(StatsFile(), *c.before);
+    for (const std::string& step : c.steps) {
+      if (step == "F") {
+        Statistics::FlushToLocalFile();
+        EXPECT_EQ(Statistics::sUnflushedStatistics, "");
+      } else if (step.rfind("T:", 0) == 0) {
+        Statistics::AddStatisticsTail(step.substr(2));
+      } else {
+        Statistics::AddStatisticsHead(step.substr(2));
+      }
+    }
+    EXPECT_EQ(ReadFile(StatsFile()), c.file);
+  }
+}
+
+TEST_F(StatisticsTest, RecordsSurviveAFailedFlush) {
+  std::filesystem::create_directory(StatsFile());  // cannot be opened as a file
+  Statistics::AddStatisticsTail("kept");
+  Statistics::FlushToLocalFile();
+  EXPECT_EQ(Statistics::sUnflushedStatistics, "\nkept");
+  EXPECT_TRUE(log().Contains("Statistics::FlushToLocalFile() cannot append to " + StatsFile().string()));
+
+  std::filesystem::remove(StatsFile());
+  Statistics::FlushToLocalFile();
+  EXPECT_EQ(ReadFile(StatsFile()), "\nkept");
+}
+
+TEST_F(StatisticsTest, WithoutAFileNothingIsSent) {
+  SilentListener listener;
+  WriteMailJson(listener.port());
+  Statistics::SendStatisticsAndDeleteTheFile();
+  EXPECT_FALSE(listener.WasContacted());
+  EXPECT_FALSE(log().Contains("Exception caught"));
+}
+
+TEST_F(StatisticsTest, MailsTheFileAndDeletesItOnlyAfterASuccessfulSend) {
+  PlayerHash::SetString(PlayerHash::PlayerGUID, "5f0c2a9e-7d1b-4c3e-9a8f-0b1d2e3f4a5b");
+  Statistics::AddStatisticsTail("2026-12-21;puzzle;2001;solved");
+  Statistics::FlushToLocalFile();
+
+  // Server down: the file stays as it was.
+  WriteMailJson(ClosedPort());
+  Statistics::SendStatisticsAndDeleteTheFile();
+  EXPECT_EQ(ReadFile(StatsFile()), "\n2026-12-21;puzzle;2001;solved");
+  EXPECT_TRUE(log().Contains("Exception caught in SendMail() "));
+
+  // Later records join the file, and the next send carries them all.
+  Statistics::AddStatisticsTail("2026-12-22;puzzle;2002;solved");
+  Statistics::FlushToLocalFile();
+  const std::string sentHex = HexOfFile(StatsFile());
+  SmtpServer server({.cert = TestCertificates().serverCert,
+                     .key = TestCertificates().serverKey,
+                     .user = kUser,
+                     .password = kPassword});
+  WriteMailJson(server.port());
+  Statistics::SendStatisticsAndDeleteTheFile();
+
+  const auto messages = server.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  const json& m = messages[0];
+  EXPECT_EQ(m["mail_from"], kUser);
+  EXPECT_EQ(m["rcpt_tos"], json::array({kUser}));
+  EXPECT_EQ(m["login"], kUser);
+  EXPECT_EQ(m["from"], "velmora_noreply <" + kUser + ">");
+  EXPECT_EQ(m["subject"], "statistics");
+  EXPECT_EQ(m["body"], "5f0c2a9e-7d1b-4c3e-9a8f-0b1d2e3f4a5b");
+  ASSERT_EQ(m["attachments"].size(), 1u);
+  EXPECT_EQ(m["attachments"][0]["filename"], "statistics.csv");
+  EXPECT_EQ(m["attachments"][0]["hex"], sentHex);
+  EXPECT_FALSE(std::filesystem::exists(StatsFile()));
+
+  // Nothing left to send.
+  Statistics::SendStatisticsAndDeleteTheFile();
+  EXPECT_EQ(server.Messages().size(), 1u);
+  for (const auto& line : log().Lines()) EXPECT_EQ(line.text.find(kPassword), std::string::npos) << line.text;
+}
+
+}  // namespace
