@@ -77,6 +77,14 @@ App::App(AppOptions options) : options_(std::move(options)) {
     return;
   }
   sdlUp_ = true;
+  if (!options_.headless) {
+    // SDL falls back to drivers that show nothing; a window needs a real display.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy" || driver.empty()) {
+      Fail("bimsy-toddlers: no display available; run with --headless to draw offscreen", 2);
+      return;
+    }
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     SDL_Log("no audio device: %s", SDL_GetError());
   }
