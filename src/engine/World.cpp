@@ -282,12 +282,18 @@ int World::CurrentScreenIndex() const {
 }
 
 void World::SwitchScreen(const std::string& name) {
+  // Objects already asked to go (a load outside a frame) go now, persistent
+  // or not; dropping the list would leave them half-dead for good.
+  while (!pendingDestroy_.empty()) {
+    auto batch = std::move(pendingDestroy_);
+    pendingDestroy_.clear();
+    for (Object* o : batch) DestroyNow(o);
+  }
   std::vector<Object*> doomed;
   for (auto& r : roots_) {
     if (!r->persistent_) doomed.push_back(r.get());
   }
   for (Object* o : doomed) DestroyNow(o);
-  pendingDestroy_.clear();
   current_ = name;
   ++batch_;
   if (auto it = codeScreens_.find(name); it != codeScreens_.end()) {
@@ -327,12 +333,24 @@ Object* World::Instantiate(const std::string& templateName, Object* parent) {
   const auto* spec = Template(templateName);
   if (!spec) return nullptr;
   nlohmann::json copy = *spec;  // the cache may grow while building
-  return Build(copy, parent);
+  Object* o = Build(copy, parent);
+  if (!o) engine_.log().Error("templates: \"" + templateName + "\" could not be made");
+  return o;
 }
 
 Object* World::Build(const nlohmann::json& spec, Object* parent) {
+  auto& siblings = parent ? parent->children_ : roots_;
+  const size_t before = siblings.size();
   ++batch_;
-  Object* o = BuildNode(spec, parent, 0);
+  Object* o = nullptr;
+  try {
+    o = BuildNode(spec, parent, 0);
+  } catch (const std::exception& e) {
+    // A value of the wrong type: take away the half-made tree, keep running.
+    engine_.log().Error(std::string("templates: malformed object description: ") + e.what());
+    while (siblings.size() > before) DestroyNow(siblings.back().get());
+    o = nullptr;
+  }
   --batch_;
   if (batch_ == 0) FlushAwake();
   return o;
