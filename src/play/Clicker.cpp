@@ -1,0 +1,6 @@
+#include "play/Clicker.h"
+
+Clicker& Clicker::Instance() {
+  static Clicker instance;
+  return instance;
+}

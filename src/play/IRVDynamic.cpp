@@ -1,0 +1,101 @@
+#include "play/IRVDynamic.h"
+
+#include "content/Global.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/World.h"
+#include "play/DynamicImageBehaviour.h"
+#include "play/IRVScene.h"
+#include "play/Main.h"
+#include "play/TargetBehaviour.h"
+
+IRVDynamic::IRVDynamic(IRVScene* irvscene, const IRSprite* irsprite, engine::Object* goParent)
+    : IRVSprite(irvscene, irsprite, goParent) {
+  m_v3ScaleZero = glm::vec3(0.0f);
+  // Exactly 99999: a value just below it is an ordinary piece whose place is off screen.
+  m_bNInplaceIsnotPossible = irsprite && irsprite->XT == NO_PLACE_XT;
+  m_bColliderIsNeeded = true;
+}
+
+void IRVDynamic::Postload() {
+  if (!m_pictureObject || !m_linkedImage) return;
+  const glm::vec2 size = m_linkedImage->m_v2DesiredSizeInWorld;
+  const glm::vec3 p = Main::GetWorldPosFromVirtualScreenXY(m_irsprite->X, m_irsprite->Y);
+  m_vOriginalPosition = glm::vec3(p.x, p.y - size.y, m_pictureObject->LocalPosition().z);
+
+  auto& world = engine::Engine::Get().world();
+  m_targetObject = world.Instantiate("TargetGameObject", m_goparent);
+  if (m_targetObject) {
+    const glm::vec3 t = Main::GetWorldPosFromVirtualScreenXY(m_irsprite->XT, m_irsprite->YT);
+    m_targetObject->SetLocalPosition(glm::vec3(t.x + size.x * 0.5f, t.y - size.y * 0.5f, t.z));
+    m_targetObject->SetLocalScale(m_targetObject->LocalScale() * m_irsprite->targetscale);
+    m_targetBehaviour = m_targetObject->GetComponent<TargetBehaviour>();
+    if (m_targetBehaviour) {
+      m_targetBehaviour->m_irvSprite = this;
+    } else {
+      engine::Engine::Get().log().Error("the template \"TargetGameObject\" has no TargetBehaviour");
+    }
+  }
+  m_v3StoredScale = m_pictureObject->LocalScale();
+}
+
+void IRVDynamic::Freeze() {
+  m_bInplace = true;
+  m_bHeld = false;
+  if (m_bNInplaceIsnotPossible && m_pictureObject) m_pictureObject->SetLocalScale(m_v3ScaleZero);
+}
+
+void IRVDynamic::OnPressed(const glm::vec2& pointer) {
+  if (m_bInplace || !m_pictureObject) return;
+  const engine::Camera* cam = engine::Camera::Main();
+  if (!cam) return;
+  m_bHeld = true;
+  const glm::vec3 pos = m_pictureObject->Position();
+  m_vScreenPoint = cam->WorldToScreenPoint(pos);
+  m_vOffset = pos - cam->ScreenToWorldPoint(glm::vec3(pointer, m_vScreenPoint.z));
+  m_pictureObject->SetLocalScale(m_v3StoredScale * 1.05f);
+}
+
+void IRVDynamic::OnDragged(const glm::vec2& pointer) {
+  if (m_bInplace || !m_bHeld || !m_pictureObject) return;
+  const engine::Camera* cam = engine::Camera::Main();
+  if (!cam) return;
+  m_pictureObject->SetPosition(cam->ScreenToWorldPoint(glm::vec3(pointer, m_vScreenPoint.z)) +
+                               m_vOffset);
+}
+
+void IRVDynamic::OnReleased(const glm::vec2& pointer) {
+  (void)pointer;
+  if (m_bInplace || !m_bHeld || !m_pictureObject) return;
+  m_bHeld = false;
+  if (m_targetBehaviourTriggeredWith && m_targetBehaviourTriggeredWith->m_irvSprite == this) {
+    Solve(true);
+  } else {
+    if (m_linkedImage) m_linkedImage->EaseTo(m_vOriginalPosition);
+    if (m_irvscene) m_irvscene->OnIRVDynamicDropped(this, false);
+    if (Global::bSoundOn && m_linkedImage) m_linkedImage->PlayAudioReturn();
+  }
+  m_pictureObject->SetLocalScale(m_v3StoredScale);
+}
+
+void IRVDynamic::OnAreaEntered(engine::Object& other) {
+  auto* target = other.GetComponent<TargetBehaviour>();
+  if (target && target->m_irvSprite == this) m_targetBehaviourTriggeredWith = target;
+}
+
+void IRVDynamic::OnAreaExited(engine::Object& other) {
+  auto* target = other.GetComponent<TargetBehaviour>();
+  if (target && target->m_irvSprite == this) m_targetBehaviourTriggeredWith = nullptr;
+}
+
+void IRVDynamic::Solve(bool bReport) {
+  if (!m_pictureObject || !m_linkedImage) return;
+  const float height = m_linkedImage->m_v2DesiredSizeInWorld.y;
+  const glm::vec3 t = Main::GetWorldPosFromVirtualScreenXY(m_irsprite->XT, m_irsprite->YT);
+  m_linkedImage->EaseTo(glm::vec3(t.x, t.y - height, t.z));
+  if (Global::bSoundOn) m_linkedImage->PlayAudioSuction();
+  m_bInplace = true;
+  if (bReport && m_irvscene) m_irvscene->OnIRVDynamicDropped(this, true);
+}

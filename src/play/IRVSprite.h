@@ -1,0 +1,78 @@
+#pragma once
+#include <cstdint>
+#include <glm/glm.hpp>
+
+#include "content/IRSceneContainer.h"
+
+namespace engine {
+class Object;
+}
+
+class IRVScene;
+class DynamicImageBehaviour;
+
+// The live counterpart of one sprite description inside a live scene: owns
+// one picture object (made from "Dynamic", parented to the scene root) and
+// places it in its depth layer.
+class IRVSprite {
+ public:
+  static constexpr float BACKGROUND_LAYERZ = 5.0f;
+  static constexpr float STATIC_LAYERZ = 2.5f;
+  static constexpr float DYNAMIC_LAYERZ = -2.5f;
+  static constexpr float SMILIK_LAYERZ = -7.5f;
+  static constexpr float IRVSPRITE_ZSTEP = -0.01f;
+  // Sprites made since the current scene started to build; reset by each new scene.
+  static int32_t ZADJUSTMENT_COUNTER;
+
+  IRVSprite(IRVScene* irvscene, const IRSprite* irsprite, engine::Object* goParent);
+  virtual ~IRVSprite();
+  IRVSprite(const IRVSprite&) = delete;
+  IRVSprite& operator=(const IRVSprite&) = delete;
+
+  virtual void LoadImage();
+  virtual void Load();
+  virtual void Postload() {}
+  virtual void AdjustZPosition();
+  virtual void Cleanup();
+  virtual void Freeze() {}
+  // Pointer positions are window pixels, origin bottom-left.
+  virtual void OnPressed(const glm::vec2& pointer) { (void)pointer; }
+  virtual void OnDragged(const glm::vec2& pointer) { (void)pointer; }
+  virtual void OnReleased(const glm::vec2& pointer) { (void)pointer; }
+  virtual void OnAreaEntered(engine::Object& other) { (void)other; }
+  virtual void OnAreaExited(engine::Object& other) { (void)other; }
+
+  // The depth of this sprite's layer.
+  virtual float LayerZ() const { return BACKGROUND_LAYERZ; }
+
+  IRVScene* m_irvscene = nullptr;
+  const IRSprite* m_irsprite = nullptr;
+  engine::Object* m_pictureObject = nullptr;
+  DynamicImageBehaviour* m_dynamicImage = nullptr;
+  engine::Object* m_goparent = nullptr;
+  bool m_bColliderIsNeeded = false;
+  float m_fZOffset = 0.0f;
+  // Whether the picture arrived (the completion ran with success).
+  bool m_bLoaded = false;
+  // Whether the load has finished either way.
+  bool m_bSettled = false;
+
+ protected:
+  // The behaviour stays reachable for unlinking after Cleanup forgot it.
+  DynamicImageBehaviour* m_linkedImage = nullptr;
+};
+
+class IRVBackground : public IRVSprite {
+ public:
+  using IRVSprite::IRVSprite;
+  void AdjustZPosition() override { IRVSprite::AdjustZPosition(); }
+  void Cleanup() override { IRVSprite::Cleanup(); }
+  float LayerZ() const override { return BACKGROUND_LAYERZ; }
+};
+
+class IRVStatic : public IRVSprite {
+ public:
+  using IRVSprite::IRVSprite;
+  void AdjustZPosition() override { IRVSprite::AdjustZPosition(); }
+  float LayerZ() const override { return STATIC_LAYERZ; }
+};

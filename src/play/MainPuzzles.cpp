@@ -1,0 +1,364 @@
+// The puzzle screen controller: the scene on screen, the one built ahead,
+// the sequence after a completion, the mascot hand-over and the small menu.
+#include <chrono>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "content/Global.h"
+#include "engine/Audio.h"
+#include "engine/Camera.h"
+#include "engine/Clock.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/ParticleSystem.h"
+#include "engine/SettingsStore.h"
+#include "engine/TextureLoader.h"
+#include "engine/World.h"
+#include "mascot/Smilik.h"
+#include "play/Clicker.h"
+#include "play/IRVScene.h"
+#include "play/Main.h"
+#include "play/PuzzleUi.h"
+#include "store/IncrementPuzzleCounter.h"
+#include "store/PlayerHash.h"
+#include "store/Statistics.h"
+
+namespace {
+const char* const kLogNullScene = "!!!loadIRScene(IRScene irScene), irscene == null";
+const char* const kLogMadeFirst =
+    "the displayed visual scene was just made, it was not prepared since this is the 1st secene or "
+    "we have broken the order of scenes-->expect delay of 1.5 sec on iPad 2, 0.5 sec on iPad air "
+    "and no delay on Androids";
+const char* const kLogPrepared = "the displayed visual scene was previously prepared";
+const char* const kLogMade =
+    "the displayed visual scene was just made, it was not prepared-->expect delay of 1.5 sec on "
+    "iPad 2, 0.5 sec on iPad air and no delay on Androids";
+const char* const kLogDestroyed = "The scene is being destroyed";
+const char* const kHubMethodCompleted = "OnSceneCompletedDelegateCalled";
+const char* const kHubMethodStatus = "OnStatusDelegateCalled";
+
+// The fanfare of a puzzle-to-puzzle transition sounds from a fixed point.
+constexpr glm::vec3 kNextPuzzleFanfarePoint{5.0f, 1.0f, 2.0f};
+
+engine::Engine* g_hookedEngine = nullptr;
+
+glm::vec3 MainCameraPosition() {
+  const engine::Camera* cam = engine::Camera::Main();
+  return cam ? cam->object().Position() : glm::vec3(0.0f);
+}
+
+// Removes a scene's pictures and objects at once and lets the engine free
+// what nobody holds any more.
+void DisposeScene(IRVScene& scene) {
+  scene.Cleanup();
+  auto& eng = engine::Engine::Get();
+  if (eng.world().IsAlive(scene.m_rootObject)) eng.world().Destroy(scene.m_rootObject);
+  scene.m_rootObject = nullptr;
+  if (auto* loader = eng.textures()) loader->UnloadUnused();
+}
+
+std::string CsvField(std::string s) {
+  for (char& c : s) {
+    if (c == ',' || c == '\n' || c == '\r') c = ' ';
+  }
+  return s;
+}
+
+std::string LocalDateTime() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+}  // namespace
+
+Main::Main() = default;
+Main::~Main() = default;
+
+void Main::Configure(const nlohmann::json& settings) {
+  Component::Configure(settings);
+  fanfarePath_ = settings.value("audioClipFanfare", fanfarePath_);
+  tokenPath_ = settings.value("audioClipToken", tokenPath_);
+}
+
+void Main::Awake() {
+  Register("AddOneStarToProgressBar", [this] { AddOneStarToProgressBar(); });
+  Register("PlaySmilik", [this] { PlaySmilik(); });
+  Register("makeNextVisualScene", [this] { makeNextVisualScene(); });
+  Register("HideCanvasMenuPanel", [this] { HideCanvasMenuPanel(); });
+  Register("OnButtonHomeInvisible", [this] { OnButtonHomeInvisible(); });
+  RegisterHandler("OnSliderOpenMenuPanel", [this](const engine::HandlerArg& arg) {
+    if (const float* v = std::get_if<float>(&arg)) {
+      OnSliderOpenMenuPanel(*v);
+    } else if (auto v2 = puzzleui::SliderValue(world().FindAny("Slider"))) {
+      OnSliderOpenMenuPanel(*v2);
+    }
+  });
+  Register("OnButtonMenuPanel_Back", [this] { OnButtonMenuPanel_Back(); });
+  Register("OnButtonMenuPanel_Home", [this] { OnButtonMenuPanel_Home(); });
+  Register("OnButtonSoundOff", [this] { OnButtonSoundOff(); });
+  Register("OnButtonSoundOn", [this] { OnButtonSoundOn(); });
+
+  auto& audio = engine().audio();
+  if (!fanfarePath_.empty()) audioClipFanfare = audio.Load(fanfarePath_);
+  if (!tokenPath_.empty()) audioClipToken = audio.Load(tokenPath_);
+
+  if (g_hookedEngine != &engine()) {
+    engine().AddShutdownHook(&Main::FlushStores);
+    g_hookedEngine = &engine();
+  }
+
+  // Progress bar and veil, before the screen starts.
+  buttonHome = world().FindAny("ButtonHomeInvisible");
+  SetGOInBetweenScenesDimmingAlpha(0.0f);
+  imageFader = world().FindAny("ImageFader");
+  puzzleui::SetImageColor(imageFader, colorTransparent);
+  ResetProgressBar();
+  SetEarnedStarsOnProgressBar();
+}
+
+void Main::Start() {
+  if (Global::bSoundOn) {
+    OnButtonSoundOff();
+  } else {
+    OnButtonSoundOn();
+  }
+  ComputeScale();
+  m_smilik = std::make_unique<Smilik>();
+  m_smilik->Init(180, 180);
+  loadIRSceneByIndex(Global::m_nCurrentSceneIndex);
+  auto& hub = Clicker::Instance();
+  hub.onCall.Add(this, kHubMethodCompleted,
+                 [this](IRVScene* s) { OnSceneCompletedDelegateCalled(s); });
+  hub.onStatus.Add(this, kHubMethodStatus,
+                   [this](const std::string& s) { OnStatusDelegateCalled(s); });
+}
+
+void Main::Update() { StarBounceStep(engine().clock().Delta()); }
+
+void Main::OnDestroy() {
+  auto& hub = Clicker::Instance();
+  hub.onCall.Remove(this, kHubMethodCompleted);
+  hub.onStatus.Remove(this, kHubMethodStatus);
+  engine().log().Info(kLogDestroyed);
+  // A theme's or a session's last completion leaves this screen without a
+  // scene cleanup; its status must not wait for one.
+  PlayerHash::Flush();
+  Statistics::FlushToLocalFile();
+  m_irvsceneNext2Show.reset();
+  m_irvsceneCurrent.reset();
+  m_smilik.reset();
+}
+
+void Main::OnApplicationPause(bool paused) {
+  if (paused) FlushStores();
+}
+
+void Main::FlushStores() {
+  PlayerHash::Flush();
+  Statistics::FlushToLocalFile();
+  if (engine::Engine::Exists()) engine::Engine::Get().settings().SaveIfDirty();
+}
+
+void Main::loadIRSceneByIndex(int i) { loadIRScene(Global::GetIRSceneByIndex(i)); }
+
+void Main::loadIRScene(const IRScene* irScene) {
+  auto& log = engine().log();
+  if (!irScene) {
+    log.Error(kLogNullScene);
+    return;
+  }
+  auto scene = std::make_unique<IRVScene>(irScene);
+  if (m_irvsceneCurrent) DisposeScene(*m_irvsceneCurrent);
+  m_irvsceneCurrent = std::move(scene);
+  if (m_smilik) m_smilik->MoveTo(irScene->SmX, irScene->SmY);
+  m_irvsceneCurrent->Show();
+  log.Info(kLogMadeFirst);
+  if (Global::bNextSceneIsDefined) {
+    Invoke("makeNextVisualScene", 0.1f);
+  } else {
+    bNextSceneWasPrepared = false;
+  }
+}
+
+void Main::makeNextVisualScene() {
+  // One scene waits at a time; an earlier one would only hold its pictures.
+  if (m_irvsceneNext2Show) DisposeScene(*m_irvsceneNext2Show);
+  m_irvsceneNext2Show.reset();
+  const IRScene* next = Global::GetIRSceneByIndex(Global::m_nNextSceneIndex);
+  if (!next) {
+    engine().log().Warning("makeNextVisualScene: no scene at " +
+                           std::to_string(Global::m_nNextSceneIndex));
+    bNextSceneWasPrepared = false;
+    return;
+  }
+  m_irvsceneNext2Show = std::make_unique<IRVScene>(next);
+  bNextSceneWasPrepared = true;
+}
+
+void Main::OnSceneCompletedDelegateCalled(IRVScene* irvScene) {
+  bSmilikStatusFinished = true;
+  Global::puzzleNumInThisSession += 1;
+  if (Global::puzzleNumInThisSession < Global::numPuzzlesInSession) {
+    bEndOfSession = false;
+  } else {
+    bEndOfSession = true;
+    Global::puzzleNumInThisSession = 0;
+  }
+  Invoke("AddOneStarToProgressBar", pauseToFlyLastObjectInPlace);
+
+  IncrementPuzzleCounter::IncrementTodayPuzzleCount(1);
+  if (irvScene && irvScene->m_irScene) {
+    const IRScene& d = *irvScene->m_irScene;
+    const double seconds = engine().clock().TimeExact() - irvScene->m_dStartTime;
+    char secs[32];
+    std::snprintf(secs, sizeof secs, "%.1f", seconds);
+    Statistics::AddStatisticsTail(LocalDateTime() + "," + CsvField(d.Bundle.value_or("")) + "," +
+                                  CsvField(d.Name.value_or("")) + "," + secs + "," +
+                                  std::to_string(irvScene->m_nWrongDrops));
+  }
+  StartRoutine(DelayedLoadNextScene());
+}
+
+engine::Routine Main::DelayedLoadNextScene() {
+  auto& eng = engine();
+  bool leaving = false;
+  if (Global::isThisTheVerylastScene(Global::m_nCurrentBundleIndex, Global::m_nCurrentSceneIndex)) {
+    leaving = true;
+  } else {
+    Global::movetoNextScene();
+    leaving = bEndOfSession;
+  }
+  co_await engine::Seconds{pauseBeforeDimForTransition};
+
+  DimForTransitionBetweenPuzzles();
+  LoadTransitionFromResources();
+  if (m_psSceneTransition) {
+    if (auto* ps = m_psSceneTransition->GetComponent<engine::ParticleSystem>()) ps->Play(true);
+  }
+  if (Global::bSoundOn && audioClipFanfare) {
+    eng.audio().PlayClipAtPoint(audioClipFanfare,
+                                leaving ? MainCameraPosition() : kNextPuzzleFanfarePoint);
+  }
+  eng.settings().SetInt("LastPuzzleSolvedInTheme" + std::to_string(Global::m_nCurrentBundleIndex),
+                        Global::m_nCurrentSceneIndex);
+  eng.settings().Save();
+  co_await engine::Seconds{transitionDur};
+
+  RemoveTransition();
+  if (leaving) {
+    if (bEndOfSession) {
+      LoadPlayTime();
+    } else {
+      eng.world().LoadScreen("KIPO_Home");
+    }
+    co_return;
+  }
+
+  if (m_irvsceneCurrent) DisposeScene(*m_irvsceneCurrent);
+  const IRScene* desc = Global::GetIRSceneByIndex(Global::m_nCurrentSceneIndex);
+  if (desc && m_smilik) m_smilik->MoveTo(desc->SmX, desc->SmY);
+  if (bNextSceneWasPrepared && m_irvsceneNext2Show) {
+    m_irvsceneCurrent = std::move(m_irvsceneNext2Show);
+    eng.log().Info(kLogPrepared);
+  } else {
+    if (m_irvsceneNext2Show) DisposeScene(*m_irvsceneNext2Show);
+    m_irvsceneNext2Show.reset();
+    m_irvsceneCurrent = std::make_unique<IRVScene>(desc);
+    eng.log().Info(kLogMade);
+  }
+  m_irvsceneCurrent->Show();
+  UnDimAfterTransitionBetweenPuzzles();
+
+  if (Global::bNextSceneIsDefined) {
+    co_await engine::Seconds{0.1f};
+    makeNextVisualScene();
+  } else {
+    bNextSceneWasPrepared = false;
+  }
+}
+
+void Main::RemoveTransition() {
+  if (!m_psSceneTransition) return;
+  if (world().IsAlive(m_psSceneTransition)) {
+    if (auto* ps = m_psSceneTransition->GetComponent<engine::ParticleSystem>()) ps->Stop(true);
+    world().Destroy(m_psSceneTransition);
+  }
+  m_psSceneTransition = nullptr;
+}
+
+void Main::OnStatusDelegateCalled(const std::string& status) {
+  sSmilikStatus = status;
+  if (bSmilikStatusFinished) {
+    bSmilikStatusFinished = false;
+    Invoke("PlaySmilik", pauseBeforeDimForTransition);
+  } else {
+    Invoke("PlaySmilik", 0.0f);
+  }
+}
+
+void Main::PlaySmilik() {
+  if (m_smilik) m_smilik->OnStatus(sSmilikStatus);
+}
+
+void Main::LoadPlayTime() { world().LoadScreen("Transition_Start-Playtime"); }
+
+void Main::OnButtonHomeInvisible() {
+  EnableCanvas("CanvasMenuPanel", true);
+  if (m_smilik) m_smilik->bSmilikEnabled = false;
+  Invoke("HideCanvasMenuPanel", 3.0f);
+  EnableCanvas("CanvasHomeButtonInvisible", false);
+}
+
+void Main::HideCanvasMenuPanel() {
+  EnableCanvas("CanvasHomeButtonInvisible", true);
+  EnableCanvas("CanvasMenuPanel", false);
+  if (m_smilik) m_smilik->bSmilikEnabled = true;
+}
+
+void Main::OnSliderOpenMenuPanel(float value) {
+  if (value <= 0.1f) {
+    EnableCanvas("CanvasSliderPanel", false);
+    EnableCanvas("CanvasMenuPanel", true);
+    Invoke("HideCanvasMenuPanel", 3.0f);
+  }
+}
+
+void Main::OnButtonMenuPanel_Back() { world().LoadScreen("Gallery"); }
+
+void Main::OnButtonMenuPanel_Home() { world().LoadScreen("KIPO_Home"); }
+
+void Main::OnButtonSoundOff() {
+  engine::Object* panel = world().FindAny("PanelMenu");
+  EnableImage(panel, "ButtonSoundOff", false);
+  EnableImage(panel, "ButtonSoundOn", true);
+  Global::bSoundOn = true;
+}
+
+void Main::OnButtonSoundOn() {
+  engine::Object* panel = world().FindAny("PanelMenu");
+  EnableImage(panel, "ButtonSoundOff", true);
+  EnableImage(panel, "ButtonSoundOn", false);
+  Global::bSoundOn = false;
+}
+
+void Main::EnableCanvas(const std::string& s, bool b) {
+  engine::Object* o = world().FindAny(s);
+  if (!o) {
+    engine().log().Warning("EnableCanvas: no object \"" + s + "\"");
+    return;
+  }
+  if (!puzzleui::SetCanvasEnabled(o, b)) o->SetActive(b);
+}
+
+void Main::EnableImage(engine::Object* o, const std::string& s, bool b) {
+  engine::Object* child = o ? o->FindDescendant(s) : nullptr;
+  if (!child) {
+    engine().log().Warning("EnableImage: no object \"" + s + "\"");
+    return;
+  }
+  puzzleui::SetImageEnabled(child, b);
+}

@@ -1,0 +1,14 @@
+#include "play/PlayComponents.h"
+
+#include "engine/World.h"
+#include "play/DynamicImageBehaviour.h"
+#include "play/Main.h"
+#include "play/ScreenVeil.h"
+#include "play/TargetBehaviour.h"
+
+void RegisterPlayComponents(engine::ComponentRegistry& registry) {
+  registry.Register<Main>("Main");
+  registry.Register<DynamicImageBehaviour>("DynamicImageBehaviour");
+  registry.Register<TargetBehaviour>("TargetBehaviour");
+  registry.Register<ScreenVeil>("ScreenVeil");
+}

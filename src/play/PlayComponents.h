@@ -1,0 +1,8 @@
+#pragma once
+
+namespace engine {
+class ComponentRegistry;
+}
+
+// The puzzle screen's component types, by the names layouts and templates use.
+void RegisterPlayComponents(engine::ComponentRegistry& registry);

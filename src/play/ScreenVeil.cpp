@@ -1,0 +1,29 @@
+#include "play/ScreenVeil.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Camera.h"
+#include "engine/Object.h"
+
+void ScreenVeil::Configure(const nlohmann::json& settings) {
+  Component::Configure(settings);
+  if (auto c = settings.find("color"); c != settings.end() && c->is_array()) {
+    for (size_t i = 0; i < 4 && i < c->size(); ++i) color[static_cast<int>(i)] = (*c)[i].get<float>();
+  }
+}
+
+void ScreenVeil::Draw(engine::Renderer& renderer) {
+  if (color.a <= 0.0f) return;  // nothing to see; keeps the frame cheap
+  const engine::Camera* cam = engine::Camera::Main(world());
+  if (!cam) return;
+  const glm::vec3 at = object().Position();
+  const float depth = at.z - cam->object().Position().z;
+  const glm::vec2 half = cam->HalfExtentsAt(depth > 0.0f ? depth : 1.0f);
+  engine::DrawItem item;
+  item.size = half * 2.0f;
+  item.pivot = glm::vec2(0.5f);
+  const glm::vec3 c = cam->object().Position();
+  item.position = glm::vec3(c.x, c.y, at.z);
+  item.tint = color;
+  renderer.Submit(item);
+}
