@@ -39,8 +39,13 @@ Smilik::~Smilik() {
 }
 
 bool Smilik::CharacterAlive() const {
-  return m_goSmilik && engine::Engine::Exists() &&
-         engine::Engine::Get().world().IsAlive(m_goSmilik);
+  // SmilikEvents clears m_goSmilik when the character is destroyed.
+  return m_goSmilik != nullptr;
+}
+
+void Smilik::OnCharacterDestroyed() {
+  m_goSmilik = nullptr;
+  m_animator = nullptr;
 }
 
 void Smilik::Init(int x, int y) {

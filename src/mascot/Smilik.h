@@ -52,6 +52,9 @@ class Smilik {
   // Taps are answered; the puzzle screen sets this directly while its menu is open.
   bool bSmilikEnabled = true;
 
+  // Called by the character's SmilikEvents when the character goes with its screen.
+  void OnCharacterDestroyed();
+
  private:
   // The character object may go with its screen before this object does.
   bool CharacterAlive() const;

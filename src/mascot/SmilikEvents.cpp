@@ -112,6 +112,11 @@ void SmilikEvents::AddTouchOutline() {
                   {c.x - h.x * k, c.y - h.y}, {c.x + h.x * k, c.y - h.y}};
 }
 
+void SmilikEvents::OnDestroy() {
+  if (m_smilik) m_smilik->OnCharacterDestroyed();
+  m_smilik = nullptr;
+}
+
 void SmilikEvents::Update() {
   if (m_smilik) m_smilik->DoTimer();
 }

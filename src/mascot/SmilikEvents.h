@@ -21,6 +21,7 @@ class SmilikEvents : public engine::Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
   void OnPointerDown(const engine::PointerEvent& e) override;
   void OnPointerDrag(const engine::PointerEvent& e) override;
   void OnPointerUp(const engine::PointerEvent& e) override;

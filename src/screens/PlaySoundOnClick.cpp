@@ -15,8 +15,9 @@ namespace {
 // The listener pointer outlives its screen; only trust it while it is still a live component.
 bool ListenerAlive(engine::World& world, engine::AudioListener* l) {
   if (!l) return false;
-  const auto& live = world.LiveComponents();
-  return std::find(live.begin(), live.end(), static_cast<engine::Component*>(l)) != live.end();
+  // Compared against live listeners only, so a reused address is never taken for one.
+  const auto live = world.FindComponents<engine::AudioListener>(true);
+  return std::find(live.begin(), live.end(), l) != live.end();
 }
 
 }  // namespace
