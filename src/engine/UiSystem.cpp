@@ -11,6 +11,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/ParticleSystem.h"
+#include "engine/UiDemo.h"
 #include "engine/Renderer.h"
 
 namespace engine {
@@ -28,6 +29,7 @@ void RegisterInterfaceComponents(ComponentRegistry& r) {
   r.Register<AudioListener>("AudioListener");
   r.Register<Animator>("Animator");
   r.Register<ParticleSystem>("ParticleSystem");
+  r.Register<UiDemoController>("UiDemoController");
 }
 
 namespace {

@@ -1,0 +1,18 @@
+#pragma once
+#include "engine/Component.h"
+
+namespace engine {
+
+// The interface demo screen's controller (on its mascot): the button plays the
+// mascot's laugh and a burst, the controls report to the status line, and the
+// laugh's event calls Beep.
+class UiDemoController : public Component {
+ public:
+  void Awake() override;
+  int beeps = 0;
+
+ private:
+  void Status(const std::string& text);
+};
+
+}  // namespace engine
