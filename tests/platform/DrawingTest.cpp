@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <glm/gtc/quaternion.hpp>
+
+#include "PlatformSupport.h"
+#include "engine/Camera.h"
+
+using engine::Camera;
+using platform_test::AppWith;
+using platform_test::Picture;
+using platform_test::Solid;
+
+namespace {
+
+const glm::u8vec4 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
+
+// Output is 1024 × 768 under a size-5 camera: 76.8 pixels per unit, the
+// world origin at pixel (512, 384).
+TEST(Drawing, NearerDepthCoversFartherWhateverTheOrder) {
+  auto t = AppWith([](engine::TestApp& t, engine::World& w) {
+    Picture(w, "Near", Solid(t, 100, 100, kRed), {0, 0, -1});
+    Picture(w, "Far", Solid(t, 200, 200, kGreen), {0, 0, 3});
+    Picture(w, "Middle", Solid(t, 150, 150, kBlue), {0, 0, 1});
+  });
+  EXPECT_EQ(t->Pixel(512, 384), kRed);
+  EXPECT_EQ(t->Pixel(512 + 70, 384), kGreen);   // outside blue (57.6 px), inside green (76.8 px)
+  EXPECT_EQ(t->Pixel(512 + 50, 384), kBlue);    // outside red (38.4 px)
+  // Clear colour far away from every picture.
+  const glm::vec4 clear = Camera::Main()->clearColor;
+  const glm::u8vec4 corner = t->Pixel(2, 2);
+  EXPECT_NEAR(corner.r, clear.r * 255, 1);
+  EXPECT_NEAR(corner.b, clear.b * 255, 1);
+}
+
+TEST(Drawing, PivotPlacesThePictureAroundItsPosition) {
+  // Bottom-left pivot at the origin: the picture lies up and to the right.
+  auto t = AppWith([](engine::TestApp& t, engine::World& w) {
+    Picture(w, "BL", Solid(t, 100, 100, kRed), {0, 0, 0}, {0, 0});
+  });
+  EXPECT_EQ(t->Pixel(512 + 10, 384 - 10), kRed);
+  EXPECT_EQ(t->Pixel(512 + 70, 384 - 70), kRed);
+  EXPECT_NE(t->Pixel(512 - 10, 384 - 10), kRed);
+  EXPECT_NE(t->Pixel(512 + 10, 384 + 10), kRed);
+  EXPECT_NE(t->Pixel(512 + 80, 384 - 10), kRed);
+}
+
+TEST(Drawing, ScaleRotationAndTint) {
+  engine::Object* wide = nullptr;
+  auto t = AppWith([&](engine::TestApp& t, engine::World& w) {
+    // 2 × 0.5 units, turned a quarter counter-clockwise: 0.5 wide, 2 high.
+    wide = Picture(w, "Wide", Solid(t, 200, 50, kRed), {-3, 0, 0});
+    wide->SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
+    // Scaled by 2: 2 × 2 units; half-transparent blue tint over green.
+    Picture(w, "Under", Solid(t, 200, 200, kGreen), {3, 0, 1});
+    auto* o = Picture(w, "Over", Solid(t, 100, 100, {255, 255, 255, 255}), {3, 0, 0});
+    o->SetLocalScale({2, 2, 1});
+    o->GetComponent<engine::SpriteRenderer>()->tint = {0, 0, 1, 0.5f};
+  });
+  const int cx = 512 - static_cast<int>(3 * 76.8f);
+  EXPECT_EQ(t->Pixel(cx, 384 - 70), kRed);  // 0.9 units up: inside the turned picture
+  EXPECT_NE(t->Pixel(cx + 40, 384), kRed);  // 0.52 units right: outside it
+  const glm::u8vec4 mix = t->Pixel(512 + static_cast<int>(3 * 76.8f) + 60, 384);
+  EXPECT_NEAR(mix.b, 128, 2);
+  EXPECT_NEAR(mix.g, 127, 2);
+  EXPECT_EQ(mix.r, 0);
+}
+
+TEST(Drawing, ScreenItemsDrawOverTheWorldByLayer) {
+  struct Overlay : engine::Component, engine::Drawable {
+    engine::TexturePtr tex;
+    void Draw(engine::Renderer& r) override {
+      engine::DrawItem a;
+      a.size = {100, 100};
+      a.position = {512, 384, 0};
+      a.tint = {0, 0, 1, 1};
+      r.SubmitScreen(a, 2);
+      engine::DrawItem b = a;
+      b.size = {200, 200};
+      b.tint = {1, 0, 0, 1};
+      r.SubmitScreen(b, 1);  // lower layer, under a
+    }
+  };
+  auto t = AppWith([](engine::TestApp& t, engine::World& w) {
+    Picture(w, "World", Solid(t, 500, 500, kGreen), {0, 0, -5});
+    w.CreateObject("Overlay")->AddComponent<Overlay>();
+  });
+  EXPECT_EQ(t->Pixel(512, 384), kBlue);
+  EXPECT_EQ(t->Pixel(512 + 80, 384), kRed);
+  EXPECT_EQ(t->Pixel(512 + 150, 384), kGreen);
+}
+
+TEST(Drawing, ScreenshotIsAPngOfTheOutput) {
+  auto t = AppWith([](engine::TestApp& t, engine::World& w) { Picture(w, "P", Solid(t, 100, 100, kRed), {0, 0, 0}); },
+                   320, 200);
+  const auto file = platform_test::TempDir("shot") / "sub" / "shot.png";
+  ASSERT_TRUE(t->Screenshot(file));
+  std::ifstream in(file, std::ios::binary);
+  std::string head(24, '\0');
+  in.read(head.data(), 24);
+  ASSERT_EQ(head.substr(1, 3), "PNG");
+  auto be32 = [&](size_t at) {
+    return (static_cast<unsigned char>(head[at]) << 24) | (static_cast<unsigned char>(head[at + 1]) << 16) |
+           (static_cast<unsigned char>(head[at + 2]) << 8) | static_cast<unsigned char>(head[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 320);
+  EXPECT_EQ(be32(20), 200);
+}
+
+struct CameraCase {
+  bool ortho;
+  glm::vec3 camPos;
+  glm::vec3 world;
+};
+
+TEST(Cameras, ScreenAndWorldRoundTripAndViewVolume) {
+  auto t = AppWith([](engine::TestApp&, engine::World&) {});
+  Camera* cam = Camera::Main();
+  ASSERT_NE(cam, nullptr);
+  const CameraCase cases[] = {
+      {true, {0, 0, -10}, {1.5f, -2.0f, 0.0f}},
+      {true, {3, 1, -5}, {-4.0f, 2.5f, 7.0f}},
+      {false, {0, 0, -10}, {1.5f, -2.0f, 0.0f}},
+      {false, {2, 0, -20}, {-3.0f, 4.0f, 15.0f}},
+  };
+  for (const auto& c : cases) {
+    cam->orthographic = c.ortho;
+    cam->object().SetLocalPosition(c.camPos);
+    const glm::vec3 s = cam->WorldToScreenPoint(c.world);
+    EXPECT_NEAR(s.z, c.world.z - c.camPos.z, 1e-4);
+    const glm::vec3 back = cam->ScreenToWorldPoint(s);
+    EXPECT_NEAR(back.x, c.world.x, 1e-3) << c.ortho;
+    EXPECT_NEAR(back.y, c.world.y, 1e-3) << c.ortho;
+    EXPECT_NEAR(back.z, c.world.z, 1e-3) << c.ortho;
+  }
+  cam->orthographic = true;
+  cam->object().SetLocalPosition({0, 0, -10});
+  EXPECT_EQ(cam->WorldToScreenPoint({0, 5, 0}), glm::vec3(512, 768, 10));  // top edge, centre
+  EXPECT_TRUE(cam->InView({6.6f, 4.9f, 0}));
+  EXPECT_FALSE(cam->InView({6.8f, 0, 0}));    // beyond 6.667 sideways
+  EXPECT_FALSE(cam->InView({0, 0, -10.1f}));  // behind the camera
+  EXPECT_TRUE(cam->InView({6.8f, 0, 0}, 0.2f));
+}
+
+}  // namespace
