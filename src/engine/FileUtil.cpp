@@ -21,8 +21,10 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
 
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view data,
                          std::string* error) {
+  // The cause is taken before close/unlink can overwrite errno.
+  int cause = 0;
   auto fail = [&](const std::string& what) {
-    if (error) *error = what + ": " + std::strerror(errno);
+    if (error) *error = what + ": " + std::strerror(cause ? cause : errno);
     return false;
   };
   std::error_code ec;
@@ -36,6 +38,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view dat
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
+      cause = errno;
       ::close(fd);
       ::unlink(tmp.c_str());
       return fail("cannot write " + tmp);
@@ -44,12 +47,18 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view dat
     left -= static_cast<size_t>(n);
   }
   if (::fsync(fd) != 0) {
+    cause = errno;
     ::close(fd);
     ::unlink(tmp.c_str());
     return fail("cannot flush " + tmp);
   }
-  ::close(fd);
+  if (::close(fd) != 0) {
+    cause = errno;
+    ::unlink(tmp.c_str());
+    return fail("cannot finish " + tmp);
+  }
   if (::rename(tmp.c_str(), file.c_str()) != 0) {
+    cause = errno;
     ::unlink(tmp.c_str());
     return fail("cannot replace " + file.string());
   }

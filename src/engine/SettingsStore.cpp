@@ -1,11 +1,26 @@
 #include "engine/SettingsStore.h"
 
+#include <charconv>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
 
 namespace engine {
+
+namespace {
+// The double whose shortest decimal form is the float's, so 0.1f is written
+// "0.1" rather than "0.10000000149011612" and still reads back exactly.
+double ShortestDouble(float f) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+  if (ec != std::errc()) return f;
+  double d = f;
+  std::from_chars(buf, end, d);  // locale-free, unlike strtod
+  return d;
+}
+}  // namespace
 
 SettingsStore::SettingsStore(std::filesystem::path file, Log& log)
     : file_(std::move(file)), log_(log) {
@@ -32,7 +47,8 @@ void SettingsStore::LoadFile() {
         } else if (v.is_string()) {
           read[key] = v.get<std::string>();
         } else {
-          throw std::runtime_error("value of \"" + key + "\" is neither number nor text");
+          // One stray value (hand-edited file) is not worth losing the rest.
+          log_.Warning("settings: value of \"" + key + "\" is neither number nor text; ignored");
         }
       }
       values_ = std::move(read);
@@ -77,6 +93,11 @@ void SettingsStore::SetInt(const std::string& key, int value) {
   dirty_ = true;
 }
 void SettingsStore::SetFloat(const std::string& key, float value) {
+  // JSON has no NaN or infinity: written, it would turn the file unreadable.
+  if (!std::isfinite(value)) {
+    log_.Warning("settings: \"" + key + "\" not set to a value that is not a finite number");
+    return;
+  }
   values_[key] = value;
   dirty_ = true;
 }
@@ -96,10 +117,18 @@ void SettingsStore::DeleteAll() {
 bool SettingsStore::Save() {
   nlohmann::json doc = nlohmann::json::object();
   for (const auto& [key, v] : values_) {
-    std::visit([&](const auto& x) { doc[key] = x; }, v);
+    if (auto f = std::get_if<float>(&v)) {
+      doc[key] = ShortestDouble(*f);
+    } else {
+      std::visit([&](const auto& x) { doc[key] = x; }, v);
+    }
   }
+  // Texts that are not valid UTF-8 (typed input) are written with U+FFFD
+  // rather than making the save throw.
+  const std::string text =
+      doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::string error;
-  if (!WriteFileAtomically(file_, doc.dump(2) + "\n", &error)) {
+  if (!WriteFileAtomically(file_, text, &error)) {
     log_.Error("settings: save failed: " + error);
     return false;
   }

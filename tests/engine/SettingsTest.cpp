@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "engine/FileUtil.h"
+#include "engine/Log.h"
+#include "engine/SettingsStore.h"
+#include "engine/TestEngine.h"
+
+namespace {
+
+class SettingsTest : public testutil::EngineTest {
+ protected:
+  engine::SettingsStore& settings() { return engine().settings(); }
+  std::filesystem::path File() { return dir_.path() / "settings.json"; }
+  std::string FileText() { return engine::ReadWholeFile(File()).value_or(""); }
+};
+
+TEST_F(SettingsTest, ValuesKeepTheirTypesAcrossSaveAndLoad) {
+  settings().SetInt("LastPuzzleSolvedInTheme0", 12);
+  settings().SetInt("Negative", -7);
+  settings().SetFloat("Sound", 0.1f);
+  settings().SetFloat("Whole", 3.0f);
+  settings().SetFloat("Tiny", 1.5e-30f);
+  settings().SetString("RegistrationEmail", "a\"b\\c\nd é");
+  settings().SetString("Digits", "42");
+  ASSERT_TRUE(settings().Save());
+
+  const auto doc = nlohmann::json::parse(FileText());
+  EXPECT_TRUE(doc["LastPuzzleSolvedInTheme0"].is_number_integer());
+  EXPECT_TRUE(doc["Whole"].is_number_float());
+  EXPECT_NE(FileText().find("\"Whole\": 3.0"), std::string::npos);  // a decimal point marks a float
+  EXPECT_NE(FileText().find("\"Sound\": 0.1,"), std::string::npos) << FileText();
+  EXPECT_TRUE(doc["Digits"].is_string());
+
+  Restart();
+  const auto& v = settings().Values();
+  EXPECT_TRUE(std::holds_alternative<int>(v.at("LastPuzzleSolvedInTheme0")));
+  EXPECT_TRUE(std::holds_alternative<float>(v.at("Whole")));
+  EXPECT_TRUE(std::holds_alternative<std::string>(v.at("Digits")));
+  EXPECT_EQ(settings().GetInt("LastPuzzleSolvedInTheme0"), 12);
+  EXPECT_EQ(settings().GetInt("Negative"), -7);
+  EXPECT_EQ(settings().GetFloat("Sound"), 0.1f);
+  EXPECT_EQ(settings().GetFloat("Whole"), 3.0f);
+  EXPECT_EQ(settings().GetFloat("Tiny"), 1.5e-30f);
+  EXPECT_EQ(settings().GetString("RegistrationEmail"), "a\"b\\c\nd é");
+  EXPECT_EQ(settings().GetString("Digits"), "42");
+  EXPECT_EQ(settings().GetInt("Missing", 5), 5);
+  EXPECT_EQ(settings().GetString("Sound", "x"), "x");  // a float is not a text
+}
+
+TEST_F(SettingsTest, DeleteKeyAndDeleteAll) {
+  settings().SetInt("A", 1);
+  settings().SetString("B", "b");
+  settings().SetFloat("C", 2.5f);
+  settings().DeleteKey("A");
+  EXPECT_FALSE(settings().HasKey("A"));
+  EXPECT_TRUE(settings().HasKey("B"));
+  ASSERT_TRUE(settings().Save());
+  Restart();
+  EXPECT_FALSE(settings().HasKey("A"));
+  EXPECT_EQ(settings().GetFloat("C"), 2.5f);
+
+  settings().DeleteAll();
+  EXPECT_FALSE(settings().HasKey("B"));
+  ASSERT_TRUE(settings().SaveIfDirty());
+  Restart();
+  EXPECT_TRUE(settings().Values().empty());
+  EXPECT_EQ(nlohmann::json::parse(FileText()), nlohmann::json::object());
+}
+
+TEST_F(SettingsTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
+  for (const std::string bad : {"{\"A\": 1,", "[1, 2]", "", "\xff\xfe garbage"}) {
+    engine_.reset();
+    std::error_code ec;
+    std::filesystem::remove(dir_.path() / "settings.json.corrupt", ec);
+    std::ofstream(File(), std::ios::binary) << bad;
+    Restart();
+    EXPECT_TRUE(settings().Values().empty()) << bad;
+    EXPECT_FALSE(std::filesystem::exists(File())) << bad;
+    EXPECT_EQ(engine::ReadWholeFile(dir_.path() / "settings.json.corrupt").value_or("?"), bad);
+    EXPECT_TRUE(engine().log().Contains("settings.json.corrupt")) << bad;
+    settings().SetInt("Fresh", 1);
+    ASSERT_TRUE(settings().Save());
+    Restart();
+    EXPECT_EQ(settings().GetInt("Fresh"), 1) << bad;
+  }
+}
+
+TEST_F(SettingsTest, AStrayValueDoesNotCostTheOthers) {
+  engine_.reset();
+  std::ofstream(File()) << R"({"Keep": 3, "Flag": true, "Nothing": null, "Text": "t"})";
+  Restart();
+  EXPECT_EQ(settings().GetInt("Keep"), 3);
+  EXPECT_EQ(settings().GetString("Text"), "t");
+  EXPECT_FALSE(settings().HasKey("Flag"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "settings.json.corrupt"));
+}
+
+TEST_F(SettingsTest, ValuesJsonCannotHoldDoNotBreakTheFile) {
+  settings().SetInt("Keep", 9);
+  settings().SetFloat("Sound", 0.5f);
+  settings().SetFloat("Sound", std::numeric_limits<float>::quiet_NaN());
+  settings().SetFloat("Far", std::numeric_limits<float>::infinity());
+  settings().SetString("RegistrationEmail", std::string("bad \xff\xfe bytes"));
+  ASSERT_TRUE(settings().Save());
+  Restart();
+  EXPECT_EQ(settings().GetInt("Keep"), 9);
+  EXPECT_EQ(settings().GetFloat("Sound"), 0.5f);
+  EXPECT_FALSE(settings().HasKey("Far"));
+  EXPECT_TRUE(settings().HasKey("RegistrationEmail"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "settings.json.corrupt"));
+}
+
+// A child saves in a loop and is killed at random moments; whatever it
+// leaves behind must load, and hold one consistent generation.
+TEST_F(SettingsTest, KilledWhileSavingAlwaysLeavesAFileThatLoads) {
+  engine_.reset();
+  const auto file = File();
+  std::mt19937 rng(7);
+  int killedWithFile = 0;
+  for (int round = 0; round < 200; ++round) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      engine::Log log;
+      log.SetStderr(false);
+      engine::SettingsStore store(file, log);
+      int n = store.GetInt("Generation", 0);
+      for (;;) {
+        ++n;
+        store.SetInt("Generation", n);
+        store.SetString("Mirror", std::to_string(n) + std::string(static_cast<size_t>(n % 5000), 'x'));
+        store.SetFloat("Half", static_cast<float>(n) * 0.5f);
+        store.Save();
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100 + rng() % 8000));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    engine::Log log;
+    log.SetStderr(false);
+    engine::SettingsStore store(file, log);
+    EXPECT_FALSE(log.Contains("unreadable")) << "round " << round;
+    ASSERT_FALSE(std::filesystem::exists(dir_.path() / "settings.json.corrupt")) << "round " << round;
+    if (std::filesystem::exists(file)) {
+      ++killedWithFile;
+      const int n = store.GetInt("Generation", -1);
+      ASSERT_GT(n, 0);
+      EXPECT_EQ(store.GetString("Mirror"), std::to_string(n) + std::string(static_cast<size_t>(n % 5000), 'x'));
+      EXPECT_EQ(store.GetFloat("Half"), static_cast<float>(n) * 0.5f);
+    }
+  }
+  EXPECT_GT(killedWithFile, 150);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileUtil, AFailedSaveReportsItsCauseAndKeepsTheOldFile) {
+  testutil::TempDir dir;
+  const auto file = dir.path() / "settings.json";
+  ASSERT_TRUE(engine::WriteFileAtomically(file, "old"));
+  // A folder where the temporary file would go makes the write fail.
+  std::filesystem::create_directory(dir.path() / "settings.json.tmp");
+  std::string error;
+  EXPECT_FALSE(engine::WriteFileAtomically(file, "new", &error));
+  EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+  EXPECT_EQ(engine::ReadWholeFile(file).value_or(""), "old");
+}
+
+}  // namespace
