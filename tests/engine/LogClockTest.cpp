@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Clock.h"
+#include "engine/FileUtil.h"
+#include "engine/Log.h"
+#include "engine/TestEngine.h"
+
+namespace {
+
+class LogTest : public testutil::EngineTest {};
+
+TEST_F(LogTest, LinesReachTheSinkTheMemoryAndTheFile) {
+  std::vector<std::pair<engine::LogLevel, std::string>> seen;
+  engine().log().AddSink([&](engine::LogLevel l, const std::string& t) { seen.emplace_back(l, t); });
+  engine().log().Info("hello");
+  engine().log().Warning("careful");
+  engine().log().Error("!!!loadIRScene(IRScene irScene), irscene == null");
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1].first, engine::LogLevel::Warning);
+  EXPECT_EQ(seen[2].first, engine::LogLevel::Error);
+  EXPECT_EQ(engine().log().Count("careful"), 1u);
+  EXPECT_TRUE(engine().log().Contains("irscene == null"));
+
+  // Warnings and errors are on disk at once, in the data folder.
+  const auto text = engine::ReadWholeFile(dir_.path() / "bimsy-toddlers.log").value_or("");
+  EXPECT_NE(text.find("[warning] careful"), std::string::npos) << text;
+  EXPECT_NE(text.find("irscene == null"), std::string::npos);
+  engine().log().Clear();
+  EXPECT_FALSE(engine().log().Contains("careful"));
+}
+
+TEST(Clock, FixedStepsAddUpAndRealStepsAreClamped) {
+  engine::Clock clock;
+  clock.Advance(0.25f);
+  clock.Advance(0.25f);
+  EXPECT_EQ(clock.Frame(), 2u);
+  EXPECT_FLOAT_EQ(clock.Time(), 0.5f);
+  EXPECT_FLOAT_EQ(clock.Delta(), 0.25f);
+  clock.AdvanceReal(3.0f);  // a stall is not one huge step
+  EXPECT_FLOAT_EQ(clock.Delta(), engine::Clock::kMaxRealDelta);
+  clock.Advance(-1.0f);  // time never runs back
+  EXPECT_EQ(clock.Delta(), 0.0f);
+  EXPECT_FLOAT_EQ(clock.Time(), 0.6f);
+  EXPECT_EQ(clock.Frame(), 4u);
+}
+
+}  // namespace
