@@ -233,6 +233,8 @@ void ParticleEmitter::Step(float dt, glm::vec2 origin, Random& random) {
       Emit(e, n, random);
     }
     bool ended = e.time >= c.duration;
+    // A triggered emission with nothing more to give ends at once.
+    if (static_cast<int>(i) != rooted_ && c.rate <= 0.0f && e.nextBurst >= c.bursts.size()) ended = true;
     if (ended && c.loop && static_cast<int>(i) == rooted_ && c.duration > 0.0f) {
       e.time -= c.duration;
       e.nextBurst = 0;

@@ -1,0 +1,137 @@
+// Anchored layout maths, without a renderer: the interface's own output size.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/TestEngine.h"
+#include "engine/UiElements.h"
+#include "engine/UiSystem.h"
+
+using engine::Object;
+using engine::UiCanvas;
+using engine::UiRect;
+
+namespace {
+
+class LayoutTest : public testutil::EngineTest {
+ protected:
+  Object* Canvas() {
+    Object* c = world().CreateObject("Canvas");
+    c->AddComponent<UiCanvas>();
+    return c;
+  }
+  Object* Element(Object* parent, const std::string& name, const nlohmann::json& rect) {
+    Object* o = world().CreateObject(name, parent);
+    o->AddComponent<UiRect>()->Configure(rect);
+    o->AddComponent<engine::UiImage>();
+    return o;
+  }
+  // Bottom-left and top-right corners on screen.
+  std::pair<glm::vec2, glm::vec2> Corners(const Object& o) {
+    auto at = engine().ui().Locate(o);
+    EXPECT_TRUE(at.has_value());
+    if (!at) return {};
+    return {at->ToScreen(at->min), at->ToScreen(at->min + at->size)};
+  }
+};
+
+struct AnchorCase {
+  glm::vec2 screen;
+  nlohmann::json rect;
+  glm::vec2 lo, hi;  // expected corners in output pixels
+};
+
+TEST_F(LayoutTest, AnchorsAndOffsetsAtSeveralWindowSizes) {
+  const nlohmann::json full = {{"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}};
+  const nlohmann::json corner = {{"anchorMin", {1, 1}}, {"anchorMax", {1, 1}}, {"offsetMin", {-200, -100}}, {"offsetMax", {0, 0}}};
+  const nlohmann::json band = {{"anchorMin", {0.25, 0.1}}, {"anchorMax", {0.75, 0.2}}, {"offsetMin", {10, 0}}, {"offsetMax", {-10, 0}}};
+  const AnchorCase cases[] = {
+      {{1024, 768}, full, {0, 0}, {1024, 768}},
+      {{1280, 720}, full, {0, 0}, {1280, 720}},
+      // Offsets are reference pixels: half a pixel each at 768 high, 720/1536 at 720.
+      {{1024, 768}, corner, {924, 718}, {1024, 768}},
+      {{1280, 720}, corner, {1280 - 200 * 0.46875f, 720 - 100 * 0.46875f}, {1280, 720}},
+      {{800, 800}, corner, {800 - 200 * 800 / 1536.0f, 800 - 100 * 800 / 1536.0f}, {800, 800}},
+      // The reference space is as wide as the window allows: 2048 at 4:3, wider at 16:9.
+      {{1024, 768}, band, {256 + 5, 76.8f}, {768 - 5, 153.6f}},
+      {{1280, 720}, band, {320 + 10 * 0.46875f, 72}, {960 - 10 * 0.46875f, 144}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rect.dump() + " at " + std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y));
+    Restart();
+    engine().ui().SetScreenSize(c.screen);
+    Object* e = Element(Canvas(), "E", c.rect);
+    auto [lo, hi] = Corners(*e);
+    EXPECT_NEAR(lo.x, c.lo.x, 0.01f);
+    EXPECT_NEAR(lo.y, c.lo.y, 0.01f);
+    EXPECT_NEAR(hi.x, c.hi.x, 0.01f);
+    EXPECT_NEAR(hi.y, c.hi.y, 0.01f);
+  }
+}
+
+TEST_F(LayoutTest, ChildrenFollowTheirParentWhenTheWindowChanges) {
+  engine().ui().SetScreenSize({1024, 768});
+  Object* bar = Element(Canvas(), "Bar", {{"anchorMin", {0.2, 0}}, {"anchorMax", {0.8, 0.06}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}});
+  Object* star = Element(bar, "Star", {{"anchorMin", {0.5, 0}}, {"anchorMax", {0.75, 1}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}});
+  auto [lo, hi] = Corners(*star);
+  EXPECT_NEAR(lo.x, 1024 * (0.2f + 0.6f * 0.5f), 0.01f);
+  EXPECT_NEAR(hi.x, 1024 * (0.2f + 0.6f * 0.75f), 0.01f);
+  EXPECT_NEAR(hi.y, 768 * 0.06f, 0.01f);
+  engine().ui().SetScreenSize({1600, 900});
+  std::tie(lo, hi) = Corners(*star);
+  EXPECT_NEAR(lo.x, 1600 * 0.5f, 0.01f);
+  EXPECT_NEAR(hi.x, 1600 * 0.65f, 0.01f);
+  EXPECT_NEAR(hi.y, 900 * 0.06f, 0.01f);
+}
+
+TEST_F(LayoutTest, RotationTurnsAboutThePivotAndCarriesChildren) {
+  engine().ui().SetScreenSize({1024, 768});
+  // 200 × 100 reference pixels centred on the screen, turned a quarter.
+  Object* e = Element(Canvas(), "E", {{"anchorMin", {0.5, 0.5}}, {"anchorMax", {0.5, 0.5}}, {"offsetMin", {-100, -50}}, {"offsetMax", {100, 50}}, {"rotation", 90}});
+  Object* child = Element(e, "C", {{"anchorMin", {1, 0.5}}, {"anchorMax", {1, 0.5}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}});
+  auto at = engine().ui().Locate(*e);
+  ASSERT_TRUE(at);
+  EXPECT_NEAR(at->Rotation(), 90.0f, 1e-3f);
+  const glm::vec2 right = at->ToScreen(at->min + glm::vec2(at->size.x, at->size.y * 0.5f));
+  EXPECT_NEAR(right.x, 512.0f, 0.01f);  // the right edge's middle is now above the centre
+  EXPECT_NEAR(right.y, 384.0f + 50.0f, 0.01f);
+  EXPECT_TRUE(at->Contains({512, 384 + 45}));
+  EXPECT_FALSE(at->Contains({512 + 45, 384}));
+  auto c = engine().ui().Locate(*child);
+  ASSERT_TRUE(c);
+  EXPECT_NEAR(c->Center().x, 512.0f, 0.01f);
+  EXPECT_NEAR(c->Center().y, 434.0f, 0.01f);
+}
+
+TEST_F(LayoutTest, HitsTakeTheTopmostElementAndSkipRefusingOnes) {
+  engine().ui().SetScreenSize({1024, 768});
+  const nlohmann::json full = {{"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}};
+  // The higher canvas is made first: sort order, not creation, puts it on top.
+  Object* high = Canvas();
+  high->GetComponent<UiCanvas>()->sortOrder = 3;
+  Object* glass = Element(high, "Glass", full);
+  Object* low = Canvas();
+  Object* back = Element(low, "Back", full);
+  EXPECT_EQ(engine().ui().Hit({100, 100}), glass);
+  glass->GetComponent<UiRect>()->raycast = false;
+  EXPECT_EQ(engine().ui().Hit({100, 100}), back);
+  back->GetComponent<engine::UiImage>()->SetEnabled(false);  // hidden images take nothing
+  EXPECT_EQ(engine().ui().Hit({100, 100}), nullptr);
+  back->GetComponent<engine::UiImage>()->SetEnabled(true);
+  low->GetComponent<UiCanvas>()->SetEnabled(false);
+  EXPECT_EQ(engine().ui().Hit({100, 100}), nullptr);
+}
+
+TEST_F(LayoutTest, SwitchedOffCanvasOrImageStaysFindableByName) {
+  Object* c = Canvas();
+  c->SetName("CanvasMenuPanel");
+  Object* img = Element(c, "PanelTransparentCover", {{"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}});
+  c->GetComponent<UiCanvas>()->SetDrawn(false);
+  img->GetComponent<engine::UiImage>()->SetShown(false);
+  EXPECT_EQ(world().Find("CanvasMenuPanel"), c);
+  EXPECT_EQ(world().Find("PanelTransparentCover"), img);
+  EXPECT_EQ(c->FindChild("PanelTransparentCover"), img);
+  EXPECT_FALSE(engine().ui().Locate(*img).has_value());  // nothing drawn, nothing to press
+}
+
+}  // namespace

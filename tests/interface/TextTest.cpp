@@ -1,0 +1,134 @@
+// Text layout with the real font: line breaks, wrapping, bold runs.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "engine/Log.h"
+#include "engine/TextLayout.h"
+
+using namespace engine;
+
+namespace {
+
+class TextTest : public ::testing::Test {
+ protected:
+  Log log;
+  Fonts fonts{log};
+  std::vector<std::string> Lines(const std::string& text, int wrap) {
+    std::vector<std::string> out;
+    for (const auto& l : LayoutText(fonts, text, 32, wrap).lines) out.push_back(l.Plain());
+    return out;
+  }
+};
+
+TEST_F(TextTest, TheChildFriendlyFontIsInstalled) {
+  EXPECT_FALSE(Fonts::FindSystemFont(false).empty());
+  EXPECT_FALSE(Fonts::FindSystemFont(true).empty());
+  EXPECT_TRUE(fonts.Available());
+}
+
+TEST_F(TextTest, MarkupSplitsLinesAndBoldRuns) {
+  struct Case {
+    std::string text;
+    std::vector<std::vector<std::pair<std::string, bool>>> lines;
+  };
+  const Case cases[] = {
+      {"plain", {{{"plain", false}}}},
+      {"one\r\ntwo\nthree", {{{"one", false}}, {{"two", false}}, {{"three", false}}}},
+      {"written\\r\\nout", {{{"written", false}}, {{"out", false}}}},
+      {"a <b>bold</b> word", {{{"a ", false}, {"bold", true}, {" word", false}}}},
+      {"<b>over\r\nlines</b>", {{{"over", true}}, {{"lines", true}}}},
+      {"", {{}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto got = ParseMarkup(c.text);
+    ASSERT_EQ(got.size(), c.lines.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i].size(), c.lines[i].size()) << "line " << i;
+      for (size_t j = 0; j < got[i].size(); ++j) {
+        EXPECT_EQ(got[i][j].text, c.lines[i][j].first);
+        EXPECT_EQ(got[i][j].bold, c.lines[i][j].second);
+      }
+    }
+  }
+}
+
+TEST_F(TextTest, WordsWrapToTheWidthAndNeverSplit) {
+  const std::string text = "the quick brown fox jumps over the lazy dog";
+  const auto unwrapped = LayoutText(fonts, text, 32, 0);
+  ASSERT_EQ(unwrapped.lines.size(), 1u);
+  const int full = unwrapped.width;
+  const auto half = LayoutText(fonts, text, 32, full / 2);
+  EXPECT_GE(half.lines.size(), 2u);
+  std::string joined;
+  for (const auto& l : half.lines) {
+    EXPECT_LE(l.width, full / 2);
+    if (!joined.empty()) joined += ' ';
+    joined += l.Plain();
+  }
+  EXPECT_EQ(joined, text);  // nothing lost, blanks at the breaks dropped
+  // A word wider than the line keeps a line of its own.
+  EXPECT_EQ(Lines("a supercalifragilistic b", 40), (std::vector<std::string>{"a", "supercalifragilistic", "b"}));
+  // Explicit breaks hold with wrapping too.
+  EXPECT_EQ(Lines("one\r\ntwo", 1000), (std::vector<std::string>{"one", "two"}));
+}
+
+TEST_F(TextTest, BoldRunsAreHeavierAndStayInsideTheirWord) {
+  const auto regular = LayoutText(fonts, "Bimsy", 40, 0);
+  const auto bold = LayoutText(fonts, "<b>Bimsy</b>", 40, 0);
+  // The bold face lays more ink on the same word.
+  auto ink = [&](const TextLayoutResult& l) {
+    SDL_Surface* s = RenderText(fonts, l, 40, {200, 60}, TextAlign::Left, TextVAlign::Top);
+    long sum = 0;
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+      for (int x = 0; x < s->w; ++x) sum += static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] >> 24;
+    }
+    SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
+    return sum;
+  };
+  EXPECT_GT(ink(bold), ink(regular) * 11 / 10);
+  ASSERT_EQ(bold.lines[0].runs.size(), 1u);
+  EXPECT_TRUE(bold.lines[0].runs[0].bold);
+  // "un<b>break</b>able" wraps as one word.
+  const auto glued = LayoutText(fonts, "aa un<b>break</b>able", 40, LayoutText(fonts, "aa unbre", 40, 0).width);
+  ASSERT_EQ(glued.lines.size(), 2u);
+  EXPECT_EQ(glued.lines[1].Plain(), "unbreakable");
+  ASSERT_EQ(glued.lines[1].runs.size(), 3u);
+  EXPECT_TRUE(glued.lines[1].runs[1].bold);
+  EXPECT_EQ(glued.lines[1].runs[1].x, glued.lines[1].runs[0].width);
+}
+
+TEST_F(TextTest, RenderedTextSitsWhereItIsAligned) {
+  const auto layout = LayoutText(fonts, "Hi", 40, 0);
+  auto inkColumns = [&](TextAlign align) {
+    SDL_Surface* s = RenderText(fonts, layout, 40, {400, 100}, align, TextVAlign::Bottom);
+    EXPECT_NE(s, nullptr);
+    int first = -1, last = -1, top = -1;
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+      for (int x = 0; x < s->w; ++x) {
+        const Uint32 px = static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x];
+        if ((px >> 24) > 128) {
+          if (first < 0 || x < first) first = x;
+          last = std::max(last, x);
+          if (top < 0) top = y;
+        }
+      }
+    }
+    SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
+    return std::tuple{first, last, top};
+  };
+  auto [l0, l1, lt] = inkColumns(TextAlign::Left);
+  auto [c0, c1, ct] = inkColumns(TextAlign::Center);
+  auto [r0, r1, rt] = inkColumns(TextAlign::Right);
+  EXPECT_LT(l0, 10);
+  EXPECT_NEAR((c0 + c1) / 2.0, 200.0, 12.0);
+  EXPECT_GT(r1, 385);
+  EXPECT_GT(lt, 40);  // bottom-aligned: the ink starts low in the box
+}
+
+}  // namespace
