@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+
+#include "PlatformSupport.h"
+#include "app/AppComponents.h"
+#include "app/Options.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/ScriptRunner.h"
+
+namespace {
+
+TEST(Script, BadLinesAreReportedWithTheirNumber) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"wait 1\njump 3 4\n", "2: unknown command \"jump\""},
+      {"# comment\n\npress 10\n", "3: press takes 2 numbers"},
+      {"move 1 2 3 4\n", "1: move takes 2 to 3 numbers"},
+      {"tap 10 ten\n", "1: \"ten\" is not a number"},
+      {"wait -1\n", "1: a time cannot be negative"},
+      {"click\n", "1: click needs an argument"},
+      {"load Two Words\n", "1: load takes one name"},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    EXPECT_FALSE(engine::ParseScript(c.text, &err)) << c.text;
+    EXPECT_EQ(err, c.error);
+  }
+  std::string err;
+  auto ok = engine::ParseScript("  tap 1 2  # a comment\ntype a # stays\ndrag 0 0 10 10 0.25\nquit\n", &err);
+  ASSERT_TRUE(ok) << err;
+  ASSERT_EQ(ok->size(), 4u);
+  EXPECT_EQ((*ok)[1].text, "a # stays");
+  EXPECT_EQ((*ok)[2].numbers.back(), 0.25f);
+  EXPECT_EQ((*ok)[3].line, 4);
+}
+
+engine::TestAppOptions DemoOptions() {
+  engine::TestAppOptions o;
+  o.registerComponents = app::RegisterAppComponents;
+  return o;
+}
+
+TEST(Script, DragOnTheDemoScreenMovesTheBallIntoTheBasket) {
+  engine::TestApp t(DemoOptions());
+  ASSERT_TRUE(t.LoadScreen("Demo"));
+  engine::ScriptRunner script(t.app());
+  ASSERT_TRUE(script.LoadText("click Sun\nwait 0.1\ndrag 324 968 724 1398 0.5\nwait 0.2\nquit\n"));
+  for (int i = 0; i < 200 && !t.engine().platform().QuitRequested(); ++i) {
+    ASSERT_TRUE(script.BeforeFrame()) << script.Error();
+    t.Step();
+  }
+  EXPECT_TRUE(script.Finished());
+  const glm::vec3 ball = t.world().Find("Ball")->Position();
+  // The demo camera shows 100 design pixels a unit: the ball moved (4, -4.3) onto the basket.
+  EXPECT_NEAR(ball.x, -3.0f, 0.03f);
+  EXPECT_NEAR(ball.y, -6.3f, 0.03f);
+  EXPECT_EQ(t.engine().log().Count("demo: Ball entered Basket"), 1u);
+  EXPECT_TRUE(t.LogContains("demo: Ball dropped at"));
+
+  // A runtime failure names its line too.
+  engine::ScriptRunner bad(t.app());
+  ASSERT_TRUE(bad.LoadText("wait 0\nclick Nobody\n", "bad.txt"));
+  bool ok = true;
+  for (int i = 0; i < 5 && ok; ++i) {
+    ok = bad.BeforeFrame();
+    t.Step();
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(bad.Error(), "script bad.txt:2: no object or control \"Nobody\" to click");
+}
+
+TEST(CommandLine, OptionsAreReadAndBadOnesRefused) {
+  std::string err;
+  auto p = app::ParseOptions({"--headless", "--size", "640x480", "--seconds", "1.5", "--fixed-dt", "0.02",
+                              "--screen", "Demo", "--seed", "42", "--content-dir", "/c", "--data-dir", "/d"},
+                             &err);
+  ASSERT_TRUE(p) << err;
+  EXPECT_TRUE(p->options.headless);
+  EXPECT_EQ(p->options.width, 640);
+  EXPECT_EQ(p->options.height, 480);
+  EXPECT_DOUBLE_EQ(p->options.seconds, 1.5);
+  EXPECT_FLOAT_EQ(p->options.fixedDt, 0.02f);
+  EXPECT_EQ(p->options.seed, 42u);
+  EXPECT_EQ(p->options.contentDir, "/c");
+  for (std::vector<std::string> bad : {std::vector<std::string>{"--size", "640"}, {"--size", "0x10"},
+                                       {"--fixed-dt", "0"}, {"--frames", "-3"}, {"--seconds"}, {"--bogus"}}) {
+    EXPECT_FALSE(app::ParseOptions(bad, &err)) << bad[0];
+    EXPECT_NE(err.find("--help"), std::string::npos);
+  }
+}
+
+const std::string kApp = std::string(BIMSY_BINARY_DIR) + "/bimsy-toddlers";
+
+int Shell(const std::string& command, std::string* output = nullptr) {
+  const std::string cmd = command + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char buf[512];
+  std::string out;
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  const int st = pclose(p);
+  if (output) *output = out;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+int RunApp(const std::string& args, std::string* output = nullptr) { return Shell(kApp + " " + args, output); }
+
+TEST(CommandLine, HeadlessRunWritesTheScreenshotAndScriptsFailWithStatus2) {
+  const auto dir = platform_test::TempDir("cli");
+  const auto shot = dir / "shot.png";
+  const std::string common = "--headless --data-dir " + (dir / "data").string() + " --fixed-dt 0.05 ";
+  EXPECT_EQ(RunApp(common + "--screen Demo --seconds 1 --screenshot " + shot.string()), 0);
+  EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+
+  std::ofstream(dir / "bad.txt") << "wait 0.1\n\nhop 1 2\n";
+  std::string out;
+  EXPECT_EQ(RunApp(common + "--script " + (dir / "bad.txt").string(), &out), 2);
+  EXPECT_NE(out.find("bad.txt:3: unknown command \"hop\""), std::string::npos) << out;
+
+  std::ofstream(dir / "good.txt") << "drag 324 968 724 1398 0.2\nscreenshot " << (dir / "mid.png").string()
+                                   << "\nquit\n";
+  EXPECT_EQ(RunApp(common + "--script " + (dir / "good.txt").string(), &out), 0) << out;
+  EXPECT_TRUE(std::filesystem::exists(dir / "mid.png"));
+
+  EXPECT_EQ(RunApp(common + "--screen NoSuchScreen --frames 1", &out), 2);
+  EXPECT_EQ(RunApp("--size nonsense", &out), 2);
+  EXPECT_EQ(RunApp("--help", &out), 0);
+  EXPECT_NE(out.find("--headless"), std::string::npos);
+}
+
+TEST(CommandLine, WithoutADisplayTheWindowedAppNamesHeadless) {
+  std::string out;
+  EXPECT_EQ(Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + kApp + " --frames 1", &out), 2);
+  EXPECT_NE(out.find("--headless"), std::string::npos) << out;
+}
+
+}  // namespace
