@@ -7,6 +7,7 @@
 #include "engine/Object.h"
 #include "engine/Platform.h"
 #include "engine/SettingsStore.h"
+#include "engine/UiElements.h"
 #include "engine/World.h"
 #include "screens/UiSwitch.h"
 
@@ -16,6 +17,19 @@ constexpr const char* kPlayTimeScreens[8] = {
     "Transition_Start-Playtime", "Transition_End-Playtime", "PlayTime_Space",
     "PlayTime_Animals",          "PlayTime_Kids",           "PlayTime_Dino",
     "PlayTime_Food",             "PlayTime_Transport"};
+// A hidden face must not take the press meant for the face shown over it.
+void MatchFaceButtons(engine::Object* panel) {
+  if (!panel) return;
+  for (const char* name : {"ButtonSoundOff", "ButtonSoundOn"}) {
+    engine::Object* face = panel->FindChild(name);
+    if (!face) continue;
+    auto* image = face->GetComponent<engine::UiImage>();
+    if (auto* button = face->GetComponent<engine::UiButton>(); button && image) {
+      button->SetEnabled(image->Shown());
+    }
+  }
+}
+
 }  // namespace
 
 const char* KIPO_HomeScreen::PlayTimeScreen(int n) {
@@ -105,6 +119,7 @@ void KIPO_HomeScreen::OnButtonSoundOff() {
   engine::Object* panel = world().Find("Panel");
   EnableImage(panel, "ButtonSoundOff", false);
   EnableImage(panel, "ButtonSoundOn", true);
+  MatchFaceButtons(panel);
   Global::bSoundOn = true;
   if (engine::Object* canvas = world().Find("Canvas")) {
     if (auto* music = canvas->GetComponent<engine::AudioSource>()) {
@@ -117,6 +132,7 @@ void KIPO_HomeScreen::OnButtonSoundOn() {
   engine::Object* panel = world().Find("Panel");
   EnableImage(panel, "ButtonSoundOff", true);
   EnableImage(panel, "ButtonSoundOn", false);
+  MatchFaceButtons(panel);
   Global::bSoundOn = false;
   if (engine::Object* canvas = world().Find("Canvas")) {
     if (auto* music = canvas->GetComponent<engine::AudioSource>()) music->Stop();
