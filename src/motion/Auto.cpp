@@ -36,6 +36,7 @@ glm::quat Blend(const glm::quat& from, glm::quat to, float p) {
 
 Routine MoveRoutine(Object* t, glm::vec3 target, float duration, Easer ease) {
   if (!Alive(t)) co_return;
+  if (!ease) ease = Ease::Linear;  // an empty easer would throw mid-move
   float elapsed = 0.0f;
   const glm::vec3 start = t->LocalPosition();
   const glm::vec3 range = target - start;
@@ -51,6 +52,7 @@ Routine MoveRoutine(Object* t, glm::vec3 target, float duration, Easer ease) {
 
 Routine ScaleRoutine(Object* t, glm::vec3 target, float duration, Easer ease) {
   if (!Alive(t)) co_return;
+  if (!ease) ease = Ease::Linear;  // an empty easer would throw mid-move
   float elapsed = 0.0f;
   const glm::vec3 start = t->LocalScale();
   const glm::vec3 range = target - start;
@@ -66,6 +68,7 @@ Routine ScaleRoutine(Object* t, glm::vec3 target, float duration, Easer ease) {
 
 Routine RotateRoutine(Object* t, float duration, glm::quat target, Easer ease) {
   if (!Alive(t)) co_return;
+  if (!ease) ease = Ease::Linear;  // an empty easer would throw mid-move
   float elapsed = 0.0f;
   const glm::quat start = t->LocalRotation();
   while (elapsed < duration) {
@@ -80,6 +83,7 @@ Routine RotateRoutine(Object* t, float duration, glm::quat target, Easer ease) {
 
 Routine CurveRoutine(Object* t, float duration, Easer ease, glm::vec3 control, glm::vec3 target) {
   if (!Alive(t)) co_return;
+  if (!ease) ease = Ease::Linear;  // an empty easer would throw mid-move
   float elapsed = 0.0f;
   const glm::vec3 start = t->LocalPosition();
   while (elapsed < duration) {

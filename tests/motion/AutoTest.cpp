@@ -7,6 +7,7 @@
 
 #include "engine/Clock.h"
 #include "engine/Component.h"
+#include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
 #include "engine/TestEngine.h"
@@ -77,6 +78,15 @@ TEST_F(AutoTest, FirstAdvanceHappensAtTheStart) {
   EXPECT_EQ(o->LocalPosition(), glm::vec3(0.0f));
   Step(kDelta);
   ExpectNear(o->LocalPosition(), {1.0f, 0.0f, 0.0f}, 1e-6f);
+}
+
+TEST_F(AutoTest, AnEmptyEaserMovesLinearly) {
+  obj->SetLocalPosition(glm::vec3(0.0f));
+  host->StartRoutine(Auto::MoveTo(obj, {4.0f, 0.0f, 0.0f}, 1.0f, Easer{}));
+  ExpectNear(obj->LocalPosition(), {1.0f, 0.0f, 0.0f}, 1e-6f);
+  Step(kDelta, 4);
+  EXPECT_EQ(obj->LocalPosition(), glm::vec3(4.0f, 0.0f, 0.0f));
+  EXPECT_FALSE(engine().log().Contains("exception"));
 }
 
 TEST_F(AutoTest, ZeroOrNegativeDurationLandsAtOnce) {
