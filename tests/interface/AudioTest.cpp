@@ -1,0 +1,120 @@
+// Sound without a real device: clips, overlapping one-shots, sources, panning,
+// music per screen, and the record tests read.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "engine/Audio.h"
+#include "engine/AudioSource.h"
+#include "engine/Camera.h"
+#include "engine/Log.h"
+#include "engine/TestEngine.h"
+
+using namespace engine;
+
+namespace {
+
+const char* kBeep = "sounds/beep";  // 0.2 s
+
+class AudioTest : public testutil::EngineTest {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::filesystem::create_directories(assets_.path() / "sounds");
+    std::filesystem::create_directories(assets_.path() / "screens");
+    std::filesystem::copy_file(std::filesystem::path(BIMSY_ASSET_DIR) / "demo/interface/beep.wav",
+                               assets_.path() / "sounds/beep.wav");
+    std::ofstream(assets_.path() / "screens/WithMusic.json") << R"({"music": "sounds/beep", "objects": []})";
+    std::ofstream(assets_.path() / "screens/Quiet.json") << R"({"objects": []})";
+    assetDir_ = assets_.path();
+    Restart();
+  }
+  Audio& audio() { return engine().audio(); }
+  testutil::TempDir assets_;
+};
+
+TEST_F(AudioTest, RunsSilentWithOneWarningAndStillKnowsClipLengths) {
+  auto clip = audio().Load(kBeep);
+  ASSERT_TRUE(clip);
+  EXPECT_NEAR(clip->Length(), 0.2f, 0.01f);
+  EXPECT_TRUE(audio().Silent());
+  audio().PlayOneShot(clip);
+  audio().Load("sounds/none");
+  audio().Load("sounds/none");
+  EXPECT_EQ(engine().log().Count("running silent"), 1u);
+  EXPECT_EQ(engine().log().Count("no clip \"sounds/none\""), 1u);
+}
+
+TEST_F(AudioTest, OneShotsOverlapAndAreRecorded) {
+  auto clip = audio().Load(kBeep);
+  const int a = audio().PlayOneShot(clip, 0.5f);
+  const int b = audio().PlayOneShot(clip, 1.0f, 0.0f, 1.2f);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(audio().ChannelPlaying(a, clip.get()));
+  EXPECT_TRUE(audio().ChannelPlaying(b, clip.get()));
+  ASSERT_EQ(audio().Played().size(), 2u);
+  EXPECT_EQ(audio().Played()[0].clip, kBeep);
+  EXPECT_FLOAT_EQ(audio().Played()[0].volume, 0.5f);
+  EXPECT_FLOAT_EQ(audio().Played()[1].pitch, 1.2f);
+  Step(0.25f);
+  EXPECT_FALSE(audio().ChannelPlaying(a, clip.get()));
+  audio().PlayOneShot(nullptr);
+  EXPECT_EQ(audio().Played().size(), 2u);  // nothing to play, nothing recorded
+}
+
+TEST_F(AudioTest, SourcesPlayStopAndLoop) {
+  auto* o = world().CreateObject("Speaker");
+  auto* src = o->AddComponent<AudioSource>();
+  src->Configure({{"clip", kBeep}, {"volume", 0.7}});
+  src->Awake();
+  src->Play();
+  EXPECT_TRUE(src->IsPlaying());
+  Step(0.25f);
+  EXPECT_FALSE(src->IsPlaying());
+  src->SetLoop(true);
+  src->Play();
+  Step(0.25f, 4);
+  EXPECT_TRUE(src->IsPlaying());
+  src->Stop();
+  EXPECT_FALSE(src->IsPlaying());
+  // A one-shot on the source leaves its own clip playing.
+  src->Play();
+  src->PlayOneShot(src->Clip(), 0.5f);
+  EXPECT_TRUE(src->IsPlaying());
+  EXPECT_FLOAT_EQ(audio().Played().back().volume, 0.35f);
+  o->Destroy();
+  Step(0.01f);
+  EXPECT_EQ(audio().Played().size(), 4u);
+}
+
+TEST_F(AudioTest, SoundsAtAPointArePannedByTheirScreenPosition) {
+  auto* camObj = world().CreateObject("Main Camera");
+  camObj->SetLocalPosition({0, 0, -10});
+  auto* cam = camObj->AddComponent<Camera>();
+  cam->size = 5.0f;
+  cam->SetScreenSize({800, 600});
+  auto clip = audio().Load(kBeep);
+  struct Case {
+    float x, pan;
+  };
+  for (const Case& c : {Case{-20.0f, -1.0f}, Case{0.0f, 0.0f}, Case{3.3333f, 0.5f}}) {
+    audio().PlayClipAtPoint(clip, {c.x, 1, 0});
+    EXPECT_NEAR(audio().Played().back().pan, c.pan, 0.01f) << c.x;
+  }
+}
+
+TEST_F(AudioTest, EachScreenPlaysItsOwnMusic) {
+  world().LoadScreenNow("WithMusic");
+  EXPECT_EQ(audio().CurrentMusic(), kBeep);
+  world().LoadScreenNow("WithMusic");  // the same piece plays on
+  size_t music = 0;
+  for (const auto& p : audio().Played()) music += p.kind == PlayedSound::Kind::Music;
+  EXPECT_EQ(music, 1u);
+  world().LoadScreenNow("Quiet");
+  EXPECT_EQ(audio().CurrentMusic(), "");
+}
+
+}  // namespace
