@@ -72,7 +72,7 @@ engine::Routine DynamicImageBehaviour::LoadImageRoutine(std::string url, glm::ve
     if (aCallback) aCallback(false);
     co_return;
   }
-  co_await engine::Until{[fetch] { return fetch->Done(); }};
+  while (!fetch->Done()) co_await engine::NextFrame{};
 
   bool ok = false;
   if (!fetch->Ok()) {

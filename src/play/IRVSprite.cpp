@@ -13,6 +13,7 @@ int32_t IRVSprite::ZADJUSTMENT_COUNTER = 0;
 IRVSprite::IRVSprite(IRVScene* irvscene, const IRSprite* irsprite, engine::Object* goParent)
     : m_irvscene(irvscene), m_irsprite(irsprite), m_goparent(goParent) {
   auto& world = engine::Engine::Get().world();
+  m_world = &world;
   m_pictureObject = world.Instantiate("Dynamic", goParent);
   if (m_pictureObject) {
     m_dynamicImage = m_pictureObject->GetComponent<DynamicImageBehaviour>();
@@ -28,8 +29,7 @@ IRVSprite::IRVSprite(IRVScene* irvscene, const IRSprite* irsprite, engine::Objec
 IRVSprite::~IRVSprite() {
   // The picture object can outlive this sprite until the end of the frame;
   // it must not call back into freed memory.
-  if (m_linkedImage && engine::Engine::Exists() &&
-      engine::Engine::Get().world().IsAlive(m_pictureObject)) {
+  if (m_linkedImage && m_world && m_world->IsAlive(m_pictureObject)) {
     m_linkedImage->m_irvSprite = nullptr;
     m_linkedImage->StopAllRoutines();
   }

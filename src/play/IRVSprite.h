@@ -6,7 +6,8 @@
 
 namespace engine {
 class Object;
-}
+class World;
+}  // namespace engine
 
 class IRVScene;
 class DynamicImageBehaviour;
@@ -42,6 +43,9 @@ class IRVSprite {
   virtual void OnAreaEntered(engine::Object& other) { (void)other; }
   virtual void OnAreaExited(engine::Object& other) { (void)other; }
 
+  // The picture object's behaviour, also after Cleanup forgot it (tests, autoplay).
+  DynamicImageBehaviour* PictureBehaviour() const { return m_linkedImage; }
+
   // The depth of this sprite's layer.
   virtual float LayerZ() const { return BACKGROUND_LAYERZ; }
 
@@ -60,6 +64,8 @@ class IRVSprite {
  protected:
   // The behaviour stays reachable for unlinking after Cleanup forgot it.
   DynamicImageBehaviour* m_linkedImage = nullptr;
+  // Kept: the sprite may go while the world itself is being torn down.
+  engine::World* m_world = nullptr;
 };
 
 class IRVBackground : public IRVSprite {

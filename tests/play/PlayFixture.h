@@ -1,0 +1,320 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/AppComponents.h"
+#include "content/Global.h"
+#include "content/IRSceneContainer.h"
+#include "engine/Animator.h"
+#include "engine/Audio.h"
+#include "engine/Clock.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/SettingsStore.h"
+#include "engine/TestApp.h"
+#include "engine/TextureLoader.h"
+#include "engine/World.h"
+#include "mascot/Smilik.h"
+#include "play/Clicker.h"
+#include "play/DynamicImageBehaviour.h"
+#include "play/IRVDynamic.h"
+#include "play/IRVScene.h"
+#include "play/IRVSprite.h"
+#include "play/Main.h"
+#include "play/PlayComponents.h"
+#include "store/IncrementPuzzleCounter.h"
+#include "store/PlayerHash.h"
+#include "store/Statistics.h"
+
+namespace playtest {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "bimsy-play-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// A short silent 8-bit mono WAV: enough for the mixer to load a clip.
+inline void WriteWav(const fs::path& file) {
+  fs::create_directories(file.parent_path());
+  const uint32_t samples = 400, rate = 8000;
+  std::ofstream f(file, std::ios::binary);
+  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+  f.write("RIFF", 4);
+  u32(36 + samples);
+  f.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate);
+  u16(1);
+  u16(8);
+  f.write("data", 4);
+  u32(samples);
+  for (uint32_t i = 0; i < samples; ++i) f.put(static_cast<char>(128));
+}
+
+// Notes each state the stand-in mascot enters, with the game time.
+class StateLog : public engine::Component {
+ public:
+  struct Entry {
+    std::string state;
+    double time;
+  };
+  void Awake() override {
+    if (auto* anim = object().GetComponent<engine::Animator>()) {
+      for (const auto& st : anim->States()) {
+        Register("Entered_" + st.name, [this, name = st.name] {
+          entries.push_back({name, engine().clock().TimeExact()});
+        });
+      }
+    }
+  }
+  std::vector<Entry> entries;
+};
+
+// Pictures of the fixture scenes (copied from the demo art): size in pixels.
+struct Pic {
+  const char* file;
+  int w, h;
+};
+inline const Pic kSky{"pics/sky.png", 512, 384};
+inline const Pic kTree{"pics/tree.png", 300, 400};
+inline const Pic kBall{"pics/ball.png", 200, 200};
+inline const Pic kSun{"pics/sun.png", 256, 256};
+inline const Pic kHouse{"pics/house.png", 400, 400};
+
+inline IRSprite Sprite(const std::string& name, const std::string& type, const Pic& pic, float x, float y,
+                       float xt = 0, float yt = 0, float sc = 1) {
+  IRSprite s;
+  s.Name = name;
+  s.Type = type;
+  s.File = pic.file;
+  s.X = x;
+  s.Y = y;
+  s.XT = xt;
+  s.YT = yt;
+  s.ScX = sc;
+  s.ScY = sc;
+  return s;
+}
+
+// A scene: a full-screen background and the given pieces and statics.
+inline IRScene Scene(const std::string& name, const std::string& bundle, std::vector<IRSprite> sprites) {
+  IRScene sc;
+  sc.Name = name;
+  sc.Bundle = bundle;
+  sc.SmX = 1800;
+  sc.SmY = 300;
+  std::vector<IRSprite> all{Sprite("bg", "background", kSky, 0, 0, 0, 0, 4)};
+  for (auto& s : sprites) all.push_back(s);
+  sc.maIRSprites = all;
+  return sc;
+}
+
+// One piece at (x, y) whose place is (xt, yt).
+inline IRScene OnePiece(const std::string& name, const std::string& bundle = "2001") {
+  return Scene(name, bundle, {Sprite("ball", "dynamic", kBall, 200, 1100, 1200, 300)});
+}
+
+// The headless app over a small content folder: the scenes given, the demo
+// pictures, stand-in sounds, a stand-in mascot with every state, ten small
+// transition effects and code screens for where the puzzle screen leads.
+class PlayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ResetStatics();
+  }
+  void TearDown() override {
+    TearDownHub();
+    app_.reset();
+    ResetStatics();
+  }
+
+  static void ResetStatics() {
+    Global::Reset();
+    PlayerHash::Reset();
+    IncrementPuzzleCounter::Reset();
+    Statistics::sUnflushedStatistics.clear();
+    Main::bNextSceneWasPrepared = false;
+    Main::currentStarTime = 100.0f;
+    IRVSprite::ZADJUSTMENT_COUNTER = 0;
+  }
+
+  void WriteContent(const std::vector<IRScene>& scenes) {
+    const fs::path c = content_.path();
+    IRSceneContainer cat;
+    cat.maIRScenes = scenes;
+    cat.Save(c / "scenes.xml");
+    fs::create_directories(c / "pics");
+    for (const char* f : {"sky", "tree", "ball", "sun", "house"}) {
+      fs::copy_file(fs::path(BIMSY_SOURCE_DIR) / "assets/demo" / (std::string(f) + ".png"),
+                    c / "pics" / (std::string(f) + ".png"), fs::copy_options::overwrite_existing);
+    }
+    for (const char* s : {"return", "suction", "token", "fanfare"}) {
+      WriteWav(c / "sounds" / (std::string(s) + ".wav"));
+    }
+    fs::create_directories(c / "templates");
+    nlohmann::json states = nlohmann::json::array();
+    states.push_back({{"name", "Rest"}, {"frames", {"f"}}, {"loop", true}});
+    for (const std::string* s :
+         {&Smilik::PUZZLE_CORRECT_ANSWER, &Smilik::PUZZLE_WRONG_ANSWER, &Smilik::PUZZLE_FINISHED1,
+          &Smilik::PUZZLE_FINISHED2, &Smilik::PUZZLE_FINISHED3, &Smilik::PUZZLE_FINISHED4,
+          &Smilik::PUZZLE_IDLE, &Smilik::SMILIK_TAPPED, &Smilik::PUZZLE_THINKING}) {
+      states.push_back({{"name", *s}, {"frames", {"f"}}, {"fps", 10}, {"next", "Rest"},
+                        {"events", {{{"frame", 0}, {"call", "Entered_" + *s}}}}});
+    }
+    nlohmann::json smiley = {{"name", "Smiley"},
+                             {"components",
+                              {{{"type", "Animator"}, {"rest", "Rest"}, {"states", states}},
+                               {{"type", "SmilikEvents"}},
+                               {{"type", "PlayStateLog"}}}}};
+    std::ofstream(c / "templates/SmileyPrefab.json") << smiley.dump(1);
+    for (int k = 1; k <= 10; ++k) {
+      const std::string name = "ParticleSystem_Transition" + std::to_string(k);
+      nlohmann::json t = {{"name", name},
+                          {"components", {{{"type", "ParticleSystem"}, {"duration", 1}, {"rate", 5}}}},
+                          {"children", {{{"name", "Sub"}, {"components", {{{"type", "ParticleSystem"}}}}}}}};
+      std::ofstream(c / "templates" / (name + ".json")) << t.dump(1);
+    }
+  }
+
+  // Starts the app over the content (kept data folder between restarts).
+  void StartApp() {
+    app_.reset();
+    engine::TestAppOptions o;
+    o.contentDir = content_.path();
+    o.dataDir = data_.path();
+    o.registerComponents = [](engine::ComponentRegistry& r) {
+      app::RegisterAppComponents(r);
+      if (!r.Has("Animator")) r.Register<engine::Animator>("Animator");
+      r.Register<StateLog>("PlayStateLog");
+    };
+    app_ = std::make_unique<engine::TestApp>(std::move(o));
+    ASSERT_TRUE(app_->Ok());
+    app_->app().textures().SetWaitForDecodes(true);
+    for (const char* s : {"KIPO_Home", "Transition_Start-Playtime", "Gallery"}) {
+      world().RegisterScreen(s, [](engine::World& w) { w.CreateObject("Main Camera"); });
+    }
+    hubLog_.clear();
+    Clicker::Instance().onCall.Add(this, "test", [this](IRVScene*) {
+      completedAt_.push_back(engine().clock().TimeExact());
+    });
+    Clicker::Instance().onStatus.Add(this, "test", [this](const std::string& s) { hubLog_.push_back(s); });
+  }
+
+  // Plays bundle index `bundle` from its resume point (as a theme button does).
+  void EnterTheme(int bundle = 0) {
+    Global::EnsureStarted();
+    Global::SetBundle(Global::m_arrBundles[static_cast<size_t>(bundle)].m_sID);
+    Global::m_nCurrentBundleIndex = bundle;
+    Global::SetCurrentSceneIndex();
+    EnterPuzzles();
+  }
+
+  void EnterPuzzles() {
+    ASSERT_TRUE(app_->LoadScreen("Puzzles"));
+    app_->Step();
+    ASSERT_NE(main(), nullptr);
+    ASSERT_TRUE(app_->StepUntil([&] { return Current() && Current()->AllPicturesSettled(); }, 120));
+  }
+
+  void TearDownHub() {
+    Clicker::Instance().onCall.Remove(this, "test");
+    Clicker::Instance().onStatus.Remove(this, "test");
+  }
+
+  engine::World& world() { return app_->world(); }
+  engine::Engine& engine() { return app_->engine(); }
+  Main* main() { return world().FindComponent<Main>(); }
+  IRVScene* Current() { return main() ? main()->m_irvsceneCurrent.get() : nullptr; }
+  IRVScene* Prepared() { return main() ? main()->m_irvsceneNext2Show.get() : nullptr; }
+  double Now() { return engine().clock().TimeExact(); }
+
+  std::vector<IRVDynamic*> Pieces(IRVScene* s = nullptr) {
+    if (!s) s = Current();
+    std::vector<IRVDynamic*> out;
+    for (auto& sp : s->lsIrvsprites) {
+      if (auto* d = dynamic_cast<IRVDynamic*>(sp.get())) out.push_back(d);
+    }
+    return out;
+  }
+
+  // Centre of a piece's picture where it is now, and of its place, in design pixels.
+  glm::vec2 PieceCentre(IRVDynamic* d) {
+    const glm::vec3 p = d->m_pictureObject->Position();
+    const glm::vec2 size = d->PictureBehaviour()->m_v2DesiredSizeInWorld;
+    return WorldToDesign(glm::vec3(p.x + size.x * 0.5f, p.y + size.y * 0.5f, p.z));
+  }
+  glm::vec2 PlaceCentre(IRVDynamic* d) {
+    const auto& s = *d->m_irsprite;
+    return {s.XT + Width(d) * 0.5f, s.YT + Height(d) * 0.5f};
+  }
+  float Width(IRVDynamic* d) { return d->PictureBehaviour()->m_v2DesiredSizeInWorld.x * 100.0f; }
+  float Height(IRVDynamic* d) { return d->PictureBehaviour()->m_v2DesiredSizeInWorld.y * 100.0f; }
+  glm::vec2 WorldToDesign(glm::vec3 w) {
+    // The puzzle camera shows 20.48 x 15.36 units around the origin.
+    return {(w.x + 10.24f) * 100.0f, (7.68f - w.y) * 100.0f};
+  }
+
+  void DropOnPlace(IRVDynamic* d, int frames = 10) { app_->Drag(PieceCentre(d), PlaceCentre(d), frames); }
+  void DropAside(IRVDynamic* d, int frames = 10) {
+    const glm::vec2 from = PieceCentre(d);
+    app_->Drag(from, from + glm::vec2(300.0f, -250.0f), frames);
+  }
+  // Solves every real piece of the current scene.
+  void SolveCurrent() {
+    for (IRVDynamic* d : Pieces()) {
+      if (!d->m_bNInplaceIsnotPossible && !d->m_bInplace) DropOnPlace(d);
+    }
+  }
+
+  std::vector<StateLog::Entry> MascotStates() {
+    auto* m = main();
+    if (!m || !m->m_smilik || !m->m_smilik->m_goSmilik) return {};
+    auto* log = m->m_smilik->m_goSmilik->GetComponent<StateLog>();
+    return log ? log->entries : std::vector<StateLog::Entry>{};
+  }
+
+  std::vector<engine::PlayedSound> Sounds(const std::string& clip) {
+    std::vector<engine::PlayedSound> out;
+    for (auto& p : engine().audio().Played()) {
+      if (p.clip.find(clip) != std::string::npos) out.push_back(p);
+    }
+    return out;
+  }
+
+  TempDir content_;
+  TempDir data_;
+  std::unique_ptr<engine::TestApp> app_;
+  std::vector<double> completedAt_;
+  std::vector<std::string> hubLog_;
+};
+
+}  // namespace playtest
