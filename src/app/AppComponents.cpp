@@ -3,6 +3,7 @@
 #include "app/DemoDrag.h"
 #include "engine/World.h"
 #include "mascot/MascotComponents.h"
+#include "play/PlayComponents.h"
 #include "screens/ScreenComponents.h"
 
 namespace app {
@@ -10,6 +11,7 @@ namespace app {
 void RegisterAppComponents(engine::ComponentRegistry& registry) {
   RegisterScreenComponents(registry);
   RegisterMascotComponents(registry);
+  RegisterPlayComponents(registry);
   registry.Register<DemoDrag>("DemoDrag");
 }
 
