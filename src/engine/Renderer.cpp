@@ -16,6 +16,19 @@ namespace engine {
 namespace {
 Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
+bool AllOpaque(SDL_Surface* s) {
+  if (!s->format->Amask) return true;
+  if (s->format->BytesPerPixel != 4 || SDL_MUSTLOCK(s)) return false;
+  const Uint32 mask = s->format->Amask;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      if ((row[x] & mask) != mask) return false;
+    }
+  }
+  return true;
+}
+
 void LogError(const std::string& text) {
   if (Engine::Exists()) Engine::Get().log().Error(text);
 }
@@ -48,7 +61,9 @@ TexturePtr Renderer::CreateTexture(SDL_Surface* surface, const std::string& name
     return nullptr;
   }
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  return std::make_shared<Texture>(t, surface->w, surface->h, name);
+  auto tex = std::make_shared<Texture>(t, surface->w, surface->h, name);
+  tex->SetOpaque(AllOpaque(surface));
+  return tex;
 }
 
 TexturePtr Renderer::CreateTextureRGBA(const uint8_t* pixels, int width, int height,
@@ -135,7 +150,10 @@ void Renderer::DrawQueue(std::vector<Queued>& items, const Camera* camera, bool 
       clipping = false;
     }
 
-    const SDL_BlendMode blend = it.blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+    SDL_BlendMode blend = it.blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+    // Opaque pictures copy straight, which the software renderer does far faster.
+    if (it.texture && it.texture->Opaque() && it.tint.a >= 1.0f && it.blend == BlendMode::Alpha)
+      blend = SDL_BLENDMODE_NONE;
     if (it.texture) {
       SDL_Texture* t = it.texture->Handle();
       SDL_SetTextureColorMod(t, ToByte(it.tint.r), ToByte(it.tint.g), ToByte(it.tint.b));

@@ -22,6 +22,9 @@ class Texture {
   // The URL or resource path it was loaded from ("" when made in code).
   const std::string& Name() const { return name_; }
   bool Valid() const { return handle_ != nullptr; }
+  // Every texel fully opaque: drawn without blending when the tint is opaque too.
+  bool Opaque() const { return opaque_; }
+  void SetOpaque(bool opaque) { opaque_ = opaque; }
   void Destroy();
 
   // For the renderer only.
@@ -32,6 +35,7 @@ class Texture {
   int width_ = 0;
   int height_ = 0;
   std::string name_;
+  bool opaque_ = false;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;
