@@ -1,0 +1,114 @@
+#include <regex>
+#include <string>
+
+#include "HomeFixture.h"
+#include "screens/SupportLinks.h"
+
+using hometest::GateTest;
+
+TEST_F(GateTest, RightAnswerFromTheParentsButtonOpensTheInformationWindow) {
+  StartHome();
+  ASSERT_NE(Gate(), nullptr);
+  EXPECT_FALSE(GateOpen());
+  Tap("ButtonParents");
+  EXPECT_TRUE(GateOpen());
+  EXPECT_TRUE(CoverOn());
+  EXPECT_EQ(Global::calculatorActionType, 0);
+  EXPECT_TRUE(Find("TextActionCall")->ActiveSelf());
+  EXPECT_EQ(world().FindAny("TextIncorrect")->ActiveSelf(), false);
+
+  // The question on screen is the one that is judged.
+  const int answer = Gate()->correctAnswer;
+  std::smatch m;
+  const std::string q = Question();
+  ASSERT_TRUE(std::regex_match(q, m, std::regex(R"((\d) x (\d) = )"))) << q;
+  EXPECT_EQ(std::stoi(m[1]) * std::stoi(m[2]), answer);
+
+  const std::string digits = std::to_string(answer);
+  Key(digits[0] - '0');
+  EXPECT_EQ(Shown(), digits.substr(0, 1));  // one digit shows and waits
+  EXPECT_TRUE(GateOpen());
+  Key(digits[1] - '0');
+  EXPECT_FALSE(GateOpen());
+  EXPECT_TRUE(CanvasDrawn("CanvasInfoModalWindow"));
+  EXPECT_TRUE(CoverOn());
+  EXPECT_TRUE(app_->LogContains("calcInput=" + digits));
+  EXPECT_TRUE(app_->engine().platform().OpenedUrls().empty());
+}
+
+TEST_F(GateTest, WrongAnswerWarnsThenClosesASecondLaterWithAFreshQuestion) {
+  StartHome();
+  Tap("ButtonParents");
+  const int wrong = WrongAnswer();
+  Answer(wrong);
+  EXPECT_TRUE(GateOpen());
+  EXPECT_TRUE(Find("TextIncorrect") != nullptr);
+  EXPECT_FALSE(world().FindAny("TextActionCall")->ActiveSelf());
+  EXPECT_EQ(Shown(), std::to_string(wrong));
+
+  // A third key: longer input, not shown, judged wrong again.
+  Key(7);
+  EXPECT_EQ(Shown(), std::to_string(wrong));
+  EXPECT_TRUE(app_->LogContains("calcInput=" + std::to_string(wrong) + "7"));
+
+  app_->StepSeconds(0.8f);
+  EXPECT_TRUE(GateOpen());
+  app_->StepSeconds(0.3f);
+  EXPECT_FALSE(GateOpen());
+  EXPECT_FALSE(CoverOn());
+  EXPECT_FALSE(CanvasDrawn("CanvasInfoModalWindow"));
+
+  // Reopened: the invitation, an empty input; the later close that the third
+  // key asked for does not shut the gate in the parent's face.
+  Tap("ButtonParents");
+  EXPECT_TRUE(Find("TextActionCall") != nullptr);
+  EXPECT_EQ(world().FindAny("TextIncorrect")->ActiveSelf(), false);
+  EXPECT_EQ(Shown(), "");
+  EXPECT_TRUE(Gate()->calcInput.empty());
+  app_->StepSeconds(1.5f);
+  EXPECT_TRUE(GateOpen());
+}
+
+TEST_F(GateTest, CloseButtonDiscardsTheDigitAndTheQuestion) {
+  StartHome();
+  Tap("ButtonParents");
+  Key(1);
+  EXPECT_EQ(Gate()->calcInput, "1");
+  Tap("ButtonCalculatorClose");
+  EXPECT_FALSE(GateOpen());
+  EXPECT_FALSE(CoverOn());
+  EXPECT_TRUE(Gate()->calcInput.empty());
+  EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(GateTest, MailAndWebButtonsOpenTheirLinksOnlyAfterARightAnswer) {
+  PlayerHash::SetString(PlayerHash::PlayerGUID, "id-42&cc=x@evil.example\r\nBcc: y");
+  StartHome();
+  KIPO_HomeScreen::ShowInformationScreen();
+  app_->Step();
+  auto& opened = app_->engine().platform().OpenedUrls();
+
+  // A wrong answer opens nothing.
+  Tap("ButtonMail");
+  EXPECT_EQ(Global::calculatorActionType, 1);
+  EXPECT_TRUE(GateOpen());
+  Answer(WrongAnswer());
+  app_->StepSeconds(1.1f);
+  EXPECT_TRUE(opened.empty());
+
+  Tap("ButtonMail");
+  Answer(Gate()->correctAnswer);
+  EXPECT_FALSE(GateOpen());
+  ASSERT_EQ(opened.size(), 1u);
+  const std::string s = "Bimsy_Toddlers_2___id-42%26cc%3Dx%40evil.example%0D%0ABcc%3A%20y";
+  EXPECT_EQ(opened[0], "mailto:" + SupportLinks::kDefaultSupportAddress + "?subject=" + s + "&body=" + s);
+  // Closing the gate took the cover; the window stays open beneath.
+  EXPECT_TRUE(CanvasDrawn("CanvasInfoModalWindow"));
+  EXPECT_FALSE(CoverOn());
+
+  Tap("ButtonWebsiteLink");
+  EXPECT_EQ(Global::calculatorActionType, 2);
+  Answer(Gate()->correctAnswer);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1], SupportLinks::kDefaultWebAddress);
+}
