@@ -66,6 +66,9 @@ void DrawBackdrop(cairo_t* cr, const Theme& theme, Rng& rng, int w, int h);
 struct PuzzleResult;
 void MakePuzzles(const Context& ctx, std::vector<IRScene>& scenes);
 
+// Every picture of a folder tiled on one sheet in contact-sheets/NAME.png.
+void FolderSheet(const Context& ctx, const std::string& folder, const std::string& name);
+
 void MakeMascot(const Context& ctx);
 void MakeEffects(const Context& ctx);
 void MakeInterface(const Context& ctx);

@@ -21,7 +21,7 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: contentgen --out DIR --emoji DIR [--seed N] [--jobs N] [--only LIST]\n"
-               "  LIST: comma-separated of puzzles,credits\n";
+               "  LIST: comma-separated of puzzles,mascot,effects,interface,playtime,sounds,credits\n";
   return 2;
 }
 
@@ -58,6 +58,12 @@ int main(int argc, char** argv) {
   try {
     auto start = std::chrono::steady_clock::now();
     fs::create_directories(ctx.out);
+    if (only.empty()) {
+      // A full run starts from clean folders of its own, so renamed files leave nothing stale.
+      for (const char* sub : {"puzzles", "thumbnails", "contact-sheets", "mascot", "atlases", "templates",
+                              "particles", "ui", "playtime", "sounds"})
+        fs::remove_all(ctx.out / sub);
+    }
     // The catalogue records draw a random default on construction; an engine
     // with its own throwaway data folder keeps that away from the user's.
     fs::path tmp = fs::temp_directory_path() / ("contentgen-" + std::to_string(::getpid()));
@@ -74,6 +80,11 @@ int main(int argc, char** argv) {
         cat.maIRScenes = std::move(scenes);
         cat.Save(ctx.out / "scenes.xml");
       }
+      if (wanted("mascot")) MakeMascot(ctx);
+      if (wanted("effects")) MakeEffects(ctx);
+      if (wanted("interface")) MakeInterface(ctx);
+      if (wanted("playtime")) MakePlaytimeArt(ctx);
+      if (wanted("sounds")) MakeSounds(ctx);
       if (wanted("credits")) WriteCredits(ctx);
     }
     std::error_code ec;
