@@ -29,6 +29,7 @@ const char* UsageText() {
          "  --screenshot PATH     save a PNG of the last frame at exit\n"
          "  --script FILE         play a script of pointer commands\n"
          "  --seed N              seed the random numbers\n"
+         "  --theme N             start on the home screen and press theme button N (1-6)\n"
          "  --help                show this text\n";
 }
 
@@ -96,6 +97,11 @@ std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args, 
       unsigned long long s = 0;
       if (!value(v) || !ParseNumber(v, s)) return fail("--seed needs a whole number");
       o.seed = s;
+    } else if (a == "--theme") {
+      int n = 0;
+      if (!value(v) || !ParseNumber(v, n) || n < 1 || n > 6) return fail("--theme needs a theme number from 1 to 6");
+      out.theme = n;
+      o.screen = "KIPO_Home";
     } else {
       return fail("unknown option \"" + a + "\"");
     }

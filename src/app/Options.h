@@ -10,6 +10,7 @@ namespace app {
 struct ParsedOptions {
   engine::AppOptions options;
   bool help = false;
+  int theme = 0;  // --theme N (1-6): press theme button N once the home screen has started
 };
 
 // Reads the command line (without the program name). On a bad argument

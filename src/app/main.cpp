@@ -5,6 +5,7 @@
 #include "app/AppComponents.h"
 #include "app/Options.h"
 #include "engine/App.h"
+#include "screens/KIPO_HomeScreen.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   parsed->options.registerComponents = app::RegisterAppComponents;
+  if (parsed->theme > 0) KIPO_HomeScreen::PressThemeOnceStarted(parsed->theme);
   engine::App application(std::move(parsed->options));
   if (!application.Ok()) {
     std::fprintf(stderr, "%s\n", application.Error().c_str());

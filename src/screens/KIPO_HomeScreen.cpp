@@ -85,6 +85,20 @@ void KIPO_HomeScreen::Start() {
   store.Save();
 }
 
+void KIPO_HomeScreen::Update() {
+  if (s_pressThemeAtStart < 1) return;
+  const int k = s_pressThemeAtStart;
+  s_pressThemeAtStart = 0;
+  engine::Object* o = world().Find("ButtonTheme" + std::to_string(k));
+  auto* button = o ? o->GetComponent<engine::UiButton>() : nullptr;
+  if (!button) {
+    engine().log().Error("KIPO_HomeScreen: no button \"ButtonTheme" + std::to_string(k) + "\" to press");
+    return;
+  }
+  engine().log().Info("KIPO_HomeScreen: pressing ButtonTheme" + std::to_string(k));
+  button->Click();
+}
+
 void KIPO_HomeScreen::OnDestroy() {
   // The references point into this screen, which is going; the next home
   // screen looks them up again when it is created.

@@ -32,6 +32,7 @@ class KIPO_HomeScreen : public engine::Component {
 
   void Awake() override;
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
   void OnButtonTheme1();
@@ -65,4 +66,12 @@ class KIPO_HomeScreen : public engine::Component {
   void EnableImage(engine::Object* o, const std::string& s, bool b);
 
   static const char* PlayTimeScreen(int n);
+
+  // The next home screen presses theme button k (1 … 6) on its first frame,
+  // as a finger would (the command line's --theme).
+  static void PressThemeOnceStarted(int k) { s_pressThemeAtStart = k; }
+  static int PendingThemePress() { return s_pressThemeAtStart; }
+
+ private:
+  static inline int s_pressThemeAtStart = 0;
 };
