@@ -23,6 +23,7 @@
 #include "engine/SettingsStore.h"
 #include "engine/TestApp.h"
 #include "engine/TextureLoader.h"
+#include "engine/UiSystem.h"
 #include "engine/World.h"
 #include "mascot/Smilik.h"
 #include "play/Clicker.h"
@@ -213,7 +214,7 @@ class PlayTest : public ::testing::Test {
     o.dataDir = data_.path();
     o.registerComponents = [](engine::ComponentRegistry& r) {
       app::RegisterAppComponents(r);
-      if (!r.Has("Animator")) r.Register<engine::Animator>("Animator");
+      if (!r.Has("Canvas")) engine::RegisterInterfaceComponents(r);
       r.Register<StateLog>("PlayStateLog");
     };
     app_ = std::make_unique<engine::TestApp>(std::move(o));

@@ -1,0 +1,392 @@
+// The puzzle screen end to end on the headless app at a fixed 1/60 s step.
+#include <fstream>
+#include <sstream>
+
+#include "engine/ParticleSystem.h"
+#include "engine/UiElements.h"
+#include "play/PlayFixture.h"
+#include "play/PuzzleUi.h"
+#include "play/ScreenVeil.h"
+
+namespace playtest {
+namespace {
+
+constexpr double kDt = 1.0 / 60.0;
+
+class PuzzlePlay : public PlayTest {
+ protected:
+  // Steps until the game time has reached t.
+  void StepTo(double t) {
+    while (Now() < t - 1e-6) app_->Step();
+  }
+  bool StarOn(int i) { return puzzleui::ImageEnabled(world().FindAny("ImageStar" + std::to_string(i))); }
+  bool ShadowOn(int i) { return puzzleui::ImageEnabled(world().FindAny("ImageStarShadow" + std::to_string(i))); }
+  float VeilAlpha() {
+    auto* o = world().FindAny("GOInBetweenScenes");
+    return o && o->GetComponent<ScreenVeil>() ? o->GetComponent<ScreenVeil>()->color.a : -1.0f;
+  }
+  std::vector<std::string> MascotStateNames() {
+    std::vector<std::string> out;
+    for (auto& e : MascotStates()) out.push_back(e.state);
+    return out;
+  }
+  double MascotTime(const std::string& state) {
+    for (auto& e : MascotStates()) {
+      if (e.state == state) return e.time;
+    }
+    return -1.0;
+  }
+  std::string ReadFile(const fs::path& p) {
+    std::ifstream f(p);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+  // Solves the scene on screen and waits until the next one is shown (or the screen left).
+  void SolveAndWaitForNext() {
+    const size_t before = completedAt_.size();
+    SolveCurrent();
+    ASSERT_EQ(completedAt_.size(), before + 1);
+    StepTo(completedAt_.back() + Main::pauseBeforeDimForTransition + Main::transitionDur + 0.2);
+  }
+  std::vector<IRScene> Bundle(int n, const std::string& prefix = "S_") {
+    std::vector<IRScene> out;
+    for (int i = 1; i <= n; ++i) out.push_back(OnePiece(prefix + std::to_string(i)));
+    return out;
+  }
+};
+
+TEST_F(PuzzlePlay, DropsRightWrongOnAnotherPlaceAndWithADistractor) {
+  WriteContent({Scene("C_01", "2001",
+                      {Sprite("ball", "dynamic", kBall, 200, 1100, 1200, 300),
+                       Sprite("sun", "dynamic", kSun, 600, 1100, 1500, 300),
+                       Sprite("house", "dynamic", kHouse, 1000, 900, 99999, 0)})});
+  StartApp();
+  EnterTheme(0);
+  auto p = Pieces();
+  IRVDynamic *ball = p[0], *sun = p[1], *house = p[2];
+  const glm::vec2 ballHome = PieceCentre(ball);
+  const glm::vec3 storedScale = ball->m_v3StoredScale;
+
+  // Wrong: glides home with the return sound; the mascot answers at once.
+  DropAside(ball);
+  const double released = Now();
+  EXPECT_EQ(hubLog_, std::vector<std::string>{Smilik::PUZZLE_WRONG_ANSWER});
+  app_->Step();
+  EXPECT_NEAR(MascotTime(Smilik::PUZZLE_WRONG_ANSWER), released, kDt + 1e-6);
+  EXPECT_EQ(Sounds("sounds/return").size(), 1u);
+  app_->StepSeconds(0.3f);
+  EXPECT_NEAR(PieceCentre(ball).x, ballHome.x, 0.01f);
+  EXPECT_NEAR(PieceCentre(ball).y, ballHome.y, 0.01f);
+  EXPECT_EQ(ball->m_pictureObject->LocalScale(), storedScale);
+  EXPECT_FALSE(ball->m_bInplace);
+
+  // Released over another piece's place: wrong as well.
+  app_->Drag(PieceCentre(sun), PlaceCentre(ball));
+  app_->StepSeconds(0.3f);
+  EXPECT_FALSE(sun->m_bInplace);
+  // The distractor always goes back, even from a real place.
+  app_->Drag(PieceCentre(house), PlaceCentre(sun));
+  app_->StepSeconds(0.3f);
+  EXPECT_EQ(Sounds("sounds/return").size(), 3u);
+
+  // Right: drawn exactly into its place on the virtual-screen plane, with the suction sound.
+  DropOnPlace(ball);
+  EXPECT_EQ(hubLog_.back(), Smilik::PUZZLE_CORRECT_ANSWER);
+  app_->StepSeconds(0.3f);
+  EXPECT_NEAR(PieceCentre(ball).x, PlaceCentre(ball).x, 0.01f);
+  EXPECT_NEAR(PieceCentre(ball).y, PlaceCentre(ball).y, 0.01f);
+  EXPECT_NEAR(ball->m_pictureObject->Position().z, 0.0f, 1e-5);
+  EXPECT_EQ(Sounds("sounds/suction").size(), 1u);
+  EXPECT_EQ(MascotStateNames().back(), Smilik::PUZZLE_CORRECT_ANSWER);
+  // A placed piece ignores the pointer: no swelling, no moving.
+  const glm::vec2 placed = PieceCentre(ball);
+  app_->Press(placed);
+  app_->Step();
+  EXPECT_EQ(ball->m_pictureObject->LocalScale(), storedScale);
+  app_->MoveTo(placed + glm::vec2(200.0f, 200.0f));
+  app_->Step();
+  app_->Release();
+  app_->Step();
+  EXPECT_NEAR(PieceCentre(ball).x, placed.x, 0.01f);
+
+  // The last real piece completes the puzzle; the distractor does not hold it up and vanishes.
+  EXPECT_TRUE(completedAt_.empty());
+  DropOnPlace(sun);
+  ASSERT_EQ(completedAt_.size(), 1u);
+  EXPECT_EQ(hubLog_, (std::vector<std::string>{Smilik::PUZZLE_WRONG_ANSWER, Smilik::PUZZLE_WRONG_ANSWER,
+                                               Smilik::PUZZLE_WRONG_ANSWER, Smilik::PUZZLE_CORRECT_ANSWER,
+                                               Smilik::PUZZLE_FINISHED1}));
+  EXPECT_EQ(house->m_pictureObject->LocalScale(), glm::vec3(0.0f));
+  EXPECT_TRUE(house->m_bInplace);
+  EXPECT_EQ(Current()->m_nWrongDrops, 3);
+}
+
+TEST_F(PuzzlePlay, TheTimelineAfterACompletion) {
+  WriteContent(Bundle(3));
+  StartApp();
+  Global::bWasLoaded = true;
+  EnterTheme(0);
+  EXPECT_EQ(engine().log().Count("it was not prepared since this is the 1st secene"), 1u);
+  IRVScene* first = Current();
+  app_->StepSeconds(0.1f);
+  IRVScene* second = Prepared();
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(Main::bNextSceneWasPrepared);
+  EXPECT_NEAR(second->m_rootObject->Position().x, 1000.0f, 1e-3);
+  EXPECT_EQ(PlayerHash::GetString("S_2"), Global::SCENESTATUS_INPROGRESS);  // built ahead, unseen
+  engine::TexturePtr firstPicture = first->lsIrvsprites[0]->PictureBehaviour()->m_sprite;
+
+  SolveCurrent();
+  ASSERT_EQ(completedAt_.size(), 1u);
+  const double t0 = completedAt_[0];
+  // t = 0: status, freeze, session count, route.
+  EXPECT_EQ(PlayerHash::GetString("S_1"), Global::SCENESTATUS_SOLVED);
+  EXPECT_EQ(Global::puzzleNumInThisSession, 1);
+  EXPECT_EQ(Global::m_nCurrentSceneIndex, 1);
+  EXPECT_EQ(Global::m_nNextSceneIndex, 2);
+
+  // t = 0.3: the star and the token sound.
+  StepTo(t0 + 0.3 - kDt);
+  EXPECT_FALSE(StarOn(1));
+  EXPECT_TRUE(ShadowOn(1));
+  EXPECT_TRUE(Sounds("sounds/token").empty());
+  app_->Step();
+  EXPECT_TRUE(StarOn(1));
+  EXPECT_FALSE(ShadowOn(1));
+  ASSERT_EQ(Sounds("sounds/token").size(), 1u);
+  EXPECT_NEAR(Sounds("sounds/token")[0].time, t0 + 0.3, 1e-4);
+  engine::Object* star = world().FindAny("ImageStar1");
+  app_->Step();
+  EXPECT_NEAR(star->LocalScale().x, Main::StarBounceScale(static_cast<float>(kDt)), 1e-4);
+  EXPECT_GT(star->LocalScale().x, 1.9f);
+
+  // t = 1.4: celebration, veil, effect with fanfare, resume point.
+  StepTo(t0 + 1.4 - kDt);
+  EXPECT_TRUE(MascotTime(Smilik::PUZZLE_FINISHED1) < 0);
+  EXPECT_FLOAT_EQ(VeilAlpha(), 0.0f);
+  app_->Step();
+  app_->Step();  // the animator shows the state's first frame on the frame after Play
+  EXPECT_NEAR(MascotTime(Smilik::PUZZLE_FINISHED1), t0 + 1.4, kDt + 1e-4);
+  EXPECT_FLOAT_EQ(VeilAlpha(), 0.2f);
+  engine::Object* effect = world().Find("ParticleSystem_Transition1");
+  ASSERT_NE(effect, nullptr);
+  EXPECT_TRUE(effect->GetComponent<engine::ParticleSystem>()->IsPlaying());
+  ASSERT_EQ(Sounds("sounds/fanfare").size(), 1u);
+  EXPECT_NEAR(Sounds("sounds/fanfare")[0].time, t0 + 1.4, 1e-4);
+  EXPECT_EQ(engine().settings().GetInt("LastPuzzleSolvedInTheme0", -1), 1);
+  EXPECT_EQ(engine().settings().GetInt("transitionTypeCounter", -1), 2);
+  auto home = puzzleui::ImageColor(world().FindAny("ButtonHomeInvisible"));
+  ASSERT_TRUE(home.has_value());
+  EXPECT_FLOAT_EQ(home->a, 0.1f);
+  // The star has settled a hair below its size.
+  EXPECT_LT(star->LocalScale().x, 1.0f);
+  EXPECT_GT(star->LocalScale().x, 0.98f);
+
+  // t = 7.4: the prepared scene comes in, the old one's pictures are gone.
+  StepTo(t0 + 7.4 - kDt);
+  EXPECT_EQ(Current(), first);
+  app_->Step();
+  EXPECT_EQ(Current(), second);
+  EXPECT_NEAR(second->m_rootObject->Position().x, 0.0f, 1e-4);
+  EXPECT_EQ(engine().log().Count("the displayed visual scene was previously prepared"), 1u);
+  EXPECT_FLOAT_EQ(VeilAlpha(), 0.0f);
+  EXPECT_FALSE(firstPicture->Valid());
+  app_->Step();
+  EXPECT_EQ(world().Find("ParticleSystem_Transition1"), nullptr);
+  EXPECT_EQ(Prepared(), nullptr);
+
+  // t = 7.5: the puzzle after it is built out of sight.
+  StepTo(t0 + 7.5 - kDt);
+  EXPECT_EQ(Prepared(), nullptr);
+  app_->Step();
+  ASSERT_NE(Prepared(), nullptr);
+  EXPECT_EQ(*Prepared()->m_irScene->Name, "S_3");
+  EXPECT_EQ(world().CurrentScreen(), "Puzzles");
+}
+
+TEST_F(PuzzlePlay, AFiveSessionEndsInPlaytimeWithTheFifthStar) {
+  WriteContent(Bundle(7));
+  StartApp();
+  Global::numPuzzlesInSession = 5;
+  EnterTheme(0);
+  // Five places, laid out for five; the rest switched off.
+  auto a = puzzleui::AnchorMin(world().FindAny("ImageStar3"));
+  auto b = puzzleui::AnchorMax(world().FindAny("ImageStar3"));
+  ASSERT_TRUE(a && b);
+  EXPECT_NEAR(a->x, 0.4f, 1e-6);
+  EXPECT_NEAR(b->x, 0.6f, 1e-6);
+  EXPECT_FLOAT_EQ(world().FindAny("ImageStar3")->GetComponent<engine::UiRect>()->rotation, 30.0f);
+  EXPECT_FALSE(ShadowOn(6));
+  EXPECT_TRUE(ShadowOn(5));
+  for (int i = 0; i < 4; ++i) SolveAndWaitForNext();
+  EXPECT_EQ(Global::puzzleNumInThisSession, 4);
+  SolveCurrent();
+  const double t0 = completedAt_.back();
+  EXPECT_EQ(Global::puzzleNumInThisSession, 0);
+  StepTo(t0 + 0.3);
+  EXPECT_TRUE(StarOn(5));
+  StepTo(t0 + 7.4 - kDt);
+  EXPECT_EQ(world().CurrentScreen(), "Puzzles");
+  app_->Step();
+  EXPECT_EQ(world().CurrentScreen(), "Transition_Start-Playtime");
+  EXPECT_EQ(engine().settings().GetInt("LastPuzzleSolvedInTheme0", -1), 5);
+  EXPECT_NE(ReadFile(app_->DataDir() / "PlayerHash.txt").find("S_5 : Scene Completed"), std::string::npos);
+  // The transitions took their turns.
+  EXPECT_EQ(engine().settings().GetInt("transitionTypeCounter", -1), 6);
+  EXPECT_EQ(MascotStateNames().empty(), true);  // the mascot went with the screen
+  EXPECT_EQ(Global::smilikPuzzleFinishedTypeCounter, 2);  // 1,2,3,4,1 and the next is 2
+}
+
+TEST_F(PuzzlePlay, TheLastPuzzleOfAThemeLeadsHomeAndMarksTheTheme) {
+  WriteContent(Bundle(3));
+  StartApp();
+  Global::EnsureStarted();
+  Global::SetBundle("2001");
+  Global::m_nCurrentBundleIndex = 0;
+  Global::m_nCurrentSceneIndex = 1;  // from the gallery
+  Global::assignNextSceneToPrepare();
+  EnterPuzzles();
+  SolveAndWaitForNext();
+  // The last one came from the prepared copy, and nothing is built after it.
+  EXPECT_EQ(*Current()->m_irScene->Name, "S_3");
+  EXPECT_EQ(engine().log().Count("the displayed visual scene was previously prepared"), 1u);
+  EXPECT_FALSE(Global::bNextSceneIsDefined);
+  app_->StepSeconds(0.3f);
+  EXPECT_EQ(Prepared(), nullptr);
+  EXPECT_FALSE(Main::bNextSceneWasPrepared);
+
+  SolveCurrent();
+  const double t0 = completedAt_.back();
+  EXPECT_EQ(engine().settings().GetInt("nBundleIndex1", 0), 1);
+  StepTo(t0 + 7.4 - kDt);
+  EXPECT_EQ(world().CurrentScreen(), "Puzzles");
+  app_->Step();
+  EXPECT_EQ(world().CurrentScreen(), "KIPO_Home");
+  EXPECT_EQ(engine().settings().GetInt("LastPuzzleSolvedInTheme0", -1), 2);
+  // Left without a cleanup, yet the completion is on disk.
+  EXPECT_NE(ReadFile(app_->DataDir() / "PlayerHash.txt").find("S_3 : Scene Completed"), std::string::npos);
+  EXPECT_TRUE(engine().log().Contains("The scene is being destroyed"));
+}
+
+TEST_F(PuzzlePlay, ResumePointAndStarsSurviveLeavingAndRestarting) {
+  WriteContent(Bundle(6));
+  StartApp();
+  Global::numPuzzlesInSession = 5;
+  EnterTheme(0);
+  SolveAndWaitForNext();
+  SolveAndWaitForNext();
+  EXPECT_TRUE(world().CallHandler("OnButtonMenuPanel_Home"));
+  app_->Step();
+  EXPECT_EQ(world().CurrentScreen(), "KIPO_Home");
+
+  EnterTheme(0);
+  EXPECT_EQ(*Current()->m_irScene->Name, "S_3");
+  EXPECT_TRUE(StarOn(1));
+  EXPECT_TRUE(StarOn(2));
+  EXPECT_FALSE(StarOn(3));
+  EXPECT_FALSE(ShadowOn(2));
+  EXPECT_TRUE(ShadowOn(3));
+
+  // A new run of the app resumes at the same puzzle; the session starts afresh.
+  TearDownHub();
+  app_.reset();
+  ResetStatics();
+  StartApp();
+  EnterTheme(0);
+  EXPECT_EQ(*Current()->m_irScene->Name, "S_3");
+  EXPECT_FALSE(StarOn(1));
+}
+
+TEST_F(PuzzlePlay, SoundOffSilencesEverySound) {
+  WriteContent({Scene("Q_01", "2001",
+                      {Sprite("ball", "dynamic", kBall, 200, 1100, 1200, 300),
+                       Sprite("sun", "dynamic", kSun, 600, 1100, 1500, 300)}),
+                OnePiece("Q_02")});
+  StartApp();
+  EnterTheme(0);
+  engine::Object* panel = world().FindAny("PanelMenu");
+  ASSERT_NE(panel, nullptr);
+  auto face = [&](const char* n) { return puzzleui::ImageEnabled(panel->FindDescendant(n)); };
+  EXPECT_FALSE(face("ButtonSoundOff"));
+  EXPECT_TRUE(face("ButtonSoundOn"));
+  ASSERT_TRUE(world().CallHandler("OnButtonSoundOn"));
+  EXPECT_FALSE(Global::bSoundOn);
+  EXPECT_TRUE(face("ButtonSoundOff"));
+  EXPECT_FALSE(face("ButtonSoundOn"));
+  engine().audio().ClearPlayed();
+
+  auto p = Pieces();
+  DropAside(p[0]);
+  app_->StepSeconds(0.3f);  // back home before the next grab
+  DropOnPlace(p[0]);
+  SolveAndWaitForNext();
+  EXPECT_EQ(completedAt_.size(), 1u);
+  EXPECT_TRUE(engine().audio().Played().empty());
+  EXPECT_EQ(*Current()->m_irScene->Name, "Q_02");
+
+  ASSERT_TRUE(world().CallHandler("OnButtonSoundOff"));
+  EXPECT_TRUE(Global::bSoundOn);
+  DropOnPlace(Pieces()[0]);
+  EXPECT_EQ(Sounds("sounds/suction").size(), 1u);
+}
+
+TEST_F(PuzzlePlay, CompletionsAreCountedRecordedAndFlushed) {
+  WriteContent(Bundle(3));
+  StartApp();
+  Global::bWasLoaded = true;
+  EnterTheme(0);
+  DropAside(Pieces()[0]);
+  app_->StepSeconds(0.3f);
+  SolveCurrent();
+  EXPECT_EQ(engine().settings().GetInt("TotalNumberOfSolvedPuzzles", 0), 1);
+  EXPECT_NE(Statistics::sUnflushedStatistics.find(",2001,S_1,"), std::string::npos);
+  EXPECT_NE(Statistics::sUnflushedStatistics.find(",1"), std::string::npos);  // one wrong drop
+  StepTo(completedAt_.back() + 7.5);
+  // The switch cleaned the scene up: both files are written.
+  const std::string stats = ReadFile(app_->DataDir() / "statistics.csv");
+  EXPECT_NE(stats.find(",2001,S_1,"), std::string::npos);
+  EXPECT_EQ(stats.back(), '1');
+  EXPECT_NE(ReadFile(app_->DataDir() / "PlayerHash.txt").find("S_1 : Scene Completed"), std::string::npos);
+
+  // Going to the background and quitting flush the stores too.
+  PlayerHash::SetString("probe", "pause");
+  world().NotifyApplicationPause(true);
+  EXPECT_NE(ReadFile(app_->DataDir() / "PlayerHash.txt").find("probe : pause"), std::string::npos);
+  PlayerHash::SetString("probe", "quit");
+  engine().RunShutdownHooks();
+  EXPECT_NE(ReadFile(app_->DataDir() / "PlayerHash.txt").find("probe : quit"), std::string::npos);
+}
+
+TEST_F(PuzzlePlay, TheMenuOpensAndClosesItself) {
+  WriteContent(Bundle(2));
+  StartApp();
+  EnterTheme(0);
+  auto drawn = [&](const char* n) { return world().FindAny(n)->GetComponent<engine::UiCanvas>()->Drawn(); };
+  EXPECT_FALSE(drawn("CanvasMenuPanel"));
+  ASSERT_TRUE(world().CallHandler("OnButtonHomeInvisible"));
+  EXPECT_TRUE(drawn("CanvasMenuPanel"));
+  EXPECT_FALSE(drawn("CanvasHomeButtonInvisible"));
+  EXPECT_FALSE(main()->m_smilik->bSmilikEnabled);
+  app_->StepSeconds(3.0f - static_cast<float>(kDt));
+  EXPECT_TRUE(drawn("CanvasMenuPanel"));
+  app_->Step();
+  EXPECT_FALSE(drawn("CanvasMenuPanel"));
+  EXPECT_TRUE(drawn("CanvasHomeButtonInvisible"));
+  EXPECT_TRUE(main()->m_smilik->bSmilikEnabled);
+
+  ASSERT_TRUE(world().CallHandler("OnSliderOpenMenuPanel", 0.5f));
+  EXPECT_FALSE(drawn("CanvasMenuPanel"));
+  ASSERT_TRUE(world().CallHandler("OnSliderOpenMenuPanel", 0.05f));
+  EXPECT_TRUE(drawn("CanvasMenuPanel"));
+  EXPECT_FALSE(drawn("CanvasSliderPanel"));
+  app_->StepSeconds(3.1f);
+  EXPECT_FALSE(drawn("CanvasMenuPanel"));
+
+  ASSERT_TRUE(world().CallHandler("OnButtonMenuPanel_Back"));
+  app_->Step();
+  EXPECT_EQ(world().CurrentScreen(), "Gallery");
+}
+
+}  // namespace
+}  // namespace playtest
