@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/Audio.h"
+#include "engine/AudioSource.h"
+#include "engine/Camera.h"
+#include "engine/Log.h"
+#include "engine/SettingsStore.h"
+#include "engine/TestEngine.h"
+#include "screens/LoadNextLevel.h"
+#include "screens/PlaySoundOnClick.h"
+#include "screens/SupportLinks.h"
+
+namespace {
+
+void WriteWav(const std::filesystem::path& file) {
+  std::filesystem::create_directories(file.parent_path());
+  const uint32_t samples = 400, rate = 8000;
+  std::ofstream f(file, std::ios::binary);
+  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+  f.write("RIFF", 4);
+  u32(36 + samples);
+  f.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate);
+  u16(1);
+  u16(8);
+  f.write("data", 4);
+  u32(samples);
+  for (uint32_t i = 0; i < samples; ++i) f.put(static_cast<char>(128));
+}
+
+class ScriptsTest : public testutil::EngineTest {
+ protected:
+  void SetUp() override {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    PlaySoundOnClick::ResetClassState();
+    WriteWav(content_.path() / "sounds" / "click.wav");
+    engine_.reset();
+    engine_ = std::make_unique<engine::Engine>(engine::EngineOptions{
+        .dataDir = dir_.path(), .assetDir = {}, .contentDir = content_.path(), .seed = 1,
+        .logToStderr = false});
+    clip_ = engine().audio().Load("sounds/click");
+    ASSERT_NE(clip_, nullptr);
+  }
+  void TearDown() override {
+    PlaySoundOnClick::ResetClassState();
+    EngineTest::TearDown();
+  }
+  // Screens made in code, so the build order can be walked.
+  void MakeScreens(int n) {
+    std::vector<std::string> order;
+    for (int i = 0; i < n; ++i) {
+      std::string name = std::to_string(i);
+      name.insert(0, 1, 'S');
+      world().RegisterScreen(name, [](engine::World&) {});
+      order.push_back(name);
+    }
+    world().SetBuildOrder(order);
+  }
+  testutil::TempDir content_;
+  engine::AudioClipPtr clip_;
+};
+
+}  // namespace
+
+TEST(LoadNextLevelRule, ClickTargetsWrapAndSkipPositionZero) {
+  struct Case {
+    int current, count, increment, target;
+  };
+  for (Case c : {Case{4, 5, 1, 1}, Case{1, 5, -1, 4}, Case{2, 5, -1, 1}, Case{0, 5, 1, 1},
+                 Case{2, 5, 2, 4}, Case{3, 5, 2, 1}, Case{0, 5, 0, 4}}) {
+    EXPECT_EQ(LoadNextLevel::ClickTarget(c.current, c.count, c.increment), c.target)
+        << c.current << " " << c.increment;
+  }
+}
+
+TEST_F(ScriptsTest, LoadNextLevelLoadsAtStartOnlyForAPositiveLevel) {
+  MakeScreens(5);
+  world().LoadScreenNow("S0");
+  auto* idle = world().CreateObject("Loader")->AddComponent<LoadNextLevel>();
+  Step();
+  EXPECT_EQ(world().CurrentScreen(), "S0");  // levelToLoad 0 does nothing
+
+  auto* loader = world().CreateObject("Loader2")->AddComponent<LoadNextLevel>();
+  loader->levelToLoad = 3;
+  Step();
+  EXPECT_EQ(world().CurrentScreen(), "S3");
+
+  auto* clicker = world().CreateObject("Clicker")->AddComponent<LoadNextLevel>();
+  clicker->incrementOnClick = -1;
+  Step();
+  EXPECT_TRUE(clicker->Call("OnClickEvent"));
+  Step();
+  EXPECT_EQ(world().CurrentScreen(), "S2");
+  (void)idle;
+}
+
+TEST_F(ScriptsTest, MakePersistentKeepsItsObjectAcrossLoads) {
+  MakeScreens(2);
+  world().LoadScreenNow("S0");
+  auto* root = world().CreateObject("Root");
+  auto* keeper = world().CreateObject("Keeper", root);
+  keeper->AddComponent<MakePersistent>();
+  world().CreateObject("Gone");
+  Step();
+  world().LoadScreenNow("S1");
+  EXPECT_NE(world().Find("Keeper"), nullptr);
+  EXPECT_EQ(world().Find("Gone"), nullptr);
+  EXPECT_EQ(world().Find("Root"), nullptr);
+}
+
+TEST_F(ScriptsTest, ClickVolumeFollowsTheStoredSettingAndTheComponentVolume) {
+  struct Case {
+    bool stored;
+    float sound;    // the "Sound" setting
+    float volume;   // the component's factor
+    bool plays;
+    float played;   // volume handed to the mixer
+  };
+  const Case cases[] = {
+      {false, 0.0f, 1.0f, true, 1.0f}, {true, 0.5f, 1.0f, true, 0.5f},
+      {true, 0.0f, 1.0f, false, 0.0f}, {false, 0.0f, 0.01f, false, 0.0f},
+      {false, 0.0f, 0.02f, true, 0.02f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sound << " x " << c.volume);
+    PlaySoundOnClick::ResetClassState();
+    if (c.stored) engine().settings().SetFloat("Sound", c.sound);
+    else engine().settings().DeleteKey("Sound");
+    engine().audio().ClearPlayed();
+    auto* cam = world().CreateObject("Main Camera")->AddComponent<engine::Camera>();
+    auto* click = world().CreateObject("Button")->AddComponent<PlaySoundOnClick>();
+    click->audioClip = clip_;
+    click->volume = c.volume;
+    click->pitch = 1.5f;
+    EXPECT_TRUE(click->Call("OnClickEvent"));
+    const auto& played = engine().audio().Played();
+    ASSERT_EQ(played.size(), c.plays ? 1u : 0u);
+    if (c.plays) {
+      EXPECT_NEAR(played[0].volume, c.played, 1e-5);
+      // A screen without a listener gets one on its main camera.
+      EXPECT_NE(cam->object().GetComponent<engine::AudioListener>(), nullptr);
+      EXPECT_EQ(cam->object().GetComponent<engine::AudioSource>()->Pitch(), 1.5f);
+    }
+    cam->object().Destroy();
+    click->object().Destroy();
+    Step();
+  }
+}
+
+TEST_F(ScriptsTest, DisabledComponentOrListenerPlaysNothingAndVolumeWritesOnlyChanges) {
+  world().CreateObject("Main Camera")->AddComponent<engine::Camera>();
+  auto* click = world().CreateObject("Button")->AddComponent<PlaySoundOnClick>();
+  click->audioClip = clip_;
+  click->SetEnabled(false);
+  click->OnClickEvent();
+  EXPECT_TRUE(engine().audio().Played().empty());
+
+  click->SetEnabled(true);
+  click->OnClickEvent();
+  ASSERT_EQ(engine().audio().Played().size(), 1u);
+  PlaySoundOnClick::mListener->SetEnabled(false);
+  EXPECT_EQ(PlaySoundOnClick::PlaySound(clip_), nullptr);
+  PlaySoundOnClick::mListener->SetEnabled(true);
+  EXPECT_NE(PlaySoundOnClick::PlaySound(clip_, 1.0f), nullptr);
+
+  PlaySoundOnClick::soundVolume(1.0f);  // equal: nothing stored
+  EXPECT_FALSE(engine().settings().HasKey("Sound"));
+  PlaySoundOnClick::soundVolume(0.25f);
+  EXPECT_EQ(engine().settings().GetFloat("Sound"), 0.25f);
+  EXPECT_EQ(PlaySoundOnClick::soundVolume(), 0.25f);
+
+  // The listener's screen goes: the next click makes a new one on the new camera.
+  world().RegisterScreen("Empty", [](engine::World&) {});
+  ASSERT_TRUE(world().LoadScreenNow("Empty"));
+  auto* cam = world().CreateObject("Main Camera")->AddComponent<engine::Camera>();
+  EXPECT_NE(PlaySoundOnClick::PlaySound(clip_), nullptr);
+  EXPECT_EQ(&PlaySoundOnClick::mListener->object(), &cam->object());
+}
+
+TEST_F(ScriptsTest, SupportLinksEncodeTheIdentifierAndRefuseOddAddresses) {
+  EXPECT_EQ(SupportLinks::PercentEncode("a-b_c.d~e"), "a-b_c.d~e");
+  EXPECT_EQ(SupportLinks::PercentEncode("a b&c=d?e#f\r\n%"), "a%20b%26c%3Dd%3Fe%23f%0D%0A%25");
+  EXPECT_EQ(SupportLinks::SupportMailUrl("help@bimsy.app", "Tag", "x&bcc=y"),
+            "mailto:help@bimsy.app?subject=Tag___x%26bcc%3Dy&body=Tag___x%26bcc%3Dy");
+
+  auto& s = engine().settings();
+  EXPECT_EQ(SupportLinks::SupportAddress(), SupportLinks::kDefaultSupportAddress);
+  s.SetString(SupportLinks::kSupportAddressKey, "team@example.org");
+  EXPECT_EQ(SupportLinks::SupportAddress(), "team@example.org");
+  for (const char* bad : {"a@b?cc=c@d", "no-at-sign", "a@b\r\nBcc: c", "a@b@c", "@b"}) {
+    s.SetString(SupportLinks::kSupportAddressKey, bad);
+    EXPECT_EQ(SupportLinks::SupportAddress(), SupportLinks::kDefaultSupportAddress) << bad;
+  }
+  s.SetString(SupportLinks::kWebAddressKey, "https://example.org/help");
+  EXPECT_EQ(SupportLinks::WebAddress(), "https://example.org/help");
+  for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "https://a b"}) {
+    s.SetString(SupportLinks::kWebAddressKey, bad);
+    EXPECT_EQ(SupportLinks::WebAddress(), SupportLinks::kDefaultWebAddress) << bad;
+  }
+}
