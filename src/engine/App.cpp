@@ -68,7 +68,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   }
-  // Touches stay touches; mouse events SDL makes of them are ignored anyway.
+  // The mouse makes no synthetic touches, so it never counts twice either.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Fail(std::string("bimsy-toddlers: no display available (") + SDL_GetError() +

@@ -34,6 +34,8 @@ class PictureFetch {
   bool Ok() const { return done_ && texture_ != nullptr; }
   const std::string& Error() const { return error_; }
   const TexturePtr& Texture() const { return texture_; }
+  // Drops the callback (its owner is going away); the fetch still finishes.
+  void Cancel() { callback_ = nullptr; }
 
  private:
   friend class TextureLoader;

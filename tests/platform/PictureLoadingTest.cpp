@@ -71,6 +71,13 @@ TEST_F(PictureLoading, BlanksInTheNameLoadInALaterFrame) {
   EXPECT_TRUE(f->Error().empty());
   t->Step(3);
   EXPECT_EQ(calls, 1);
+
+  // A cancelled fetch finishes without calling back.
+  auto cancelled = loader->Fetch(url, [&](engine::PictureFetch&) { ++calls; });
+  cancelled->Cancel();
+  t->Step();
+  EXPECT_TRUE(cancelled->Ok());
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(PictureLoading, MissingBrokenAndOutsidePicturesFailWithTheReason) {
