@@ -1,0 +1,45 @@
+#pragma once
+#include <cairo.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "content/IRSceneContainer.h"
+
+namespace contentgen_tests {
+
+inline std::filesystem::path ContentDir() { return std::filesystem::path(BIMSY_BINARY_DIR) / "content"; }
+
+struct PngSize {
+  int w = 0, h = 0;
+  bool ok = false;
+};
+
+// Decodes a PNG fully (cairo reads it through libpng).
+inline PngSize DecodePng(const std::filesystem::path& p) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(p.c_str());
+  PngSize r;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    r.w = cairo_image_surface_get_width(s);
+    r.h = cairo_image_surface_get_height(s);
+    r.ok = r.w > 0 && r.h > 0;
+  }
+  cairo_surface_destroy(s);
+  return r;
+}
+
+// The catalogue as the app reads it, loaded once for all tests.
+inline const IRSceneContainer& Catalogue() {
+  // The app reads the packaged text, so the test reads it the same way.
+  static const IRSceneContainer c = [] {
+    std::ifstream f(ContentDir() / "scenes.xml", std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return IRSceneContainer::LoadFromText(ss.str());
+  }();
+  return c;
+}
+
+}  // namespace contentgen_tests
