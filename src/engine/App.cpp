@@ -265,7 +265,11 @@ int App::Run() {
       if (spent < kHeadlessFrame) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessFrame - spent));
     }
   }
-  if (!options_.screenshot.empty() && !renderer_->SaveScreenshot(options_.screenshot) && status == 0) status = 1;
+  if (!options_.screenshot.empty()) {
+    // Drawn again: after presenting, a window's back buffer is undefined.
+    Draw(false);
+    if (!renderer_->SaveScreenshot(options_.screenshot) && status == 0) status = 1;
+  }
   return status;
 }
 
