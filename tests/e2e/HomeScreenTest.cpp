@@ -79,6 +79,7 @@ TEST_F(HomeTest, ThemeButtonsSelectTheBundleAndResumeIntoPuzzles) {
     int current;
   };
   // Theme 3 resumes at 4; a stored point at or past the last scene starts over.
+  settings().SetInt("NumberOfUses", 10);  // no rate panel over the cards
   for (Case c : {Case{1, -1, 0}, Case{3, 4, 4}, Case{6, 999, 0}}) {
     SCOPED_TRACE(c.theme);
     const std::string key = "LastPuzzleSolvedInTheme" + std::to_string(c.theme - 1);
