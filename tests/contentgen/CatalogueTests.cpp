@@ -17,6 +17,10 @@ constexpr double kW = 2048, kH = 1536;
 constexpr double kNoPlace = 99999;
 constexpr double kTargetUnit = 100;  // "TargetGameObject" at scale 1, in design pixels
 constexpr double kMascotHalf = 125;  // the mascot's frame is 250 design pixels
+// The puzzle screen's home button (top left) and its star bar (bottom).
+const struct {
+  double x, y, w, h;
+} kMenuButton{0, 0, 200, 200}, kStarBar{0, 1432, 2048, 104};
 
 struct Rect {
   double x, y, w, h;
@@ -156,6 +160,17 @@ TEST(GeneratedCatalogue, EveryPuzzleIsSolvableAndFair) {
       }
     }
     for (const Rect& st : p.statics) EXPECT_FALSE(mascot.Hits(st));
+    // Nothing to drag or fill hides under the screen's own controls.
+    for (const auto& c : {kMenuButton, kStarBar}) {
+      Rect r{c.x, c.y, c.w, c.h};
+      EXPECT_FALSE(r.Hits(mascot));
+      for (const Piece& a : p.pieces) {
+        EXPECT_FALSE(r.Hits(a.start)) << "a piece starts under a control";
+        if (a.real) {
+          EXPECT_FALSE(r.Hits(a.place)) << "a place lies under a control";
+        }
+      }
+    }
   }
 }
 

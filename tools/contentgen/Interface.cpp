@@ -287,7 +287,7 @@ void Buttons(const Context& ctx) {
   });
   IconButton(ctx, "arrow_left", Hex(0xffb84d), [](cairo_t* cr, double s) { Chevron(cr, s, true); });
   IconButton(ctx, "arrow_right", Hex(0xffb84d), [](cairo_t* cr, double s) { Chevron(cr, s, false); });
-  IconButton(ctx, "button_home", Hex(0x7ad99a), [](cairo_t* cr, double s) {
+  auto house = [](cairo_t* cr, double s) {
     cairo_move_to(cr, s * 0.5, s * 0.24);
     cairo_line_to(cr, s * 0.78, s * 0.5);
     cairo_line_to(cr, s * 0.7, s * 0.5);
@@ -297,7 +297,9 @@ void Buttons(const Context& ctx) {
     cairo_line_to(cr, s * 0.22, s * 0.5);
     cairo_close_path(cr);
     cairo_fill(cr);
-  });
+  };
+  IconButton(ctx, "button_home", Hex(0x7ad99a), house);
+  IconButton(ctx, "home", Hex(0x7ad99a), house);
   IconButton(ctx, "button_back", Hex(0xffb84d), [](cairo_t* cr, double s) {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -374,13 +376,15 @@ void Buttons(const Context& ctx) {
       cairo_fill(cr);
     }
   });
-  IconButton(ctx, "button_gallery", Hex(0xff8fd1), [](cairo_t* cr, double s) {
+  auto grid = [](cairo_t* cr, double s) {
     for (int i = 0; i < 2; ++i)
       for (int j = 0; j < 2; ++j) {
         RoundedRect(cr, s * (0.3 + i * 0.22), s * (0.3 + j * 0.22), s * 0.17, s * 0.17, s * 0.03);
         cairo_fill(cr);
       }
-  });
+  };
+  IconButton(ctx, "button_gallery", Hex(0xff8fd1), grid);
+  IconButton(ctx, "gallery", Hex(0xff8fd1), grid);
   IconButton(ctx, "button_play", Hex(0x7ad99a), [](cairo_t* cr, double s) {
     cairo_move_to(cr, s * 0.4, s * 0.3);
     cairo_line_to(cr, s * 0.72, s * 0.5);
@@ -441,6 +445,17 @@ void Buttons(const Context& ctx) {
     cairo_fill_preserve(cr);
     SetColor(cr, Hex(0xc9d2ff));
     cairo_set_line_width(cr, 8);
+    cairo_stroke(cr);
+  });
+  Save(ctx, "ui/menu_panel.png", 624, 200, [](cairo_t* cr) {
+    RoundedRect(cr, 6, 12, 612, 182, 60);
+    cairo_set_source_rgba(cr, 0.1, 0.1, 0.25, 0.18);
+    cairo_fill(cr);
+    RoundedRect(cr, 6, 6, 612, 182, 60);
+    Gradient(cr, 6, 188, Hex(0xffffff, 0.95), Hex(0xeef2ff, 0.95));
+    cairo_fill_preserve(cr);
+    SetColor(cr, Hex(0xc9d2ff));
+    cairo_set_line_width(cr, 6);
     cairo_stroke(cr);
   });
   Save(ctx, "ui/white.png", 8, 8, [](cairo_t* cr) {

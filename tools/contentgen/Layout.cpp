@@ -14,8 +14,9 @@ struct Box {
   bool Hits(const Box& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
 };
 
-// Kept free for the menu's invisible home button (top right) and the star bar.
-const Box kMenu{1760, 0, 288, 270};
+// Kept free for the puzzle screen's menu (its home button and the panel it
+// opens, top left) and, below kBottom, the star bar.
+const Box kMenu{0, 0, 660, 240};
 constexpr double kBottom = 1410;  // the star bar lies below
 constexpr double kEdge = 50;
 constexpr double kGroupPad = 70;  // the card around the places and some air
@@ -39,7 +40,7 @@ Layout PlaceAll(std::vector<PlaceItem> items, Rng& rng) {
     it.oy = std::round(it.oy - minY);
   }
   const double gw = maxX - minX, gh = maxY - minY;
-  const double mascots[][2] = {{180, 180}, {180, 1250}, {1868, 1250}};
+  const double mascots[][2] = {{1868, 180}, {180, 1250}, {1868, 1250}};
 
   for (int attempt = 0; attempt < 2000; ++attempt) {
     Layout L;

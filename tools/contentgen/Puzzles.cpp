@@ -387,7 +387,10 @@ void MakePuzzles(const Context& ctx, std::vector<IRScene>& scenes) {
   for (const Theme& t : Themes()) {
     std::vector<std::string> order = t.emoji;
     Rng rng(ItemSeed(ctx.seed, "order/" + t.slug));
-    rng.Shuffle(order);
+    // The theme's first picture opens the bundle; the rest come in a seeded order.
+    std::vector<std::string> rest(order.begin() + 1, order.end());
+    rng.Shuffle(rest);
+    std::copy(rest.begin(), rest.end(), order.begin() + 1);
     size_t cursor = 0;
     int n = 0;
     for (const StepPlan& sp : Progression()) {
@@ -403,7 +406,9 @@ void MakePuzzles(const Context& ctx, std::vector<IRScene>& scenes) {
       // Each puzzle starts at a new place in the theme's order, so pictures
       // vary from puzzle to puzzle; the whole list follows as fallback.
       for (size_t k = 0; k < order.size(); ++k) p.emojiOrder.push_back(order[(cursor + k) % order.size()]);
-      cursor += 2;
+      // Advance by about as many pictures as the puzzle takes.
+      const int used[] = {0, 1, sp.variant, sp.variant + 1, 1, 2, 1, std::max(1, sp.variant - 1)};
+      cursor += static_cast<size_t>(used[sp.step]);
       plans.push_back(std::move(p));
     }
   }
