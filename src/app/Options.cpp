@@ -30,6 +30,8 @@ const char* UsageText() {
          "  --script FILE         play a script of pointer commands\n"
          "  --seed N              seed the random numbers\n"
          "  --theme N             start on the home screen and press theme button N (1-6)\n"
+         "  --autoplay N          solve N puzzles as a child would, then quit\n"
+         "  --screenshot-dir DIR  with --autoplay: save a picture at each completion\n"
          "  --help                show this text\n";
 }
 
@@ -102,6 +104,13 @@ std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args, 
       if (!value(v) || !ParseNumber(v, n) || n < 1 || n > 6) return fail("--theme needs a theme number from 1 to 6");
       out.theme = n;
       o.screen = "KIPO_Home";
+    } else if (a == "--autoplay") {
+      int n = 0;
+      if (!value(v) || !ParseNumber(v, n) || n < 1) return fail("--autoplay needs a number of puzzles (1 or more)");
+      out.autoplay = n;
+    } else if (a == "--screenshot-dir") {
+      if (!value(v) || v.empty()) return fail("--screenshot-dir needs a folder");
+      out.screenshotDir = v;
     } else {
       return fail("unknown option \"" + a + "\"");
     }

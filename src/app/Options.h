@@ -11,6 +11,8 @@ struct ParsedOptions {
   engine::AppOptions options;
   bool help = false;
   int theme = 0;  // --theme N (1-6): press theme button N once the home screen has started
+  int autoplay = 0;  // --autoplay N: solve N puzzles, then quit
+  std::filesystem::path screenshotDir;  // --screenshot-dir DIR: a picture at each autoplayed completion
 };
 
 // Reads the command line (without the program name). On a bad argument

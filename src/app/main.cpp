@@ -1,10 +1,12 @@
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/AppComponents.h"
 #include "app/Options.h"
 #include "engine/App.h"
+#include "play/PuzzleAutoplay.h"
 #include "screens/KIPO_HomeScreen.h"
 
 int main(int argc, char** argv) {
@@ -26,7 +28,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", application.Error().c_str());
     return application.ExitCode() ? application.ExitCode() : 1;
   }
+  std::unique_ptr<PuzzleAutoplay> autoplay;
+  if (parsed->autoplay > 0) {
+    autoplay = std::make_unique<PuzzleAutoplay>(application.engine(), parsed->autoplay, parsed->screenshotDir);
+  }
   const int status = application.Run();
+  autoplay.reset();
   if (status != 0 && !application.Error().empty()) std::fprintf(stderr, "%s\n", application.Error().c_str());
   return status;
 }

@@ -96,6 +96,9 @@ class Main : public engine::Component {
   };
   static BarLayout BarLayoutFor(int numPuzzles);
 
+  // Whether the sequence after a completion is under way.
+  bool IsRunningSequence() const { return RoutineCount() > 0; }
+
   // Flushes the preference store, the statistics and the settings (quit, background).
   static void FlushStores();
 
