@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/Object.h"
 #include "engine/SettingsStore.h"
+#include "engine/UiElements.h"
 #include "engine/World.h"
 
 namespace {
@@ -31,7 +32,17 @@ void PlaySoundOnClick::Configure(const nlohmann::json& settings) {
   pitch = settings.value("pitch", pitch);
 }
 
-void PlaySoundOnClick::Awake() { Register("OnClickEvent", [this] { OnClickEvent(); }); }
+void PlaySoundOnClick::Awake() {
+  Register("OnClickEvent", [this] { OnClickEvent(); });
+  if (auto* button = object().GetComponent<engine::UiButton>()) seenClicks_ = button->clicks;
+}
+
+void PlaySoundOnClick::Update() {
+  auto* button = object().GetComponent<engine::UiButton>();
+  if (!button || button->clicks == seenClicks_) return;
+  seenClicks_ = button->clicks;
+  OnClickEvent();
+}
 
 void PlaySoundOnClick::OnClickEvent() {
   if (!Enabled()) return;

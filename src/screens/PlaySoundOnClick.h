@@ -15,6 +15,8 @@ class PlaySoundOnClick : public engine::Component {
 
   void Configure(const nlohmann::json& settings) override;
   void Awake() override;
+  // A button on the same object plays the click with its own handler.
+  void Update() override;
   void OnClickEvent();
 
   // The app-wide click volume: loaded from the store on the first read of a run.
@@ -33,6 +35,10 @@ class PlaySoundOnClick : public engine::Component {
   float volume = 1.0f;
   float pitch = 1.0f;
 
+ private:
+  int seenClicks_ = 0;
+
+ public:
   static inline engine::AudioListener* mListener = nullptr;
   static inline bool mLoaded = false;
   static inline float mGlobalVolume = 1.0f;

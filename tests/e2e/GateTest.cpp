@@ -2,6 +2,7 @@
 #include <string>
 
 #include "HomeFixture.h"
+#include "engine/Audio.h"
 #include "screens/SupportLinks.h"
 
 using hometest::GateTest;
@@ -25,7 +26,11 @@ TEST_F(GateTest, RightAnswerFromTheParentsButtonOpensTheInformationWindow) {
   EXPECT_EQ(std::stoi(m[1]) * std::stoi(m[2]), answer);
 
   const std::string digits = std::to_string(answer);
+  app_->engine().audio().ClearPlayed();
   Key(digits[0] - '0');
+  // Keys click, whatever the sound switch says.
+  ASSERT_EQ(app_->engine().audio().Played().size(), 1u);
+  EXPECT_EQ(app_->engine().audio().Played()[0].clip, "sounds/click");
   EXPECT_EQ(Shown(), digits.substr(0, 1));  // one digit shows and waits
   EXPECT_TRUE(GateOpen());
   Key(digits[1] - '0');
@@ -70,10 +75,13 @@ TEST_F(GateTest, WrongAnswerWarnsThenClosesASecondLaterWithAFreshQuestion) {
 }
 
 TEST_F(GateTest, CloseButtonDiscardsTheDigitAndTheQuestion) {
+  settings().SetFloat("Sound", 0.0f);  // the click volume: keys stay silent
   StartHome();
   Tap("ButtonParents");
+  app_->engine().audio().ClearPlayed();
   Key(1);
   EXPECT_EQ(Gate()->calcInput, "1");
+  EXPECT_TRUE(app_->engine().audio().Played().empty());
   Tap("ButtonCalculatorClose");
   EXPECT_FALSE(GateOpen());
   EXPECT_FALSE(CoverOn());
