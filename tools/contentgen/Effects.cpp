@@ -238,6 +238,7 @@ std::vector<json> Transitions() {
     ps["spin"] = {-90, 90};
     ps["startColors"] = Colors({0xffffff, 0xfff3a0, 0xaee9ff, 0xffc8f0});
     ps["sizeOverLife"] = {0.0, 1.0, 0.0};
+    ps["blend"] = "additive";
     t.push_back({{"position", {0, 0, -4}}, {"components", json::array({ps})}});
   }
   {  // 6: flowers drifting down on a breeze
@@ -264,6 +265,7 @@ std::vector<json> Transitions() {
     spark["size"] = {0.2, 0.35};
     spark["duration"] = 0.1;
     spark["startColors"] = Colors(kRainbow);
+    spark["blend"] = "additive";
     json ps = System("sparkle");
     ps["rate"] = 3.5;
     ps["duration"] = 3.5;
@@ -306,6 +308,7 @@ std::vector<json> Transitions() {
     tw["size"] = {0.3, 0.7};
     tw["startColors"] = Colors({0xfff3a0, 0xffffff});
     tw["sizeOverLife"] = {0.0, 1.0, 0.0};
+    tw["blend"] = "additive";
     t.push_back({{"position", {-kHalfW - 2, 0, -4}},
                  {"components", json::array({ps})},
                  {"children", json::array({Child("Twinkles", kHalfW + 2, 0, tw)})}});
