@@ -17,23 +17,26 @@ TEST_F(HomeTest, RatePanelComesAtTheThirdStartOnlyAndAgainAfterDeletingTheSettin
   start();
   StartApp();  // the count lives across runs
   start();
+  settings().SetInt("nBundleIndex2", 1);
   start();
+  ASSERT_TRUE(ImageShown("ImageCheckmarkTheme2"));
   EXPECT_EQ(shown, (std::vector<bool>{false, false, true, false}));
   EXPECT_EQ(stored, (std::vector<int>{1, 2, 3, 4}));
   EXPECT_TRUE(app_->LogContains("NumberOfUses=3"));
 
   // Deleting every setting from the (gated) information window starts the count again.
-  settings().SetInt("nBundleIndex2", 1);
   settings().SetInt("smilikSoundTypeCounter", 7);
   KIPO_HomeScreen::ShowInformationScreen();
   app_->Step();
   Tap("ButtonDeleteAll");
   EXPECT_TRUE(settings().Values().empty());
+  EXPECT_TRUE(ImageShown("ImageCheckmarkTheme2"));  // the screen is not refreshed
   shown.clear();
   stored.clear();
   for (int i = 0; i < 3; ++i) start();
   EXPECT_EQ(shown, (std::vector<bool>{false, false, true}));
   EXPECT_EQ(stored, (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(ImageShown("ImageCheckmarkTheme2"));
 }
 
 TEST_F(HomeTest, RateButtonsRecordTheRatingAndClose) {
