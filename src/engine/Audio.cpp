@@ -69,12 +69,10 @@ bool Audio::Open() {
     // No device: mix into the dummy driver so clips still load and time the same.
     if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     ownsSubsystem_ = false;
-    if (SDL_AudioInit("dummy") == 0) {
-      if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
-        open_ = true;
-      } else {
-        SDL_AudioQuit();
-      }
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      ownsSubsystem_ = true;
+      if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, 1024) == 0) open_ = true;
     }
   }
   const char* driver = open_ ? SDL_GetCurrentAudioDriver() : nullptr;

@@ -46,6 +46,19 @@ TEST_F(AudioTest, RunsSilentWithOneWarningAndStillKnowsClipLengths) {
   EXPECT_EQ(engine().log().Count("no clip \"sounds/none\""), 1u);
 }
 
+TEST_F(AudioTest, WithoutAnyDeviceItFallsBackToSilenceAndKeepsTime) {
+  Restart();
+  setenv("SDL_AUDIODRIVER", "no-such-device", 1);
+  auto clip = audio().Load(kBeep);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(clip);
+  EXPECT_TRUE(audio().Silent());
+  EXPECT_EQ(engine().log().Count("running silent"), 1u);
+  EXPECT_NEAR(clip->Length(), 0.2f, 0.01f);
+  const int ch = audio().PlayOneShot(clip);
+  EXPECT_TRUE(audio().ChannelPlaying(ch, clip.get()));
+}
+
 TEST_F(AudioTest, OneShotsOverlapAndAreRecorded) {
   auto clip = audio().Load(kBeep);
   const int a = audio().PlayOneShot(clip, 0.5f);
