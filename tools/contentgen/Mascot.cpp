@@ -302,6 +302,9 @@ std::vector<State> States() {
       p.ry = p.ly;
       st.poses.push_back(p);
     }
+    // Two hops: the second starts from the crouch of the landing.
+    for (int i = 0; i < 12; ++i) st.sequence.push_back(i);
+    for (int i = 1; i < 12; ++i) st.sequence.push_back(i);
     s.push_back(st);
   }
   {

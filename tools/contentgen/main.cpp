@@ -53,6 +53,11 @@ int main(int argc, char** argv) {
     }
   }
   if (ctx.out.empty() || ctx.emoji.empty()) return Usage();
+  if (!fs::exists(ctx.emoji / "1f680.svg")) {
+    std::cerr << "contentgen: the picture set is missing in " << ctx.emoji
+              << " (run scripts/setup, which installs it)\n";
+    return 1;
+  }
   auto wanted = [&](const char* part) { return only.empty() || only.count(part) > 0; };
 
   try {
