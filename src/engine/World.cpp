@@ -161,7 +161,7 @@ void World::DestroyNow(Object* o) {
       }
       std::erase(pendingAwake_, c.get());
     }
-    for (auto* s : systems_) s->OnObjectDestroyed(*n);
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->OnObjectDestroyed(*n);
   }
   for (Object* n : nodes) alive_.erase(n);
   auto& from = o->parent_ ? o->parent_->children_ : roots_;
@@ -192,7 +192,8 @@ void World::Step(float delta) {
   auto& clock = engine_.clock();
   clock.Advance(delta);
   const double now = clock.TimeExact();
-  for (auto* s : systems_) s->PreUpdate();
+  // By index: a system may be added while the others run (the interface is made on first use).
+  for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->PreUpdate();
 
   size_t n = live_.size();
   for (size_t i = 0; i < n; ++i) {
@@ -219,7 +220,7 @@ void World::Step(float delta) {
     Component* c = live_[i];
     if (c && c->started_ && c->ActiveAndEnabled()) c->LateUpdate();
   }
-  for (auto* s : systems_) s->PostUpdate();
+  for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->PostUpdate();
   EndOfFrame();
 }
 
@@ -310,7 +311,7 @@ void World::SwitchScreen(const std::string& name) {
   }
   --batch_;
   if (batch_ == 0) FlushAwake();
-  for (auto* s : systems_) s->OnScreenLoaded(name);
+  for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->OnScreenLoaded(name);
 }
 
 const nlohmann::json* World::Template(const std::string& name) {
