@@ -2,6 +2,7 @@
 
 #include "engine/World.h"
 #include "screens/Calculator.h"
+#include "screens/CoverCameraView.h"
 #include "screens/InfoModalWindow.h"
 #include "screens/KIPO_HomeScreen.h"
 #include "screens/LoadNextLevel.h"
@@ -14,4 +15,5 @@ void RegisterScreenComponents(engine::ComponentRegistry& registry) {
   registry.Register<PlaySoundOnClick>("PlaySoundOnClick");
   registry.Register<LoadNextLevel>("LoadNextLevel");
   registry.Register<MakePersistent>("MakePersistent");
+  registry.Register<CoverCameraView>("CoverCameraView");
 }

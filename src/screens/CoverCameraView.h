@@ -1,0 +1,11 @@
+#pragma once
+#include "engine/Component.h"
+
+// Scales its object's picture, keeping its proportions, so it covers the main
+// camera's whole view at any screen shape (a backdrop behind a screen).
+class CoverCameraView : public engine::Component {
+ public:
+  void Start() override { Fit(); }
+  void LateUpdate() override { Fit(); }
+  void Fit();
+};
