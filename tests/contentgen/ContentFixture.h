@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -17,8 +18,10 @@ struct PngSize {
   bool ok = false;
 };
 
-// Decodes a PNG fully (cairo reads it through libpng).
+// Decodes a PNG fully (cairo reads it through libpng); each file once per run.
 inline PngSize DecodePng(const std::filesystem::path& p) {
+  static std::map<std::string, PngSize> seen;
+  if (auto it = seen.find(p.string()); it != seen.end()) return it->second;
   cairo_surface_t* s = cairo_image_surface_create_from_png(p.c_str());
   PngSize r;
   if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
@@ -27,6 +30,7 @@ inline PngSize DecodePng(const std::filesystem::path& p) {
     r.ok = r.w > 0 && r.h > 0;
   }
   cairo_surface_destroy(s);
+  seen[p.string()] = r;
   return r;
 }
 
