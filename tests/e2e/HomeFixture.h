@@ -41,6 +41,7 @@ class HomeTest : public ::testing::Test {
     PlayerHash::Reset();
     IncrementPuzzleCounter::Reset();
     PlaySoundOnClick::ResetClassState();
+    KIPO_HomeScreen::PressThemeOnceStarted(0);
   }
 
   // A new run of the app (class-wide state starts again) on the same data.
