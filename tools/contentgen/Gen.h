@@ -62,8 +62,7 @@ void RunParallel(const Context& ctx, const std::vector<std::function<void()>>& t
 // Calm themed backdrop, drawn into a w x h picture.
 void DrawBackdrop(cairo_t* cr, const Theme& theme, Rng& rng, int w, int h);
 
-// One generated puzzle: its catalogue record and the contact-sheet picture.
-struct PuzzleResult;
+// The six bundles: pictures, thumbnails, contact sheets; the records go to scenes.
 void MakePuzzles(const Context& ctx, std::vector<IRScene>& scenes);
 
 // Every picture of a folder tiled on one sheet in contact-sheets/NAME.png.
