@@ -234,6 +234,10 @@ engine::Routine Main::DelayedLoadNextScene() {
   }
   co_await engine::Seconds{pauseBeforeDimForTransition};
 
+  // The resume point goes in first so that the transition's save of the
+  // store writes both in one go.
+  eng.settings().SetInt("LastPuzzleSolvedInTheme" + std::to_string(Global::m_nCurrentBundleIndex),
+                        Global::m_nCurrentSceneIndex);
   DimForTransitionBetweenPuzzles();
   LoadTransitionFromResources();
   if (m_psSceneTransition) {
@@ -243,9 +247,6 @@ engine::Routine Main::DelayedLoadNextScene() {
     eng.audio().PlayClipAtPoint(audioClipFanfare,
                                 leaving ? MainCameraPosition() : kNextPuzzleFanfarePoint);
   }
-  eng.settings().SetInt("LastPuzzleSolvedInTheme" + std::to_string(Global::m_nCurrentBundleIndex),
-                        Global::m_nCurrentSceneIndex);
-  eng.settings().Save();
   co_await engine::Seconds{transitionDur};
 
   RemoveTransition();

@@ -5,6 +5,8 @@
 #include "engine/ParticleSystem.h"
 #include "engine/UiElements.h"
 #include "play/PlayFixture.h"
+#include "engine/Platform.h"
+#include "play/PuzzleAutoplay.h"
 #include "play/PuzzleUi.h"
 #include "play/ScreenVeil.h"
 
@@ -386,6 +388,37 @@ TEST_F(PuzzlePlay, TheMenuOpensAndClosesItself) {
   ASSERT_TRUE(world().CallHandler("OnButtonMenuPanel_Back"));
   app_->Step();
   EXPECT_EQ(world().CurrentScreen(), "Gallery");
+}
+
+
+TEST_F(PuzzlePlay, AutoplaySolvesThroughThePointerAndSavesAPictureEachTime) {
+  WriteContent({Scene("A_01", "2001",
+                      {Sprite("ball", "dynamic", kBall, 200, 1100, 1200, 300),
+                       Sprite("sun", "dynamic", kSun, 600, 1100, 1500, 300),
+                       Sprite("house", "dynamic", kHouse, 1000, 900, 99999, 0)}),
+                OnePiece("A_02"), OnePiece("A_03")});
+  StartApp();
+  Global::bWasLoaded = true;
+  EnterTheme(0);
+  const fs::path shots = data_.path() / "shots";
+  PuzzleAutoplay autoplay(engine(), 2, shots);
+  const bool done = app_->StepUntil(
+      [&] {
+        app_->app().Draw(false);  // the pictures are of drawn frames
+        return engine().platform().QuitRequested();
+      },
+      60 * 40);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(autoplay.Completed(), 2);
+  EXPECT_EQ(completedAt_.size(), 2u);
+  ASSERT_EQ(autoplay.Screenshots().size(), 2u);
+  for (const auto& f : autoplay.Screenshots()) EXPECT_GT(fs::file_size(f), 1000u) << f;
+  EXPECT_EQ(autoplay.Screenshots()[1].filename(), "puzzle-02.png");
+  EXPECT_EQ(PlayerHash::GetString("A_01"), Global::SCENESTATUS_SOLVED);
+  EXPECT_EQ(PlayerHash::GetString("A_02"), Global::SCENESTATUS_SOLVED);
+  EXPECT_EQ(engine().settings().GetInt("LastPuzzleSolvedInTheme0", -1), 2);
+  // The second picture shows the second star: its place is bright, no longer the grey shadow.
+  EXPECT_TRUE(StarOn(2));
 }
 
 }  // namespace
