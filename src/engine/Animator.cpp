@@ -147,11 +147,13 @@ void Animator::FireEvents() {
   for (const auto& ev : st->events) {
     if (ev.frame != frame) continue;
     bool called = false;
-    for (const auto& c : object().Components()) {
-      if (c->HasOperation(ev.call)) {
+    // Every component of the object that has the operation hears it.
+    std::vector<Component*> comps;
+    for (const auto& c : object().Components()) comps.push_back(c.get());
+    for (Component* c : comps) {
+      if (c->Enabled() && c->HasOperation(ev.call)) {
         c->Call(ev.call);
         called = true;
-        break;
       }
     }
     if (!called) {

@@ -13,6 +13,12 @@ using engine::UiRect;
 
 namespace {
 
+// Answers every hit test with no, as an element that lets presses through.
+class Refuser : public engine::Component, public engine::UiRaycastFilter {
+ public:
+  bool IsRaycastLocationValid(glm::vec2, const engine::Camera*) override { return false; }
+};
+
 class LayoutTest : public testutil::EngineTest {
  protected:
   Object* Canvas() {
@@ -112,6 +118,10 @@ TEST_F(LayoutTest, HitsTakeTheTopmostElementAndSkipRefusingOnes) {
   Object* glass = Element(high, "Glass", full);
   Object* low = Canvas();
   Object* back = Element(low, "Back", full);
+  EXPECT_EQ(engine().ui().Hit({100, 100}), glass);
+  auto* refuse = glass->AddComponent<Refuser>();
+  EXPECT_EQ(engine().ui().Hit({100, 100}), back);
+  refuse->SetEnabled(false);
   EXPECT_EQ(engine().ui().Hit({100, 100}), glass);
   glass->GetComponent<UiRect>()->raycast = false;
   EXPECT_EQ(engine().ui().Hit({100, 100}), back);
