@@ -4,6 +4,7 @@
 #include "engine/World.h"
 #include "mascot/MascotComponents.h"
 #include "play/PlayComponents.h"
+#include "playtime/PlaytimeComponents.h"
 #include "screens/ScreenComponents.h"
 
 namespace app {
@@ -12,6 +13,7 @@ void RegisterAppComponents(engine::ComponentRegistry& registry) {
   RegisterScreenComponents(registry);
   RegisterMascotComponents(registry);
   RegisterPlayComponents(registry);
+  RegisterPlaytimeComponents(registry);
   registry.Register<DemoDrag>("DemoDrag");
 }
 

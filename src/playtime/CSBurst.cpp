@@ -1,0 +1,108 @@
+#include "playtime/CSBurst.h"
+
+#include <nlohmann/json.hpp>
+
+#include "content/Global.h"
+#include "engine/AudioSource.h"
+#include "engine/Camera.h"
+#include "engine/Clock.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/Physics.h"
+#include "engine/Random.h"
+#include "engine/World.h"
+
+namespace {
+std::vector<std::string> ReadPaths(const nlohmann::json& s, const char* key) {
+  std::vector<std::string> out;
+  auto it = s.find(key);
+  if (it == s.end()) return out;
+  if (it->is_string()) out.push_back(it->get<std::string>());
+  if (it->is_array()) {
+    for (const auto& p : *it) {
+      if (p.is_string()) out.push_back(p.get<std::string>());
+    }
+  }
+  return out;
+}
+
+std::vector<engine::AudioClipPtr> LoadClips(engine::Engine& e, const std::vector<std::string>& paths) {
+  std::vector<engine::AudioClipPtr> clips;
+  for (const auto& p : paths) {
+    if (auto clip = e.audio().Load(p)) clips.push_back(std::move(clip));
+  }
+  return clips;
+}
+}  // namespace
+
+void CSBurst::Configure(const nlohmann::json& s) {
+  Component::Configure(s);
+  burstPrefab = s.value("burstPrefab", burstPrefab);
+  specialEffectPrefab = s.value("specialEffectPrefab", specialEffectPrefab);
+  specialEffectSpan = s.value("specialEffectSpan", specialEffectSpan);
+  if (s.contains("burstSound")) burstSoundPaths_ = ReadPaths(s, "burstSound");
+  if (s.contains("specialEffectSound")) specialSoundPaths_ = ReadPaths(s, "specialEffectSound");
+}
+
+void CSBurst::Awake() {
+  if (burstSound.empty()) burstSound = LoadClips(engine(), burstSoundPaths_);
+  if (specialEffectSound.empty()) specialEffectSound = LoadClips(engine(), specialSoundPaths_);
+}
+
+void CSBurst::BurstMe() {
+  object().Destroy();  // at the end of the frame; the object is still here below
+  if (!burstPrefab.empty()) MakeEffect(burstPrefab, kBurstEffectLife);
+  if (Global::bSoundOn) PlayOneOf(burstSound);
+  if (!specialEffectPrefab.empty()) MakeEffect(specialEffectPrefab, specialEffectSpan);
+  if (Global::bSoundOn) PlayOneOf(specialEffectSound);
+}
+
+void CSBurst::MakeEffect(const std::string& prefab, float life) {
+  engine::Object* fx = world().Instantiate(prefab);
+  if (!fx) return;
+  fx->SetPosition(object().Position());
+  fx->SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  fx->AddComponent<PlaytimeTimedDestroy>(life);
+}
+
+void CSBurst::PlayOneOf(const std::vector<engine::AudioClipPtr>& clips) {
+  if (clips.empty()) return;
+  const auto& clip = clips[static_cast<size_t>(engine().random().Range(0, static_cast<int>(clips.size())))];
+  engine::Camera* cam = engine::Camera::Main(world());
+  engine::AudioSource* source = cam ? cam->object().GetComponent<engine::AudioSource>() : nullptr;
+  if (source) {
+    source->PlayOneShot(clip);
+  } else {
+    engine().audio().PlayOneShot(clip);
+  }
+}
+
+void CSBlows::Configure(const nlohmann::json& s) {
+  CSBurst::Configure(s);
+  burstForce = s.value("burstForce", burstForce);
+}
+
+void CSBlows::BurstMe() {
+  CSBurst::BurstMe();
+  DoBlow();
+}
+
+void CSBlows::DoBlow() {
+  const glm::vec3 from = object().Position();
+  for (engine::Object* o : world().FindAllWithTag("Burstable")) {
+    if (auto* body = o->GetComponent<engine::Rigidbody>()) body->AddForce((o->Position() - from) * burstForce);
+  }
+  engine().log().Info("DoBlow()");
+}
+
+void PlaytimeTimedDestroy::Configure(const nlohmann::json& s) {
+  Component::Configure(s);
+  seconds_ = s.value("seconds", seconds_);
+}
+
+void PlaytimeTimedDestroy::Awake() { due_ = engine().clock().TimeExact() + seconds_; }
+
+void PlaytimeTimedDestroy::Update() {
+  if (engine().clock().TimeExact() + 1e-6 >= due_) object().Destroy();
+}

@@ -1,0 +1,78 @@
+#include "playtime/CSPlayTimeGlobals.h"
+
+#include <string>
+
+#include "content/Global.h"
+#include "engine/AudioSource.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/Physics.h"
+#include "engine/World.h"
+
+void CSPlayTimeGlobals::Awake() {
+  Register("InvokeCounter", [this] { InvokeCounter(); });
+  Register("CountBurstableObjects", [this] { CountBurstableObjects(); });
+  Register("FoolproofExit", [this] { FoolproofExit(); });
+  Register("InvokeExit", [this] { InvokeExit(); });
+  StopMusicWhenSilent();
+  Invoke("InvokeCounter", kFirstCountDelay);
+}
+
+// Again here: the camera's source may have started after this one woke.
+void CSPlayTimeGlobals::Start() { StopMusicWhenSilent(); }
+
+void CSPlayTimeGlobals::StopMusicWhenSilent() {
+  if (Global::bSoundOn) return;
+  engine::Object* cam = world().FindAny("Main Camera");
+  engine::AudioSource* source = cam ? cam->GetComponent<engine::AudioSource>() : nullptr;
+  if (!source) {
+    engine().log().Warning("CSPlayTimeGlobals: no sound source on \"Main Camera\" to stop");
+    return;
+  }
+  source->Stop();
+}
+
+void CSPlayTimeGlobals::InvokeCounter() { Invoke("CountBurstableObjects", kCountDelay); }
+
+void CSPlayTimeGlobals::CountBurstableObjects() {
+  const auto all = world().FindAllWithTag("Burstable");
+  int visible = 0;
+  for (engine::Object* o : all) {
+    if (engine::Physics::IsRendererVisible(*o)) ++visible;
+  }
+  numObjectsBurstableVisible = visible;
+  engine().log().Info("numObjects: All Burstable/Visible=" + std::to_string(all.size()) + " / " +
+                      std::to_string(visible));
+
+  nBustableObjects1 = nBustableObjects2;
+  nBustableObjects2 = nTotalSrawned;
+  nNewOjectsInLast3Sec = nBustableObjects2 - nBustableObjects1;
+  engine().log().Info("nTotalSrawned: Prev/Current=" + std::to_string(nBustableObjects1) + " / " +
+                      std::to_string(nBustableObjects2));
+
+  if (nNewOjectsInLast3Sec != 0 || numObjectsBurstableVisible != 0) {
+    Invoke("InvokeCounter", kNextCountDelay);
+    if (!bEvokedFoolproofExit) {
+      bEvokedFoolproofExit = true;
+      Invoke("FoolproofExit", kFoolproofDelay);
+    }
+  } else {
+    Invoke("InvokeExit", kExitAfterQuiet);
+  }
+}
+
+void CSPlayTimeGlobals::FoolproofExit() {
+  numObjectsBurstedInLastCycle = numObjectsBurstableVisibleOLD - numObjectsBurstableVisible;
+  numObjectsBurstableVisibleOLD = numObjectsBurstableVisible;
+  const int percent = nTotalSrawned == 0 ? 0 : numObjectsBurstableVisible * 100 / nTotalSrawned;
+  engine().log().Info("numObjectsBurstedInLastCycle=" + std::to_string(numObjectsBurstedInLastCycle) +
+                      "; percObjectsNotBurst=" + std::to_string(percent) + "%");
+  if (nNewOjectsInLast3Sec != 0 || numObjectsBurstedInLastCycle != 0 || percent > kMaxPercentNotBurst) {
+    Invoke("FoolproofExit", kFoolproofRepeat);
+  } else {
+    Invoke("InvokeExit", kExitAfterFoolproof);
+  }
+}
+
+void CSPlayTimeGlobals::InvokeExit() { world().LoadScreen("Transition_End-Playtime"); }

@@ -1,0 +1,40 @@
+#pragma once
+#include "engine/Component.h"
+
+// The session control of a Playtime screen: after a first stretch it counts,
+// every few seconds, what is still being spawned and what is still in view,
+// and ends the screen when all is quiet; a slower safety check ends it too
+// once the child has stopped bursting and few objects are left.
+class CSPlayTimeGlobals : public engine::Component {
+ public:
+  static constexpr float kFirstCountDelay = 40.0f;
+  static constexpr float kCountDelay = 3.0f;
+  static constexpr float kNextCountDelay = 2.0f;
+  static constexpr float kFoolproofDelay = 60.0f;
+  static constexpr float kFoolproofRepeat = 15.0f;
+  static constexpr float kExitAfterQuiet = 3.0f;
+  static constexpr float kExitAfterFoolproof = 0.5f;
+  static constexpr int kMaxPercentNotBurst = 40;
+
+  // Burstable objects spawned since the app started (never reset).
+  static inline int nTotalSrawned = 0;
+
+  void Awake() override;
+  void Start() override;
+
+  void InvokeCounter();
+  void CountBurstableObjects();
+  void FoolproofExit();
+  void InvokeExit();
+
+  int nBustableObjects1 = 0;
+  int nBustableObjects2 = 1;
+  int nNewOjectsInLast3Sec = 0;
+  int numObjectsBurstableVisible = 0;
+  int numObjectsBurstableVisibleOLD = 0;
+  int numObjectsBurstedInLastCycle = 0;
+  bool bEvokedFoolproofExit = false;
+
+ private:
+  void StopMusicWhenSilent();
+};

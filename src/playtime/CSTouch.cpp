@@ -1,0 +1,58 @@
+#include "playtime/CSTouch.h"
+
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/Physics.h"
+#include "engine/Renderer.h"
+#include "engine/World.h"
+#include "playtime/CSBurst.h"
+
+void CSTouch::Awake() {
+  float width = 0.0f;
+  if (engine::Input* in = engine().input()) {
+    width = in->OutputSize().x;
+  } else if (engine::Renderer* r = engine().renderer()) {
+    width = static_cast<float>(r->Width());
+  }
+  const int w = static_cast<int>(width);
+  halfScreenWidth = w < 600 ? 300 : w / 2;
+}
+
+void CSTouch::Update() {
+  if (!engine().input()) return;
+  Tap();
+  Swipe();
+}
+
+void CSTouch::Tap() {
+  engine::Input& in = *engine().input();
+  if (!in.PointerPressedThisFrame()) return;
+  engine().log().Info("~~~");
+  engine::Camera* cam = engine::Camera::Main(world());
+  if (!cam) return;
+  auto hit = engine::Physics::Raycast(world(), cam->ScreenPointToRay(in.PointerPosition()));
+  if (!hit) return;
+  engine().log().Info(" You just hit " + hit->object->Name());
+  if (hit->object->Tag() != "Burstable") return;
+  if (CSBurst* burst = hit->object->GetComponent<CSBurst>()) {
+    burst->BurstMe();
+  } else {
+    engine().log().Warning("CSTouch: " + hit->object->Name() + " is tagged Burstable but cannot burst");
+  }
+}
+
+void CSTouch::Swipe() {
+  const auto& touches = engine().input()->Touches();
+  if (touches.empty()) return;
+  const engine::Touch& t = touches.front();
+  if (t.phase == engine::TouchPhase::Began) {
+    startPos = t.position.x;
+  } else if (t.phase == engine::TouchPhase::Ended) {
+    const float d = t.position.x - startPos;
+    const float half = static_cast<float>(halfScreenWidth);
+    if (d > half || d < -half) world().LoadScreen("Puzzles");
+  }
+}

@@ -1,0 +1,17 @@
+#pragma once
+#include "engine/Component.h"
+
+// The Playtime screen's touch handler: a tap bursts the burstable object under
+// it; a long horizontal swipe goes straight back to the puzzles.
+class CSTouch : public engine::Component {
+ public:
+  void Awake() override;
+  void Update() override;
+
+  float startPos = 0.0f;
+  int halfScreenWidth = 300;
+
+ private:
+  void Tap();
+  void Swipe();
+};

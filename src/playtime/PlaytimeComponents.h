@@ -1,0 +1,9 @@
+#pragma once
+
+namespace engine {
+class ComponentRegistry;
+}
+
+// The Playtime screens' component types (and the physics ones they use), by
+// the names layouts and templates use.
+void RegisterPlaytimeComponents(engine::ComponentRegistry& registry);

@@ -1,0 +1,18 @@
+#pragma once
+#include "engine/Component.h"
+
+// Stretches its picture to cover the main camera's whole view at the
+// picture's depth, whatever the window's shape.
+class PlaytimeBackdrop : public engine::Component {
+ public:
+  void Configure(const nlohmann::json& settings) override;
+  void LateUpdate() override;
+  float margin = 0.02f;  // a little extra so no edge shows
+};
+
+// Keeps a flat picture facing the camera while its parent turns about the
+// vertical axis (sprites seen edge-on would vanish or flip).
+class PlaytimeFaceCamera : public engine::Component {
+ public:
+  void LateUpdate() override;
+};

@@ -1,0 +1,88 @@
+#include "playtime/PlaytimeTransitions.h"
+
+#include <nlohmann/json.hpp>
+
+#include "content/Global.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/SettingsStore.h"
+#include "engine/UiElements.h"
+#include "engine/World.h"
+
+namespace {
+const char* const kCounterKey = "playTimeTypeCounter";
+}
+
+void MaskingTransition::Awake() {
+  Register("ShowSwipeMessage", [this] { ShowSwipeMessage(); });
+  Register("LoadPlayTime", [this] { LoadPlayTime(); });
+  Invoke("ShowSwipeMessage", kSwipeMessageDelay);
+  Invoke("LoadPlayTime", kLoadDelay);
+}
+
+void MaskingTransition::ShowSwipeMessage() {
+  engine::Object* tip = world().FindAny("CanvasSwipeTip");
+  engine::UiCanvas* canvas = tip ? tip->GetComponent<engine::UiCanvas>() : nullptr;
+  if (!canvas) {
+    engine().log().Warning("MaskingTransition: no canvas \"CanvasSwipeTip\"");
+    return;
+  }
+  tip->SetActive(true);
+  canvas->SetEnabled(true);
+}
+
+std::string MaskingTransition::PlayTimeScreenFor(int counter) {
+  switch (counter) {
+    case 2: return "PlayTime_Animals";
+    case 3: return "PlayTime_Kids";
+    case 4: return "PlayTime_Dino";
+    case 5: return "PlayTime_Food";
+    case 6: return "PlayTime_Transport";
+    default: return "PlayTime_Space";
+  }
+}
+
+void MaskingTransition::LoadPlayTime() {
+  auto& settings = engine().settings();
+  const int counter = settings.HasKey(kCounterKey) ? settings.GetInt(kCounterKey, 1) : 1;
+  const std::string screen = PlayTimeScreenFor(counter);
+  settings.SetInt(kCounterKey, counter >= 6 ? 1 : counter + 1);
+  settings.Save();
+  world().LoadScreen(screen);
+}
+
+void EndPlaytime::Awake() {
+  Register("LoadPuzzles", [this] { LoadPuzzles(); });
+  Invoke("LoadPuzzles", kLoadDelay);
+}
+
+void EndPlaytime::LoadPuzzles() { world().LoadScreen("Puzzles"); }
+
+void StartEndPlaytime_Events::Configure(const nlohmann::json& s) {
+  Component::Configure(s);
+  const char* keys[5] = {"EndPlaytime_Music", "LetsPlay", "giggling", "seeYouSoon", "audioEmpty"};
+  for (int i = 0; i < 5; ++i) {
+    if (auto it = s.find(keys[i]); it != s.end() && it->is_string()) paths_[i] = it->get<std::string>();
+  }
+}
+
+void StartEndPlaytime_Events::Awake() {
+  engine::AudioClipPtr* clips[5] = {&EndPlaytime_Music, &LetsPlay, &giggling, &seeYouSoon, &audioEmpty};
+  for (int i = 0; i < 5; ++i) {
+    if (!paths_[i].empty() && !*clips[i]) *clips[i] = engine().audio().Load(paths_[i]);
+  }
+  Register("Lets_Play", [this] { Lets_Play(); });
+  Register("kids_Giggling", [this] { kids_Giggling(); });
+  Register("seeYou", [this] { seeYou(); });
+  Register("EndPlaytimeMusic", [this] { EndPlaytimeMusic(); });
+}
+
+void StartEndPlaytime_Events::PlayCue(const engine::AudioClipPtr& clip) {
+  const engine::AudioClipPtr& play = Global::bSoundOn ? clip : audioEmpty;
+  if (!play) return;
+  const engine::Camera* cam = engine::Camera::Main(world());
+  const glm::vec3 at = cam ? cam->object().Position() : object().Position();
+  engine().audio().PlayClipAtPoint(play, at);
+}

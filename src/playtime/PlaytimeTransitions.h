@@ -1,0 +1,51 @@
+#pragma once
+#include <string>
+
+#include "engine/Audio.h"
+#include "engine/Component.h"
+
+// The start transition: shows the swipe hint, then loads the next themed
+// Playtime screen in rotation.
+class MaskingTransition : public engine::Component {
+ public:
+  static constexpr float kSwipeMessageDelay = 8.5f;
+  static constexpr float kLoadDelay = 12.5f;
+
+  void Awake() override;
+  void ShowSwipeMessage();
+  void LoadPlayTime();
+
+  // The screen for a rotation counter value (anything outside 2–6 is Space).
+  static std::string PlayTimeScreenFor(int counter);
+};
+
+// The end transition: back to the puzzles after a short farewell.
+class EndPlaytime : public engine::Component {
+ public:
+  static constexpr float kLoadDelay = 7.0f;
+
+  void Awake() override;
+  void LoadPuzzles();
+};
+
+// The voice and music cues the transitions' animations call.
+class StartEndPlaytime_Events : public engine::Component {
+ public:
+  void Configure(const nlohmann::json& settings) override;
+  void Awake() override;
+
+  void Lets_Play() { PlayCue(LetsPlay); }
+  void kids_Giggling() { PlayCue(giggling); }
+  void seeYou() { PlayCue(seeYouSoon); }
+  void EndPlaytimeMusic() { PlayCue(EndPlaytime_Music); }
+
+  engine::AudioClipPtr EndPlaytime_Music;
+  engine::AudioClipPtr LetsPlay;
+  engine::AudioClipPtr giggling;
+  engine::AudioClipPtr seeYouSoon;
+  engine::AudioClipPtr audioEmpty;
+
+ private:
+  void PlayCue(const engine::AudioClipPtr& clip);
+  std::string paths_[5];
+};
