@@ -2,6 +2,7 @@
 // scene ahead, the time until all its pictures show, the worst frame while a
 // prepared scene is switched in, and the resident size over an autoplayed run.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -161,19 +162,28 @@ void AutoplayMemory(benchmark::State& state) {
     }
     PuzzleAutoplay autoplay(t->engine(), 50);
     autoplay.SetQuitWhenDone(false);
-    double at10 = 0.0;
-    while (autoplay.Completed() < 50) {
+    // Resident size once past the switch after every tenth puzzle.
+    std::vector<double> rss, trimmed;
+    int next = 10;
+    while (next <= 50) {
       t->app().Frame(kDt);
-      if (at10 == 0.0 && autoplay.Completed() >= 10) {
-        t->StepSeconds(8.0f);  // past the switch, as after every puzzle
-        at10 = ResidentMb();
+      if (autoplay.Completed() >= next) {
+        for (int i = 0; i < 8 * 60; ++i) t->app().Frame(kDt);
+        rss.push_back(ResidentMb());
+        // The same after the allocator hands back what it merely keeps: tells
+        // memory still in use from freed memory not yet returned.
+        ::malloc_trim(0);
+        trimmed.push_back(ResidentMb());
+        next += 10;
       }
     }
-    t->StepSeconds(8.0f);
-    const double at50 = ResidentMb();
-    state.counters["rss_after_10_mb"] = at10;
-    state.counters["rss_after_50_mb"] = at50;
-    state.counters["growth_pct"] = (at50 / at10 - 1.0) * 100.0;
+    for (size_t i = 0; i < rss.size(); ++i) {
+      state.counters["rss_after_" + std::to_string((i + 1) * 10) + "_mb"] = rss[i];
+    }
+    state.counters["growth_10_to_50_pct"] = (rss.back() / rss.front() - 1.0) * 100.0;
+    state.counters["trimmed_after_10_mb"] = trimmed.front();
+    state.counters["trimmed_after_50_mb"] = trimmed.back();
+    state.counters["trimmed_growth_pct"] = (trimmed.back() / trimmed.front() - 1.0) * 100.0;
   }
 }
 BENCHMARK(AutoplayMemory)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -1,6 +1,7 @@
 // The puzzle screen controller: the scene on screen, the one built ahead,
 // the sequence after a completion, the mascot hand-over and the small menu.
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
