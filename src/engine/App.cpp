@@ -101,6 +101,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
 
   if (!InitVideo()) return;
   renderer_ = std::make_unique<Renderer>(sdlRenderer_);
+  if (target_) renderer_->SetSoftwareTarget(target_);
   textures_ = std::make_unique<TextureLoader>(*renderer_, engine_->resources(), engine_->log(), engine_->clock());
   textures_->SetWaitForDecodes(options_.fixedDt > 0.0f);
   input_ = std::make_unique<Input>(*engine_);

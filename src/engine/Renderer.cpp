@@ -112,6 +112,7 @@ void Renderer::Render(World& world, const Camera* camera) {
 void Renderer::DrawQueue(std::vector<Queued>& items, const Camera* camera, bool world) {
   const float outH = static_cast<float>(Height());
   bool clipping = false;
+  SDL_Rect clipRect{0, 0, 0, 0};
   for (const Queued& q : items) {
     const DrawItem& it = q.item;
     if (it.texture && !it.texture->Valid()) continue;
@@ -144,6 +145,7 @@ void Renderer::DrawQueue(std::vector<Queued>& items, const Camera* camera, bool 
                        static_cast<int>(std::floor(outH - it.clip.y - it.clip.w)),
                        static_cast<int>(std::ceil(it.clip.z)), static_cast<int>(std::ceil(it.clip.w))};
       SDL_RenderSetClipRect(sdl_, &r);
+      clipRect = r;
       clipping = true;
     } else if (clipping) {
       SDL_RenderSetClipRect(sdl_, nullptr);
@@ -168,6 +170,9 @@ void Renderer::DrawQueue(std::vector<Queued>& items, const Camera* camera, bool 
         SDL_RenderCopyExF(sdl_, t, whole ? nullptr : &src, &dst, -it.rotation, &center,
                           static_cast<SDL_RendererFlip>(flip));
       }
+    } else if (it.rotation == 0.0f && blend != SDL_BLENDMODE_ADD &&
+               FillDirect(dst, clipping ? &clipRect : nullptr, it.tint, blend == SDL_BLENDMODE_BLEND)) {
+      // drawn straight into the target
     } else if (it.rotation == 0.0f) {
       SDL_SetRenderDrawBlendMode(sdl_, blend);
       SDL_SetRenderDrawColor(sdl_, ToByte(it.tint.r), ToByte(it.tint.g), ToByte(it.tint.b), ToByte(it.tint.a));
@@ -192,6 +197,39 @@ void Renderer::DrawQueue(std::vector<Queued>& items, const Camera* camera, bool 
   }
   if (clipping) SDL_RenderSetClipRect(sdl_, nullptr);
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+}
+
+bool Renderer::FillDirect(const SDL_FRect& dst, const SDL_Rect* clip, glm::vec4 tint, bool blend) {
+  if (!softTarget_ || softTarget_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  SDL_Rect r{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
+             static_cast<int>(std::lround(dst.x + dst.w)) - static_cast<int>(std::lround(dst.x)),
+             static_cast<int>(std::lround(dst.y + dst.h)) - static_cast<int>(std::lround(dst.y))};
+  const SDL_Rect bounds{0, 0, softTarget_->w, softTarget_->h};
+  if (!SDL_IntersectRect(&r, &bounds, &r)) return true;
+  if (clip && !SDL_IntersectRect(&r, clip, &r)) return true;
+  // Earlier draw calls are queued inside SDL; they must land first.
+  SDL_RenderFlush(sdl_);
+  if (SDL_MUSTLOCK(softTarget_) && SDL_LockSurface(softTarget_) != 0) return false;
+  // Two channels per 32-bit lane (red/blue, alpha/green), weights out of 256.
+  const uint32_t a8 = blend ? ToByte(tint.a) : 255u;
+  const uint32_t wa = a8 + (a8 >> 7), wd = 256u - wa;
+  const uint32_t src = 0xFF000000u | (uint32_t{ToByte(tint.r)} << 16) | (uint32_t{ToByte(tint.g)} << 8) |
+                       uint32_t{ToByte(tint.b)};
+  const uint32_t srb = (src & 0x00FF00FFu) * wa;
+  const uint32_t sag = ((src >> 8) & 0x00FF00FFu) * wa;
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(softTarget_->pixels) +
+                                            static_cast<ptrdiff_t>(y) * softTarget_->pitch) + r.x;
+    const int n = r.w;
+    for (int x = 0; x < n; ++x) {
+      const uint32_t p = row[x];
+      const uint32_t rb = (((p & 0x00FF00FFu) * wd + srb) >> 8) & 0x00FF00FFu;
+      const uint32_t ag = (((p >> 8) & 0x00FF00FFu) * wd + sag) & 0xFF00FF00u;
+      row[x] = rb | ag;
+    }
+  }
+  if (SDL_MUSTLOCK(softTarget_)) SDL_UnlockSurface(softTarget_);
+  return true;
 }
 
 void Renderer::Present() {

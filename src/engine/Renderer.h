@@ -9,6 +9,8 @@
 
 struct SDL_Renderer;
 struct SDL_Surface;
+struct SDL_Rect;
+struct SDL_FRect;
 
 namespace engine {
 
@@ -93,6 +95,9 @@ class Renderer {
 
   size_t LastItemCount() const { return lastItems_; }
   SDL_Renderer* Handle() const { return sdl_; }
+  // The surface a software renderer draws into (headless): flat fills are
+  // blended straight into it, which SDL's per-pixel fill is far too slow for.
+  void SetSoftwareTarget(SDL_Surface* target) { softTarget_ = target; }
 
  private:
   struct Queued {
@@ -101,8 +106,10 @@ class Renderer {
     uint32_t order;
   };
   void DrawQueue(std::vector<Queued>& items, const Camera* camera, bool world);
+  bool FillDirect(const SDL_FRect& dst, const SDL_Rect* clip, glm::vec4 tint, bool blend);
 
   SDL_Renderer* sdl_ = nullptr;
+  SDL_Surface* softTarget_ = nullptr;
   std::vector<Queued> world_;
   std::vector<Queued> screen_;
   uint32_t order_ = 0;

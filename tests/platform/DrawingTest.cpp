@@ -90,6 +90,41 @@ TEST(Drawing, ScreenItemsDrawOverTheWorldByLayer) {
   EXPECT_EQ(t->Pixel(512 + 150, 384), kGreen);
 }
 
+// Flat fills are blended straight into the headless target; they must match
+// ordinary alpha blending, keep to the clip and let later items draw over them.
+TEST(Drawing, FlatFillsBlendClipAndStayInOrder) {
+  struct Fills : engine::Component, engine::Drawable {
+    void Draw(engine::Renderer& r) override {
+      engine::DrawItem veil;
+      veil.size = {1024, 768};
+      veil.pivot = {0, 0};
+      veil.position = {0, 0, 0};
+      veil.tint = {1, 1, 1, 0.2f};
+      r.SubmitScreen(veil, 1);
+      engine::DrawItem clipped = veil;
+      clipped.tint = {0, 0, 0, 1};
+      clipped.clip = {0, 0, 100, 768};  // the left 100 pixels only
+      r.SubmitScreen(clipped, 2);
+      engine::DrawItem over;
+      over.size = {10, 10};
+      over.position = {600, 384, 0};
+      over.tint = {0, 0, 1, 1};
+      r.SubmitScreen(over, 3);
+    }
+  };
+  auto t = AppWith([](engine::TestApp& t, engine::World& w) {
+    Picture(w, "Under", Solid(t, 2000, 2000, kRed), {0, 0, 1});
+    w.CreateObject("Fills")->AddComponent<Fills>();
+  });
+  const glm::u8vec4 veiled = t->Pixel(512, 200);  // red under 20 % white
+  EXPECT_NEAR(veiled.r, 255, 1);
+  EXPECT_NEAR(veiled.g, 51, 1);
+  EXPECT_NEAR(veiled.b, 51, 1);
+  EXPECT_EQ(t->Pixel(50, 200), glm::u8vec4(0, 0, 0, 255));
+  EXPECT_NEAR(t->Pixel(150, 200).g, 51, 1);
+  EXPECT_EQ(t->Pixel(600, 384), kBlue);
+}
+
 TEST(Drawing, ScreenshotIsAPngOfTheOutput) {
   auto t = AppWith([](engine::TestApp& t, engine::World& w) { Picture(w, "P", Solid(t, 100, 100, kRed), {0, 0, 0}); },
                    320, 200);
