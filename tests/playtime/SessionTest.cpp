@@ -1,0 +1,159 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "PlaytimeFixture.h"
+#include "engine/AudioSource.h"
+#include "engine/UiElements.h"
+#include "playtime/PlaytimeTransitions.h"
+
+namespace pttest {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+struct RotationCase {
+  std::optional<int> stored;
+  std::string screen;
+  int next;
+};
+
+TEST_F(PlaytimeTest, StartTransitionPicksTheThemedScreenInRotationAndSavesTheCounter) {
+  const RotationCase cases[] = {
+      {std::nullopt, "PlayTime_Space", 2}, {1, "PlayTime_Space", 2},    {2, "PlayTime_Animals", 3},
+      {3, "PlayTime_Kids", 4},             {4, "PlayTime_Dino", 5},     {5, "PlayTime_Food", 6},
+      {6, "PlayTime_Transport", 1},        {0, "PlayTime_Space", 1},    {-3, "PlayTime_Space", -2},
+      {9, "PlayTime_Space", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
+    auto& settings = engine().settings();
+    if (c.stored) {
+      settings.SetInt("playTimeTypeCounter", *c.stored);
+    } else {
+      settings.DeleteKey("playTimeTypeCounter");
+    }
+    const double t0 = Load("Transition_Start-Playtime");
+    StepTo(t0 + MaskingTransition::kLoadDelay - 0.1);
+    EXPECT_EQ(world().CurrentScreen(), "Transition_Start-Playtime");
+    StepTo(t0 + MaskingTransition::kLoadDelay + kFrame);
+    EXPECT_EQ(world().CurrentScreen(), c.screen);
+    EXPECT_EQ(settings.GetInt("playTimeTypeCounter", 99), c.next);
+    // Saved at once, so the rotation survives a restart.
+    std::ifstream f(settings.File());
+    std::stringstream text;
+    text << f.rdbuf();
+    EXPECT_NE(text.str().find("\"playTimeTypeCounter\": " + std::to_string(c.next)), std::string::npos)
+        << text.str();
+  }
+}
+
+TEST_F(PlaytimeTest, SwipeTipShowsPartWayThroughTheStartTransition) {
+  const double t0 = Load("Transition_Start-Playtime");
+  auto* canvas = world().FindAny("CanvasSwipeTip")->GetComponent<engine::UiCanvas>();
+  ASSERT_NE(canvas, nullptr);
+  StepTo(t0 + 8.4);
+  EXPECT_FALSE(canvas->Enabled());
+  StepTo(t0 + 8.5 + kFrame);
+  EXPECT_TRUE(canvas->Enabled());
+}
+
+// A Playtime screen with its controller and `visible` bubbles in view.
+nlohmann::json SessionScreen(int visible) {
+  nlohmann::json objects = nlohmann::json::array();
+  objects.push_back(PlaytimeTest::PlaytimeCamera());
+  objects.push_back(nlohmann::json::parse(R"({"name": "Globals", "components": [{"type": "CSPlayTimeGlobals"}]})"));
+  for (int i = 0; i < visible; ++i) {
+    std::string name = "B";
+    name += std::to_string(i);
+    objects.push_back(PlaytimeTest::Bubble(name, {-8.0f + 8.0f * static_cast<float>(i), 0, 0}));
+  }
+  return objects;
+}
+
+TEST_F(PlaytimeTest, NothingSpawnedEndsAfterTheSecondCountThenTheEndTransitionReturnsToPuzzles) {
+  const double t0 = LoadObjects("QuietPlaytime", SessionScreen(0));
+  StepTo(t0 + 43 + kFrame);
+  // 0 spawned against the starting 1: a difference, so counting goes on.
+  EXPECT_TRUE(app_->LogContains("numObjects: All Burstable/Visible=0 / 0"));
+  EXPECT_TRUE(app_->LogContains("nTotalSrawned: Prev/Current=1 / 0"));
+  auto* globals = world().FindComponent<CSPlayTimeGlobals>();
+  ASSERT_NE(globals, nullptr);
+  EXPECT_EQ(globals->nNewOjectsInLast3Sec, -1);
+  EXPECT_TRUE(globals->bEvokedFoolproofExit);
+  EXPECT_TRUE(globals->IsInvoking("FoolproofExit"));
+  StepTo(t0 + 48 + kFrame);
+  EXPECT_TRUE(app_->LogContains("nTotalSrawned: Prev/Current=0 / 0"));
+  StepTo(t0 + 51 - 0.05);
+  EXPECT_EQ(world().CurrentScreen(), "QuietPlaytime");
+  StepTo(t0 + 51 + kFrame);
+  EXPECT_EQ(world().CurrentScreen(), "Transition_End-Playtime");
+  const double t1 = Now();
+  StepTo(t1 + EndPlaytime::kLoadDelay - 0.1);
+  EXPECT_EQ(world().CurrentScreen(), "Transition_End-Playtime");
+  StepTo(t1 + EndPlaytime::kLoadDelay + kFrame);
+  EXPECT_EQ(world().CurrentScreen(), "Puzzles");
+}
+
+TEST_F(PlaytimeTest, AllBurstAndSpawnersDoneEndsThreeSecondsAfterTheQuietCount) {
+  CSPlayTimeGlobals::nTotalSrawned = 1;  // matches the starting count: the first count is quiet
+  const double t0 = LoadObjects("DonePlaytime", SessionScreen(0));
+  StepTo(t0 + 43 + kFrame);
+  EXPECT_EQ(world().FindComponent<CSPlayTimeGlobals>()->bEvokedFoolproofExit, false);
+  StepTo(t0 + 46 - 0.05);
+  EXPECT_EQ(world().CurrentScreen(), "DonePlaytime");
+  StepTo(t0 + 46 + kFrame);
+  EXPECT_EQ(world().CurrentScreen(), "Transition_End-Playtime");
+}
+
+TEST_F(PlaytimeTest, SafetyCheckPassesWithFewObjectsLeftAndKeepsFailingWithMany) {
+  struct Case {
+    int visible;
+    bool ends;
+    std::string line;
+  };
+  // 10 spawned; the visible count stays put after the first check.
+  for (const Case& c : {Case{3, true, "numObjectsBurstedInLastCycle=0; percObjectsNotBurst=30%"},
+                       Case{5, false, "numObjectsBurstedInLastCycle=0; percObjectsNotBurst=50%"}}) {
+    SCOPED_TRACE(c.visible);
+    Start();
+    CSPlayTimeGlobals::nTotalSrawned = 10;
+    const double t0 = LoadObjects("StillPlaytime", SessionScreen(c.visible));
+    // First check at 103 s sees the drop from 0 to the visible count as bursts.
+    StepTo(t0 + 103 + kFrame);
+    EXPECT_TRUE(app_->LogContains("numObjectsBurstedInLastCycle=" + std::to_string(-c.visible)));
+    EXPECT_EQ(world().CurrentScreen(), "StillPlaytime");
+    StepTo(t0 + 118 + kFrame);
+    EXPECT_TRUE(app_->LogContains(c.line));
+    StepTo(t0 + 118.5 + 2 * kFrame);
+    if (c.ends) {
+      EXPECT_EQ(world().CurrentScreen(), "Transition_End-Playtime");
+    } else {
+      StepTo(t0 + 200);
+      EXPECT_EQ(world().CurrentScreen(), "StillPlaytime");
+    }
+  }
+}
+
+TEST_F(PlaytimeTest, SoundOffStopsTheMusicAtOnceAndTheCuesPlaySilence) {
+  for (bool sound : {true, false}) {
+    SCOPED_TRACE(sound);
+    Start();
+    Global::bSoundOn = sound;
+    Load("PlayTime_Space");
+    app_->Step();
+    auto* music = world().FindAny("Main Camera")->GetComponent<engine::AudioSource>();
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->IsPlaying(), sound);
+
+    engine().audio().ClearPlayed();
+    const double t0 = Load("Transition_Start-Playtime");
+    StepTo(t0 + 4);
+    EXPECT_EQ(Played("sounds/playtime_letsplay"), sound);
+    EXPECT_EQ(Played("sounds/playtime_giggling"), sound);
+    EXPECT_EQ(Played("sounds/silence"), !sound);
+  }
+}
+
+}  // namespace
+}  // namespace pttest
