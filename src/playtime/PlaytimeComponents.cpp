@@ -3,6 +3,7 @@
 #include "engine/Physics.h"
 #include "engine/World.h"
 #include "playtime/BurstableScale.h"
+#include "playtime/CameraBehaviours.h"
 #include "playtime/CSBurst.h"
 #include "playtime/CSPlayTimeGlobals.h"
 #include "playtime/CSRandomMovement.h"
@@ -29,4 +30,7 @@ void RegisterPlaytimeComponents(engine::ComponentRegistry& registry) {
   registry.Register<CSRandomMovement>("CSRandomMovement");
   registry.Register<PlaytimeBackdrop>("PlaytimeBackdrop");
   registry.Register<PlaytimeFaceCamera>("PlaytimeFaceCamera");
+  registry.Register<CameraRay>("CameraRay");
+  registry.Register<CameraRotate>("CameraRotate");
+  registry.Register<ViewDrag>("ViewDrag");
 }
