@@ -3,17 +3,23 @@
 #include "app/DemoDrag.h"
 #include "engine/World.h"
 #include "mascot/MascotComponents.h"
+#include "motion/MotionComponents.h"
 #include "play/PlayComponents.h"
 #include "playtime/PlaytimeComponents.h"
+#include "screens/Gallery.h"
+#include "screens/FirstRunComponents.h"
 #include "screens/ScreenComponents.h"
 
 namespace app {
 
 void RegisterAppComponents(engine::ComponentRegistry& registry) {
   RegisterScreenComponents(registry);
+  RegisterFirstRunComponents(registry);
+  RegisterMotionComponents(registry);
   RegisterMascotComponents(registry);
   RegisterPlayComponents(registry);
   RegisterPlaytimeComponents(registry);
+  registry.Register<Gallery>("Gallery");
   registry.Register<DemoDrag>("DemoDrag");
 }
 

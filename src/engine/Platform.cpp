@@ -2,16 +2,18 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
+#include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
 
 namespace engine {
 
 Platform::Platform(std::filesystem::path userDataDir, Log& log)
-    : dataDir_(std::move(userDataDir)), log_(log) {
+    : dataDir_(std::move(userDataDir)), log_(log), permissions_(std::make_unique<DesktopPermissionService>()) {
   std::error_code ec;
   std::filesystem::create_directories(dataDir_, ec);
   if (ec) log_.Error("platform: cannot create data folder " + dataDir_.string() + ": " + ec.message());
@@ -38,7 +40,31 @@ std::string Platform::DeviceId() {
   return deviceId_ = id;
 }
 
-std::string Platform::PlatformName() const { return SDL_GetPlatform(); }
+std::string Platform::PlatformName() const {
+  return platformName_.empty() ? std::string(SDL_GetPlatform()) : platformName_;
+}
+
+void DesktopPermissionService::RequestUserPermissions(const std::vector<std::string>& permissions,
+                                                      Callback granted, Callback) {
+  for (const auto& p : permissions) {
+    if (granted) granted(p);
+  }
+}
+
+void Platform::SetPermissionService(std::unique_ptr<PermissionService> service) {
+  permissions_ = service ? std::move(service) : std::make_unique<DesktopPermissionService>();
+}
+
+void Platform::EndProcess() {
+  if (processEnder_) {
+    processEnder_();
+    return;
+  }
+  log_.Info("platform: ending the process");
+  if (Engine::Exists()) Engine::Get().RunShutdownHooks();
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
 
 bool Platform::OpenUrl(const std::string& url) {
   opened_.push_back(url);

@@ -1,12 +1,34 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace engine {
 
 class Log;
+
+// The operating system's runtime permissions. A check answers at once; a
+// request returns at once and later calls `granted` or `denied` once for each
+// name asked for, on the main thread.
+class PermissionService {
+ public:
+  using Callback = std::function<void(const std::string& permission)>;
+  virtual ~PermissionService() = default;
+  virtual bool HasUserAuthorizedPermission(const std::string& permission) = 0;
+  virtual void RequestUserPermissions(const std::vector<std::string>& permissions, Callback granted,
+                                      Callback denied) = 0;
+};
+
+// Desktop systems have no runtime permissions: every one is held, and a
+// request is granted at once.
+class DesktopPermissionService : public PermissionService {
+ public:
+  bool HasUserAuthorizedPermission(const std::string&) override { return true; }
+  void RequestUserPermissions(const std::vector<std::string>& permissions, Callback granted,
+                              Callback denied) override;
+};
 
 // Services of the device the app runs on.
 class Platform {
@@ -21,6 +43,12 @@ class Platform {
   std::string PlatformName() const;
   bool IsAndroid() const { return PlatformName() == "Android"; }
   bool IsIOS() const { return PlatformName() == "iOS"; }
+  // A port (or a test) names the system it runs on; "" goes back to SDL's name.
+  void SetPlatformName(std::string name) { platformName_ = std::move(name); }
+
+  // Runtime permissions: the desktop form unless a port installs its own.
+  PermissionService& Permissions() { return *permissions_; }
+  void SetPermissionService(std::unique_ptr<PermissionService> service);
 
   // Opens a web address or mailto: link in the system's programs. Every
   // address is remembered so tests can read it; with opening switched off
@@ -33,6 +61,10 @@ class Platform {
   void Quit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
   void ClearQuit() { quitRequested_ = false; }
+  // Ends the process now, after the shutdown hooks have flushed the stores.
+  // A port or a test may put its own ending in place.
+  void EndProcess();
+  void SetProcessEnder(std::function<void()> ender) { processEnder_ = std::move(ender); }
 
  private:
   std::filesystem::path dataDir_;
@@ -41,6 +73,9 @@ class Platform {
   bool openUrls_ = true;
   bool quitRequested_ = false;
   std::vector<std::string> opened_;
+  std::string platformName_;
+  std::unique_ptr<PermissionService> permissions_;
+  std::function<void()> processEnder_;
 };
 
 // The data folder: BIMSY_DATA_DIR, else $XDG_DATA_HOME/bimsy-toddlers, else

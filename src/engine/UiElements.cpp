@@ -113,7 +113,8 @@ void UiCanvas::Draw(Renderer& renderer) {
         if (want < have) part = {0.5f - 0.5f * want / have, 0, want / have, 1};
         else part = {0, 0.5f - 0.5f * have / want, 1, have / want};
       }
-      renderer.SubmitScreen(at.Item(tex, img->color * at.tint, part), sortOrder);
+      const glm::vec4 shade = img->material ? img->material->Tint() : glm::vec4(1.0f);
+      renderer.SubmitScreen(at.Item(tex, img->color * shade * at.tint, part), sortOrder);
     }
     if (auto* slider = o.GetComponent<UiSlider>(); slider && slider->Enabled() && !o.FindChild("Handle")) {
       const float v = slider->Value();
@@ -159,6 +160,31 @@ void UiImage::Configure(const nlohmann::json& s) {
   picture_ = s.value("picture", picture_);
   color = Vec4(s, "color", color);
   preserveAspect = s.value("preserveAspect", preserveAspect);
+  if (auto m = s.find("material"); m != s.end() && m->is_object()) {
+    material = std::make_shared<UiMaterial>();
+    material->shader = m->value("shader", std::string());
+    if (auto f = m->find("floats"); f != m->end() && f->is_object()) {
+      for (auto it = f->begin(); it != f->end(); ++it) {
+        if (it->is_number()) material->floats[it.key()] = it->get<float>();
+      }
+    }
+  }
+}
+
+float UiMaterial::GetFloat(const std::string& name, float fallback) const {
+  auto it = floats.find(name);
+  return it == floats.end() ? fallback : it->second;
+}
+
+glm::vec4 UiMaterial::Tint() const {
+  if (shader != "Prism") return glm::vec4(1.0f);
+  // A soft rainbow: the hue sweeps the wheel as "_Focus" runs from -100 to 100.
+  const float focus = std::clamp(GetFloat("_Focus"), -100.0f, 100.0f);
+  const float h = (focus + 100.0f) / 200.0f * 6.0f;
+  const glm::vec3 hue = glm::clamp(glm::vec3(std::abs(h - 3.0f) - 1.0f, 2.0f - std::abs(h - 2.0f),
+                                             2.0f - std::abs(h - 4.0f)),
+                                   0.0f, 1.0f);
+  return glm::vec4(glm::mix(glm::vec3(1.0f), hue, 0.35f), 1.0f);
 }
 
 void UiImage::Awake() {

@@ -1,5 +1,7 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "engine/Component.h"
@@ -62,6 +64,20 @@ class UiRaycastFilter {
   virtual bool IsRaycastLocationValid(glm::vec2 screen, const Camera* camera) = 0;
 };
 
+// Named float parameters of an element's shader. The "Prism" shader lays a
+// rainbow hue over the element that follows "_Focus": -100 … 100 runs once
+// round the colour wheel.
+struct UiMaterial {
+  std::string shader;
+  std::map<std::string, float> floats;
+
+  bool HasFloat(const std::string& name) const { return floats.count(name) > 0; }
+  float GetFloat(const std::string& name, float fallback = 0.0f) const;
+  void SetFloat(const std::string& name, float value) { floats[name] = value; }
+  // The colour factor the shader lays on the element.
+  glm::vec4 Tint() const;
+};
+
 // A picture or a plain colour; `color` tints the picture, alpha included.
 // Hidden (SetEnabled(false)) it draws nothing and takes no presses.
 class UiImage : public Component {
@@ -76,6 +92,7 @@ class UiImage : public Component {
   TexturePtr texture;
   glm::vec4 color{1.0f};
   bool preserveAspect = false;
+  std::shared_ptr<UiMaterial> material;  // null: drawn plainly
 
  private:
   std::string picture_;

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace engine {
+class ComponentRegistry;
+}
+
+// The movers' and small effects' component types, by the names layouts use.
+void RegisterMotionComponents(engine::ComponentRegistry& registry);

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace engine {
+class ComponentRegistry;
+}
+
+// The registration and storage-permission screens' component types.
+void RegisterFirstRunComponents(engine::ComponentRegistry& registry);

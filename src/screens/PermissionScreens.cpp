@@ -1,0 +1,126 @@
+#include "screens/PermissionScreens.h"
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/SettingsStore.h"
+#include "engine/UiElements.h"
+#include "engine/World.h"
+#include "screens/UiSwitch.h"
+
+// ---- shared ----
+
+StoragePermissionScreen::StoragePermissionScreen() : alive_(std::make_shared<bool>(true)) {}
+
+StoragePermissionScreen::~StoragePermissionScreen() { *alive_ = false; }
+
+void StoragePermissionScreen::RegisterOperations() {
+  Register("OnButtonRequestPermission", [this] { OnButtonRequestPermission(); });
+  Register("OnButtonQuit", [this] { OnButtonQuit(); });
+  Register("Quit", [this] { Quit(); });
+}
+
+void StoragePermissionScreen::ShowInstructions(const std::string& text) {
+  if (!ui_switch::SetText(TextInstructions, text)) {
+    engine().log().Warning("permission screen: no \"TextInstructions\" to show the text in");
+  }
+}
+
+void StoragePermissionScreen::OnButtonRequestPermission() {
+  engine().log().Info(std::string("permission screen: asking for ") + STORAGE_PERMISSION);
+  std::weak_ptr<bool> alive = alive_;
+  engine().platform().Permissions().RequestUserPermissions(
+      {STORAGE_PERMISSION},
+      [this, alive](const std::string& p) {
+        if (auto a = alive.lock(); a && *a) OnGranted(p);
+      },
+      [this, alive](const std::string& p) {
+        if (auto a = alive.lock(); a && *a) OnDenied(p);
+      });
+}
+
+void StoragePermissionScreen::OnGranted(const std::string& permission) {
+  engine().log().Info("permission screen: granted " + permission);
+  ShowInstructions(kTextGranted);
+  Invoke("Quit", kQuitDelay);
+}
+
+void StoragePermissionScreen::OnDenied(const std::string& permission) {
+  engine().log().Info("permission screen: denied " + permission);
+  ShowInstructions(DeniedText());
+}
+
+void StoragePermissionScreen::OnButtonQuit() {
+  if (!b1stTimeQuitButtonPressed) {
+    ShowInstructions(kTextQuitFirst);
+    b1stTimeQuitButtonPressed = true;
+    return;
+  }
+  ShowInstructions(kTextQuitLater);
+  Invoke("Quit", kQuitDelay);
+}
+
+void StoragePermissionScreen::Quit() {
+  engine().log().Info("permission screen: quitting");
+  engine().platform().Quit();
+  engine().platform().EndProcess();
+}
+
+// ---- TipForParents ----
+
+std::string TipForParents::s1, TipForParents::s2, TipForParents::s3, TipForParents::s4, TipForParents::s5,
+    TipForParents::s6, TipForParents::s7;
+
+void TipForParents::SetUpTips() {
+  if (!s1.empty()) return;
+  s1 = "KIPO puzzles are arranged into 6 fun themes. Start with your child's favorite. You can switch themes anytime "
+       "by navigating back to the HOME Menu.";
+  s2 = "Your child will be rewarded with Playtime for every 5 puzzles he/she solves. If you would like to change the "
+       "number of puzzles per session, go to SETTINGS in the PARENT'S CORNER.";
+  s3 = "We recommend working with KIPO for 10 to 15 minutes at a time once or twice every day. \r\n\r\nTo keep kids "
+       "motivated:\r\n- allow your child to take a physical break between puzzles \r\n- occasionally supplement "
+       "KIPO\u2019s Playtime with a rewarding activity of your child\u2019s choice\r\n - some kids prefer two (or more) "
+       "shorter sessions dispersed throughout the day instead of one longer session";
+  s4 = "Since the software responds and adapts to your child's progress, it is important that your child works "
+       "independently to solve the puzzles.";
+  s5 = "Encourage your child to solve the puzzle mentally, and only then to drag the answer into position. The "
+       "benefits of solving a puzzle greatly increase if a child is using active mental simulation as opposed to "
+       "trial-and-error.";
+  s6 = "To simplify interactions, we recommend using a larger tablet such as the iPad 2 (or later) or the 7-inch "
+       "Kindle Fire. We also recommend you disable multitasking on your iPad: General>Multitasking>Turn Off.";
+  std::string study = kDefaultStudyAddress;
+  if (engine::Engine::Exists()) study = engine::Engine::Get().settings().GetString(kStudyAddressKey, study);
+  s7 = "This version of KIPO provides enough exercises for about 2 months of training. You can continue working with "
+       "KIPO by enrolling into a study. For more information, contact us at " +
+       study;
+}
+
+TipForParents::TipForParents() { SetUpTips(); }
+
+void TipForParents::Awake() {
+  RegisterOperations();
+  if (!engine().platform().IsAndroid()) PassOn();  // nothing to ask for off Android
+  TextInstructions = world().Find("TextInstructions");
+  TextButtonYes = world().Find("TextButtonYes");
+}
+
+void TipForParents::Start() {
+  if (!engine().platform().IsAndroid()) return;
+  if (engine().platform().Permissions().HasUserAuthorizedPermission(STORAGE_PERMISSION)) {
+    engine().log().Info("permission screen: storage permission held");
+    PassOn();
+  }
+}
+
+void TipForParents::PassOn() {
+  world().LoadScreen("KIPO_Home");
+  // The load comes at the end of the frame; the question is not drawn meanwhile.
+  if (auto* canvas = object().GetComponentInParent<engine::UiCanvas>()) canvas->SetDrawn(false);
+}
+
+// ---- Permissions ----
+
+void Permissions::Awake() {
+  RegisterOperations();
+  TextInstructions = world().Find("TextInstructions");
+}
