@@ -1,0 +1,48 @@
+#include "PlaytimeFixture.h"
+#include "engine/Physics.h"
+#include "playtime/CSBurst.h"
+
+namespace pttest {
+namespace {
+
+// Every themed screen builds without a complaint, fills with its three waves
+// and keeps the bubbles in view while they drift.
+TEST_F(PlaytimeTest, ThemedScreensLoadCleanlyAndFillWithTheirWaves) {
+  for (const char* screen : {"PlayTime_Space", "PlayTime_Animals", "PlayTime_Kids", "PlayTime_Dino",
+                             "PlayTime_Food", "PlayTime_Transport"}) {
+    SCOPED_TRACE(screen);
+    Start();
+    Load(screen);
+    app_->StepSeconds(35.0f);
+    for (const auto& line : app_->LogLines()) {
+      if (line.level == engine::LogLevel::Info || line.text.find("no audio device") != std::string::npos) continue;
+      ADD_FAILURE() << line.text;
+    }
+    const auto bubbles = world().FindAllWithTag("Burstable");
+    EXPECT_EQ(CSPlayTimeGlobals::nTotalSrawned, 22);
+    EXPECT_EQ(bubbles.size(), 22u);
+    int visible = 0;
+    for (auto* b : bubbles) visible += engine::Physics::IsRendererVisible(*b) ? 1 : 0;
+    EXPECT_GE(visible, 18);
+  }
+}
+
+TEST_F(PlaytimeTest, TappingAGrownBubbleOnTheSpaceScreenPopsItAndShowsWhatWasInside) {
+  Load("PlayTime_Space");
+  app_->StepSeconds(4.0f);
+  engine::Object* target = nullptr;
+  for (auto* b : world().FindAllWithTag("Burstable")) {
+    if (!target && b->Name() == "PlaytimeBubble_Space1" && engine::Physics::IsRendererVisible(*b)) target = b;
+  }
+  ASSERT_NE(target, nullptr);
+  EXPECT_FLOAT_EQ(target->LocalScale().x, 4.5f);  // grown to five times its 0.9
+  app_->Tap(DesignOf(target->Position()));
+  EXPECT_FALSE(world().IsAlive(target));
+  EXPECT_TRUE(app_->LogContains(" You just hit PlaytimeBubble_Space"));
+  EXPECT_NE(world().Find("PlaytimeBurstPop"), nullptr);
+  EXPECT_NE(world().Find("PlaytimeReveal_Space1"), nullptr);
+  EXPECT_TRUE(Played("sounds/burst1") || Played("sounds/burst2") || Played("sounds/burst3"));
+}
+
+}  // namespace
+}  // namespace pttest
