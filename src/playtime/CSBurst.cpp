@@ -1,5 +1,6 @@
 #include "playtime/CSBurst.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "content/Global.h"
@@ -99,10 +100,26 @@ void CSBlows::DoBlow() {
 void PlaytimeTimedDestroy::Configure(const nlohmann::json& s) {
   Component::Configure(s);
   seconds_ = s.value("seconds", seconds_);
+  spread_ = std::max(0.0f, s.value("spread", spread_));
+  shrinkTime_ = std::max(0.0f, s.value("shrinkTime", shrinkTime_));
 }
 
-void PlaytimeTimedDestroy::Awake() { due_ = engine().clock().TimeExact() + seconds_; }
+void PlaytimeTimedDestroy::Awake() {
+  const float extra = spread_ > 0.0f ? engine().random().Range(0.0f, spread_) : 0.0f;
+  due_ = engine().clock().TimeExact() + seconds_ + extra;
+}
 
 void PlaytimeTimedDestroy::Update() {
-  if (engine().clock().TimeExact() + 1e-6 >= due_) object().Destroy();
+  const double now = engine().clock().TimeExact();
+  if (now + 1e-6 >= due_) {
+    object().Destroy();
+    return;
+  }
+  const double left = due_ - now;
+  if (shrinkTime_ <= 0.0f || left > shrinkTime_) return;
+  if (!shrinking_) {
+    shrinking_ = true;
+    fullScale_ = object().LocalScale();
+  }
+  object().SetLocalScale(fullScale_ * static_cast<float>(left / shrinkTime_));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
 
@@ -38,15 +39,23 @@ class CSBlows : public CSBurst {
   float burstForce = 150.0f;
 };
 
-// Removes its object once its time is up (burst effects).
+// Removes its object once its time is up: burst effects, and bubbles nobody
+// bursts, so a child who stops tapping still gets back to the puzzles. The
+// time may vary by up to `spread` seconds; over the last `shrinkTime` seconds
+// the object shrinks away instead of vanishing at once.
 class PlaytimeTimedDestroy : public engine::Component {
  public:
   explicit PlaytimeTimedDestroy(float seconds = 0.0f) : seconds_(seconds) {}
   void Configure(const nlohmann::json& settings) override;
   void Awake() override;
   void Update() override;
+  double Due() const { return due_; }
 
  private:
   float seconds_;
+  float spread_ = 0.0f;
+  float shrinkTime_ = 0.0f;
   double due_ = 0.0;
+  bool shrinking_ = false;
+  glm::vec3 fullScale_{1.0f};
 };

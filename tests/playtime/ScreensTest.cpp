@@ -44,5 +44,38 @@ TEST_F(PlaytimeTest, TappingAGrownBubbleOnTheSpaceScreenPopsItAndShowsWhatWasIns
   EXPECT_TRUE(Played("sounds/burst1") || Played("sounds/burst2") || Played("sounds/burst3"));
 }
 
+// From the start transition through an untouched Playtime back to the
+// puzzles: unburst bubbles float away in time, so the screen falls quiet.
+TEST_F(PlaytimeTest, ChildWhoNeverTapsStillGetsBackToThePuzzles) {
+  Load("Transition_Start-Playtime");
+  ASSERT_TRUE(app_->StepUntil([&] { return world().CurrentScreen() == "PlayTime_Space"; }, 60 * 13));
+  const double t0 = Now();
+  ASSERT_TRUE(app_->StepUntil([&] { return world().CurrentScreen() == "Transition_End-Playtime"; }, 60 * 200));
+  // The last bubbles go within two minutes; the next quiet count ends it.
+  EXPECT_LT(Now() - t0, 130.0);
+  EXPECT_GT(Now() - t0, 60.0);
+  ASSERT_TRUE(app_->StepUntil([&] { return world().CurrentScreen() == "Puzzles"; }, 60 * 8));
+}
+
+TEST_F(PlaytimeTest, ChildWhoBurstsEverythingGetsBackSoonAfterTheFirstCount) {
+  const double t0 = Load("PlayTime_Kids");
+  // Tap each bubble once it has grown, until every wave is done.
+  while (Now() - t0 < 40) {
+    app_->Step();
+    for (auto* b : world().FindAllWithTag("Burstable")) {
+      if (b->LocalScale().x > 4.0f && engine::Physics::IsRendererVisible(*b)) {
+        app_->Tap(DesignOf(b->Position()));
+        break;
+      }
+    }
+  }
+  EXPECT_TRUE(world().FindAllWithTag("Burstable").empty());
+  EXPECT_EQ(CSPlayTimeGlobals::nTotalSrawned, 22);
+  EXPECT_TRUE(app_->LogContains("DoBlow()"));
+  // 43 s: 22 new since the start; 48 s: quiet; the end transition at 51 s.
+  ASSERT_TRUE(app_->StepUntil([&] { return world().CurrentScreen() == "Transition_End-Playtime"; }, 60 * 15));
+  EXPECT_NEAR(Now() - t0, 51.0, 0.05);
+}
+
 }  // namespace
 }  // namespace pttest
