@@ -118,6 +118,8 @@ void SwitchFrames(benchmark::State& state) {
     state.SkipWithError("no headless app");
     return;
   }
+  // As in the running app: frames do not wait for the decoder threads.
+  t->engine().textures()->SetWaitForDecodes(false);
   double worstSwitch = 0.0, worstBuild = 0.0, worstAll = 0.0;
   std::vector<double> switchFrames;
   for (auto _ : state) {
