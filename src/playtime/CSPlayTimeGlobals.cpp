@@ -26,11 +26,12 @@ void CSPlayTimeGlobals::StopMusicWhenSilent() {
   if (Global::bSoundOn) return;
   engine::Object* cam = world().FindAny("Main Camera");
   engine::AudioSource* source = cam ? cam->GetComponent<engine::AudioSource>() : nullptr;
-  if (!source) {
+  if (source) {
+    source->Stop();
+  } else if (!warnedNoMusic_) {
+    warnedNoMusic_ = true;
     engine().log().Warning("CSPlayTimeGlobals: no sound source on \"Main Camera\" to stop");
-    return;
   }
-  source->Stop();
 }
 
 void CSPlayTimeGlobals::InvokeCounter() { Invoke("CountBurstableObjects", kCountDelay); }

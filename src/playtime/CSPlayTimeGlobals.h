@@ -37,4 +37,5 @@ class CSPlayTimeGlobals : public engine::Component {
 
  private:
   void StopMusicWhenSilent();
+  bool warnedNoMusic_ = false;
 };
