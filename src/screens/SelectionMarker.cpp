@@ -1,0 +1,30 @@
+#include "screens/SelectionMarker.h"
+
+#include "engine/Object.h"
+#include "engine/UiElements.h"
+#include "engine/World.h"
+#include "screens/UiSwitch.h"
+
+namespace selection_marker {
+
+bool PlaceOver(engine::World& world, const std::string& marker, const std::string& control,
+               const std::string& label) {
+  engine::Object* m = world.Find(marker);
+  engine::Object* c = world.Find(control);
+  if (!m || !c || m->Parent() != c->Parent()) return false;
+  auto* from = c->GetComponent<engine::UiRect>();
+  auto* to = m->GetComponent<engine::UiRect>();
+  if (!from || !to) return false;
+  to->anchorMin = from->anchorMin;
+  to->anchorMax = from->anchorMax;
+  to->offsetMin = from->offsetMin;
+  to->offsetMax = from->offsetMax;
+  to->pivot = from->pivot;
+  to->raycast = false;
+  for (const auto& child : m->Children()) {
+    if (ui_switch::SetText(child.get(), label)) break;
+  }
+  return true;
+}
+
+}  // namespace selection_marker
