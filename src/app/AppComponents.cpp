@@ -7,6 +7,7 @@
 #include "play/PlayComponents.h"
 #include "playtime/PlaytimeComponents.h"
 #include "screens/Gallery.h"
+#include "screens/ParentCorner.h"
 #include "screens/FirstRunComponents.h"
 #include "screens/ScreenComponents.h"
 
@@ -20,6 +21,7 @@ void RegisterAppComponents(engine::ComponentRegistry& registry) {
   RegisterPlayComponents(registry);
   RegisterPlaytimeComponents(registry);
   registry.Register<Gallery>("Gallery");
+  registry.Register<ParentCorner>("ParentCorner");
   registry.Register<DemoDrag>("DemoDrag");
 }
 

@@ -8,7 +8,7 @@
 namespace selection_marker {
 
 bool PlaceOver(engine::World& world, const std::string& marker, const std::string& control,
-               const std::string& label) {
+               const std::string& label, float grow) {
   engine::Object* m = world.Find(marker);
   engine::Object* c = world.Find(control);
   if (!m || !c || m->Parent() != c->Parent()) return false;
@@ -17,8 +17,8 @@ bool PlaceOver(engine::World& world, const std::string& marker, const std::strin
   if (!from || !to) return false;
   to->anchorMin = from->anchorMin;
   to->anchorMax = from->anchorMax;
-  to->offsetMin = from->offsetMin;
-  to->offsetMax = from->offsetMax;
+  to->offsetMin = from->offsetMin - glm::vec2(grow);
+  to->offsetMax = from->offsetMax + glm::vec2(grow);
   to->pivot = from->pivot;
   to->raycast = false;
   for (const auto& child : m->Children()) {

@@ -11,9 +11,10 @@ class World;
 // marker takes the control's rectangle and, when it has a text child, the label.
 namespace selection_marker {
 
-// Places the active object `marker` over the active control `control`;
-// false when either is missing or they do not share a parent.
+// Places the active object `marker` over the active control `control`,
+// `grow` reference pixels wider on every side; false when either is missing
+// or they do not share a parent.
 bool PlaceOver(engine::World& world, const std::string& marker, const std::string& control,
-               const std::string& label);
+               const std::string& label, float grow = 0.0f);
 
 }  // namespace selection_marker

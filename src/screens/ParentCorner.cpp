@@ -1,0 +1,158 @@
+#include "screens/ParentCorner.h"
+
+#include "content/Global.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/Resources.h"
+#include "engine/SettingsStore.h"
+#include "engine/UiElements.h"
+#include "engine/World.h"
+#include "screens/PermissionScreens.h"
+#include "screens/SelectionMarker.h"
+#include "screens/SupportLinks.h"
+#include "screens/UiSwitch.h"
+#include "store/TimeFunctions.h"
+
+namespace {
+
+const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const int kSessionLengths[] = {5, 7, 10, 15, 20};
+
+void SetPressable(engine::World& world, const std::string& name, bool on) {
+  engine::Object* o = world.Find(name);
+  auto* button = o ? o->GetComponent<engine::UiButton>() : nullptr;
+  if (button) button->SetInteractable(on);
+}
+
+}  // namespace
+
+int ParentCorner::SessionLengthFor(int button) {
+  return button >= 1 && button <= kSessionButtons ? kSessionLengths[button - 1] : 20;
+}
+
+int ParentCorner::ButtonForSessionLength(int length) {
+  for (int k = 1; k < kSessionButtons; ++k) {
+    if (kSessionLengths[k - 1] == length) return k;
+  }
+  return kSessionButtons;
+}
+
+std::string ParentCorner::Tip(int c) {
+  TipForParents::SetUpTips();
+  switch (c) {
+    case 1: return TipForParents::s1;
+    case 2: return TipForParents::s2;
+    case 3: return TipForParents::s3;
+    case 4: return TipForParents::s4;
+    case 5: return TipForParents::s5;
+    case 6: return TipForParents::s6;
+    case 7: return TipForParents::s7;
+    default: return "";
+  }
+}
+
+void ParentCorner::Awake() {
+  for (int k = 1; k <= kTabs; ++k) {
+    Register("OnButton" + std::to_string(k), [this, k] { OnButtonTab(k); });
+  }
+  for (int k = 1; k <= kSessionButtons; ++k) {
+    Register("OnButtonPuz" + std::to_string(k), [this, k] { OnButtonPuz(k); });
+  }
+  Register("OnButtonSendMail", [this] { OnButtonSendMail(); });
+  Register("OnButtonWeb", [this] { OnButtonWeb(); });
+  Register("OnButtonBack", [this] { OnButtonBack(); });
+}
+
+void ParentCorner::Start() {
+  SetAllGalleryButtons();
+  SetProgressIndicators();
+  SetNumPuzzlesBeforePlayTimeButtons();
+  SetTipOfTheDay();
+  UpdateAllTexts();
+}
+
+void ParentCorner::OnButtonTab(int k) {
+  if (k < 1 || k > kTabs) return;
+  currentTabNumber = k;
+  SetAllGalleryButtons();
+}
+
+void ParentCorner::SetAllGalleryButtons() {
+  for (int k = 1; k <= kTabs; ++k) {
+    const std::string n = std::to_string(k);
+    SetPressable(world(), "Button" + n, k != currentTabNumber);
+    ui_switch::EnableCanvas(world(), "Canvas" + n, k == currentTabNumber);
+  }
+  const std::string current = "Button" + std::to_string(currentTabNumber);
+  engine::Object* button = world().Find(current);
+  engine::Object* label = button && button->ChildCount() > 0 ? button->Child(0) : nullptr;
+  selection_marker::PlaceOver(world(), "ImageCurrentTab", current, ui_switch::GetText(label));
+}
+
+void ParentCorner::SetProgressIndicators() {
+  auto& store = engine().settings();
+  const std::string today = TimeFunctions::GetTodayDayOfWeek3Letters();
+  ui_switch::SetText(world().Find("TextPuzzlesSolvedToday"),
+                     std::to_string(store.GetInt("Counter" + today, 0)));
+  for (const char* day : kDays) {
+    ui_switch::SetText(world().Find(std::string("Text") + day),
+                       std::to_string(store.GetInt(std::string("Counter") + day, 0)));
+  }
+  selection_marker::PlaceOver(world(), "ImageToday", "Day" + today, "", 12.0f);
+}
+
+void ParentCorner::SetNumPuzzlesBeforePlayTimeButtons() {
+  numPuzzlesBeforePlayTimeButton = ButtonForSessionLength(Global::numPuzzlesInSession);
+  for (int k = 1; k <= kSessionButtons; ++k) {
+    SetPressable(world(), "ButtonPuz" + std::to_string(k), k != numPuzzlesBeforePlayTimeButton);
+  }
+  selection_marker::PlaceOver(world(), "ImageSelectedPuz", "ButtonPuz" + std::to_string(numPuzzlesBeforePlayTimeButton),
+                              std::to_string(SessionLengthFor(numPuzzlesBeforePlayTimeButton)));
+  auto& store = engine().settings();
+  store.SetInt(kNumPuzzlesInSession, Global::numPuzzlesInSession);
+  store.Save();
+}
+
+void ParentCorner::OnButtonPuz(int k) {
+  numPuzzlesBeforePlayTimeButton = k;
+  SetGlobal();
+  SetNumPuzzlesBeforePlayTimeButtons();
+}
+
+void ParentCorner::SetGlobal() {
+  Global::numPuzzlesInSession = SessionLengthFor(numPuzzlesBeforePlayTimeButton);
+  // A child already past the new length gets Playtime after the next puzzle.
+  if (Global::puzzleNumInThisSession > Global::numPuzzlesInSession - 1) {
+    Global::puzzleNumInThisSession = Global::numPuzzlesInSession - 1;
+  }
+}
+
+void ParentCorner::SetTipOfTheDay() {
+  auto& store = engine().settings();
+  const int c = store.HasKey(kTipOfTheDayCounter) ? store.GetInt(kTipOfTheDayCounter) : 3;
+  ui_switch::SetText(world().Find("TextTipOfDay"), kTipHeading + Tip(c));
+  // c + 1 in a wider type: a stored value at the top of the range must not wrap.
+  const long long next = static_cast<long long>(c) + 1;
+  store.SetInt(kTipOfTheDayCounter, next >= 8 ? 1 : static_cast<int>(next));
+  store.Save();
+}
+
+void ParentCorner::UpdateAllTexts() {
+  auto text = engine().resources().ReadText(kDescriptionResource);
+  if (!text) {
+    engine().log().Warning(std::string("ParentCorner: no text resource \"") + kDescriptionResource + "\"");
+    return;
+  }
+  ui_switch::SetText(world().Find("TextInfoKIPO"), *text);
+}
+
+void ParentCorner::OnButtonSendMail() { SendEmail(); }
+
+// The title tag and the player identifier are percent-encoded into the link,
+// so an odd identifier cannot add fields to the mail.
+void ParentCorner::SendEmail() { SupportLinks::OpenSupportMail(); }
+
+void ParentCorner::OnButtonWeb() { SupportLinks::OpenMakerWebsite(); }
+
+void ParentCorner::OnButtonBack() { world().LoadScreen("KIPO_Home"); }

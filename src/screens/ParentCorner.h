@@ -1,0 +1,45 @@
+#pragma once
+#include <string>
+
+#include "engine/Component.h"
+
+// The parents' screen "ParentCorner" with four tabs: the week's solved
+// puzzles and today's count, a tip of the day that moves on at every visit,
+// how many puzzles come before each Playtime, and the app's description with
+// the support mail and the maker's web page.
+class ParentCorner : public engine::Component {
+ public:
+  static constexpr int kTabs = 4;
+  static constexpr int kSessionButtons = 5;
+  static constexpr const char* kTipOfTheDayCounter = "tipOfTheDayCounter";
+  static constexpr const char* kNumPuzzlesInSession = "NumPuzzlesInSession";
+  static constexpr const char* kTipHeading = "<b>Tip of the Day</b>\r\n\r\n";
+  static constexpr const char* kDescriptionResource = "Texts/KIPO_Descr";
+
+  void Awake() override;
+  void Start() override;
+
+  void OnButtonTab(int k);  // 1 … 4
+  void OnButtonPuz(int k);  // 1 … 5
+  void OnButtonSendMail();
+  void OnButtonWeb();
+  void OnButtonBack();
+
+  void SetAllGalleryButtons();
+  void SetProgressIndicators();
+  void SetNumPuzzlesBeforePlayTimeButtons();
+  void SetGlobal();
+  void SetTipOfTheDay();
+  void UpdateAllTexts();
+  void SendEmail();
+
+  // The session length a button stands for (1 … 5; any other gives 20), and
+  // the button a session length selects.
+  static int SessionLengthFor(int button);
+  static int ButtonForSessionLength(int length);
+  // Tip c (1 … 7), "" for any other c.
+  static std::string Tip(int c);
+
+  int currentTabNumber = 1;
+  int numPuzzlesBeforePlayTimeButton = 1;
+};
