@@ -43,8 +43,10 @@ void PrismEffect::OnDisable() {
 
 void ToggledObject::Awake() {
   RegisterHandler("OnToggle", [this](const engine::HandlerArg& arg) {
-    if (auto* on = std::get_if<bool>(&arg)) OnToggle(*on);
-    else engine().log().Warning("ToggledObject on " + object().Name() + ": OnToggle wants a toggle's state");
+    if (auto* on = std::get_if<bool>(&arg))
+      OnToggle(*on);
+    else
+      engine().log().Warning("ToggledObject on " + object().Name() + ": OnToggle wants a toggle's state");
   });
 }
 
@@ -64,7 +66,8 @@ void AppendCharacter::Configure(const nlohmann::json& s) {
 void AppendCharacter::Awake() {
   if (!textName_.empty()) {
     if (engine::Object* o = world().FindAny(textName_)) text = o->GetComponent<engine::UiText>();
-    if (!text) engine().log().Warning("AppendCharacter on " + object().Name() + ": no text label \"" + textName_ + "\"");
+    if (!text)
+      engine().log().Warning("AppendCharacter on " + object().Name() + ": no text label \"" + textName_ + "\"");
   }
   RegisterHandler("AppendText", [this](const engine::HandlerArg& arg) {
     if (auto* s = std::get_if<std::string>(&arg)) AppendText(*s);

@@ -27,10 +27,10 @@ glm::vec3 ReadVec3(const nlohmann::json& s, const char* key, glm::vec3 fallback)
 
 // An ease by number or by the name of its entry ("QuadOut").
 EaseType ReadEase(const nlohmann::json& s, const char* key, EaseType fallback) {
-  static const char* names[] = {"Linear",     "QuadIn",     "QuadOut",     "QuadInOut",   "CubeIn",
-                                "CubeOut",    "CubeInOut",  "BackIn",      "BackOut",     "BackInOut",
-                                "ExpoIn",     "ExpoOut",    "ExpoInOut",   "SineIn",      "SineOut",
-                                "SineInOut",  "ElasticIn",  "ElasticOut",  "ElasticInOut"};
+  static const char* names[] = {"Linear",    "QuadIn",    "QuadOut",    "QuadInOut",   "CubeIn",
+                                "CubeOut",   "CubeInOut", "BackIn",     "BackOut",     "BackInOut",
+                                "ExpoIn",    "ExpoOut",   "ExpoInOut",  "SineIn",      "SineOut",
+                                "SineInOut", "ElasticIn", "ElasticOut", "ElasticInOut"};
   auto it = s.find(key);
   if (it == s.end()) return fallback;
   if (it->is_number_integer()) return static_cast<EaseType>(it->get<int>());
@@ -80,8 +80,8 @@ glm::quat AutoMover::EulerDegrees(glm::vec3 a) {
 bool AutoMover::Same(glm::vec3 a, glm::vec3 b) { return glm::length(a - b) < 0.00001f; }
 
 void AutoMover::Awake() {
-  if (!(duration > 0.0f) && !(Same(fromPosition, toPosition) && Same(fromRotation, toRotation) &&
-                              Same(fromScale, toScale))) {
+  if (!(duration > 0.0f) &&
+      !(Same(fromPosition, toPosition) && Same(fromRotation, toRotation) && Same(fromScale, toScale))) {
     engine().log().Warning("AutoMover on " + object().Name() + ": duration must be positive");
   }
   if (!Same(fromPosition, toPosition)) StartRoutine(CyclePosition());
@@ -162,11 +162,13 @@ Routine PathMover::MoveOnPath() {
     if (glm::length(dir) > 1e-6f) {
       // Forward (+z) at the point; straight up or down needs another up hint.
       const glm::vec3 f = glm::normalize(dir);
-      const glm::vec3 up = std::abs(glm::dot(f, glm::vec3(0, 1, 0))) > 0.9999f ? glm::vec3(0, 0, -1) : glm::vec3(0, 1, 0);
+      const glm::vec3 up =
+          std::abs(glm::dot(f, glm::vec3(0, 1, 0))) > 0.9999f ? glm::vec3(0, 0, -1) : glm::vec3(0, 1, 0);
       t->SetRotation(glm::quatLookAtLH(f, up));
     }
     co_await Auto::MoveTo(t, points[index], moveDuration, Ease::FromType(moveEase));
-    if (stopTweenDuration > 0.0f) StartRoutine(Auto::ScaleFrom(t, stopScale, stopTweenDuration, Ease::FromType(stopEase)));
+    if (stopTweenDuration > 0.0f)
+      StartRoutine(Auto::ScaleFrom(t, stopScale, stopTweenDuration, Ease::FromType(stopEase)));
     if (stopDuration > 0.0f) co_await Auto::Wait(stopDuration);
     // A leg of no time and no pause still yields, so the walk never spins within a frame.
     if (!(moveDuration > 0.0f) && !(stopDuration > 0.0f)) co_await NextFrame{};

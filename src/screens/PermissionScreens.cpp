@@ -77,10 +77,11 @@ void TipForParents::SetUpTips() {
        "by navigating back to the HOME Menu.";
   s2 = "Your child will be rewarded with Playtime for every 5 puzzles he/she solves. If you would like to change the "
        "number of puzzles per session, go to SETTINGS in the PARENT'S CORNER.";
-  s3 = "We recommend working with KIPO for 10 to 15 minutes at a time once or twice every day. \r\n\r\nTo keep kids "
-       "motivated:\r\n- allow your child to take a physical break between puzzles \r\n- occasionally supplement "
-       "KIPO\u2019s Playtime with a rewarding activity of your child\u2019s choice\r\n - some kids prefer two (or more) "
-       "shorter sessions dispersed throughout the day instead of one longer session";
+  s3 =
+      "We recommend working with KIPO for 10 to 15 minutes at a time once or twice every day. \r\n\r\nTo keep kids "
+      "motivated:\r\n- allow your child to take a physical break between puzzles \r\n- occasionally supplement "
+      "KIPO\u2019s Playtime with a rewarding activity of your child\u2019s choice\r\n - some kids prefer two (or more) "
+      "shorter sessions dispersed throughout the day instead of one longer session";
   s4 = "Since the software responds and adapts to your child's progress, it is important that your child works "
        "independently to solve the puzzles.";
   s5 = "Encourage your child to solve the puzzle mentally, and only then to drag the answer into position. The "

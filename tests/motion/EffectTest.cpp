@@ -32,9 +32,10 @@ class EffectTest : public testutil::EngineTest {
 };
 
 TEST_F(EffectTest, PrismSwingsFocusWithGameTimeAndPutsBackWhatItFound) {
-  engine::Object* o = Make("Rainbow", {{{"type", "Rect"}},
-                                       {{"type", "Image"}, {"material", {{"shader", "Prism"}, {"floats", {{"_Focus", 7}}}}}},
-                                       {{"type", "PrismEffect"}, {"rate", 2}}});
+  engine::Object* o =
+      Make("Rainbow", {{{"type", "Rect"}},
+                       {{"type", "Image"}, {"material", {{"shader", "Prism"}, {"floats", {{"_Focus", 7}}}}}},
+                       {{"type", "PrismEffect"}, {"rate", 2}}});
   auto* prism = o->GetComponent<PrismEffect>();
   EXPECT_EQ(prism->mWidget, o->GetComponent<engine::UiImage>());
   EXPECT_FLOAT_EQ(prism->mDefault, 7.0f);
@@ -83,7 +84,8 @@ TEST(PrismShader, TintRunsRoundTheColourWheelWithFocus) {
 
 TEST_F(EffectTest, ToggledObjectFollowsItsToggle) {
   engine::Object* panel = Make("Panel", {{{"type", "ToggledObject"}}});
-  engine::Object* t = Make("Switch", {{{"type", "Rect"}}, {{"type", "Toggle"}, {"isOn", true}, {"onValueChanged", "Panel.OnToggle"}}});
+  engine::Object* t =
+      Make("Switch", {{{"type", "Rect"}}, {{"type", "Toggle"}, {"isOn", true}, {"onValueChanged", "Panel.OnToggle"}}});
   auto* toggle = t->GetComponent<engine::UiToggle>();
   toggle->SetIsOn(false);
   EXPECT_FALSE(panel->ActiveSelf());
@@ -116,18 +118,20 @@ TEST(IgnoreRaycastUi, PressesPassThroughToWhatLiesBehind) {
     o.registerComponents = RegisterMotionComponents;
     engine::TestApp app(std::move(o));
     ASSERT_TRUE(app.Ok());
-    json front = {{"name", "Front"},
-                  {"components",
-                   {{{"type", "Rect"}, {"anchorMin", {0.25, 0.25}}, {"anchorMax", {0.75, 0.75}}}, {{"type", "Image"}}}}};
+    json front = {
+        {"name", "Front"},
+        {"components",
+         {{{"type", "Rect"}, {"anchorMin", {0.25, 0.25}}, {"anchorMax", {0.75, 0.75}}}, {{"type", "Image"}}}}};
     if (ignore) front["components"].push_back({{"type", "IgnoreRaycast"}});
-    const json canvas = {
-        {"name", "Canvas"},
-        {"components", {{{"type", "Canvas"}}}},
-        {"children",
-         {{{"name", "Back"},
-           {"components",
-            {{{"type", "Rect"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}}, {{"type", "Image"}}, {{"type", "Button"}}}}},
-          front}}};
+    const json canvas = {{"name", "Canvas"},
+                         {"components", {{{"type", "Canvas"}}}},
+                         {"children",
+                          {{{"name", "Back"},
+                            {"components",
+                             {{{"type", "Rect"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}},
+                              {{"type", "Image"}},
+                              {{"type", "Button"}}}}},
+                           front}}};
     app.world().RegisterScreen("Layers", [canvas](engine::World& w) { w.Build(canvas); });
     ASSERT_TRUE(app.LoadScreen("Layers"));
     app.Step();
