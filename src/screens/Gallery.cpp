@@ -1,5 +1,7 @@
 #include "screens/Gallery.h"
 
+#include <cmath>
+
 #include "content/Global.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
@@ -131,7 +133,25 @@ void Gallery::SwipeEnded(float x) {
   }
 }
 
+// Presses are handed out before the frame's update, so a finger lifted on a
+// thumbnail at the end of a swipe would start that puzzle as well as turn the page.
+bool Gallery::ReleaseEndsASwipe() const {
+  engine::Input* input = engine().input();
+  if (!input) return false;
+  const auto& touches = input->Touches();
+  if (!touches.empty()) {
+    const engine::Touch& t = touches.front();
+    return t.phase == engine::TouchPhase::Ended && std::abs(t.position.x - startPos) > kSwipeMinPixels;
+  }
+  if (!mouseSwipe_) return false;
+  for (const engine::PointerChange& c : input->PointerChanges()) {
+    if (c.action == engine::PointerAction::Up && std::abs(c.position.x - startPos) > kSwipeMinPixels) return true;
+  }
+  return false;
+}
+
 void Gallery::OnButton(int k) {
+  if (ReleaseEndsASwipe()) return;
   ButtonClickedThumbnail((currentGalleryNumber - 1) * kThumbnailsPerPage + k - 1);
 }
 

@@ -80,6 +80,7 @@ class Gallery : public engine::Component {
   void MarkCurrentPage();
   void SwipeBegan(float x);
   void SwipeEnded(float x);
+  bool ReleaseEndsASwipe() const;
 
   bool mouseSwipe_ = false;
 };
