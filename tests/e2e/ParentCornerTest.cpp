@@ -1,0 +1,236 @@
+// The parent corner on the headless app over its real layout.
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HomeFixture.h"
+#include "play/PlayFixture.h"
+#include "screens/Gallery.h"
+#include "screens/ParentCorner.h"
+#include "screens/PermissionScreens.h"
+#include "store/TimeFunctions.h"
+
+namespace {
+
+const std::string kHeading = "<b>Tip of the Day</b>\r\n\r\n";
+
+// A morning of the week of Sunday 20 December 2026; day 0 is that Sunday.
+std::tm DayOfWeek(int day) {
+  std::tm t{};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 11;
+  t.tm_mday = 20 + day;
+  t.tm_hour = 10;
+  return t;
+}
+
+class ParentCornerTest : public hometest::GateTest {
+ protected:
+  void TearDown() override {
+    TimeFunctions::SetClock({});
+    GateTest::TearDown();
+  }
+  void Visit() {
+    ASSERT_TRUE(app_->LoadScreen("ParentCorner"));
+    app_->Step(2);
+    ASSERT_NE(world().FindComponent<ParentCorner>(), nullptr);
+  }
+  std::string TextOf(const std::string& name) { return ui_switch::GetText(world().FindAny(name)); }
+  bool Pressable(const std::string& name) {
+    auto* b = Find(name)->GetComponent<engine::UiButton>();
+    return b && b->Interactable();
+  }
+  std::vector<bool> PressableRow(const std::string& prefix, int n) {
+    std::vector<bool> out;
+    for (int k = 1; k <= n; ++k) out.push_back(Pressable(prefix + std::to_string(k)));
+    return out;
+  }
+  std::vector<bool> TabsDrawn() {
+    std::vector<bool> out;
+    for (int k = 1; k <= 4; ++k) out.push_back(CanvasDrawn("Canvas" + std::to_string(k)));
+    return out;
+  }
+  int StoredTipCounter() { return settings().GetInt("tipOfTheDayCounter", -99); }
+  const std::string& LastUrl() { return app_->engine().platform().OpenedUrls().back(); }
+};
+
+TEST_F(ParentCornerTest, ShowsTheWeeksCountersAndTodaysCount) {
+  const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  const std::vector<int> stored = {1, 2, 3, 4, -1, 6, 17};  // -1: no key
+  for (int d = 0; d < 7; ++d) {
+    if (stored[d] >= 0) settings().SetInt(std::string("Counter") + days[d], stored[d]);
+  }
+  for (int today = 0; today < 7; ++today) {
+    SCOPED_TRACE(days[today]);
+    TimeFunctions::SetClock([today] { return DayOfWeek(today); });
+    Visit();
+    EXPECT_EQ(TextOf("TextPuzzlesSolvedToday"), std::to_string(std::max(stored[today], 0)));
+    for (int d = 0; d < 7; ++d) {
+      EXPECT_EQ(TextOf(std::string("Text") + days[d]), std::to_string(std::max(stored[d], 0))) << days[d];
+    }
+  }
+}
+
+TEST_F(ParentCornerTest, TipOfTheDayMovesOnOneStepPerVisit) {
+  TipForParents::SetUpTips();
+  const std::string tips[] = {"", TipForParents::s1, TipForParents::s2, TipForParents::s3, TipForParents::s4,
+                              TipForParents::s5, TipForParents::s6, TipForParents::s7};
+  // First visit ever: tip 3; then 4, 5, 6, 7, 1, 2 and tip 3 again at the eighth.
+  const int shown[] = {3, 4, 5, 6, 7, 1, 2, 3};
+  for (int visit = 0; visit < 8; ++visit) {
+    Visit();
+    EXPECT_EQ(TextOf("TextTipOfDay"), kHeading + tips[shown[visit]]) << visit + 1;
+  }
+  EXPECT_EQ(StoredTipCounter(), 4);
+  EXPECT_NE(TipForParents::s7.find(TipForParents::kDefaultStudyAddress), std::string::npos);
+
+  struct Case {
+    int stored;
+    std::string text;
+    int next;
+  };
+  const Case cases[] = {{7, tips[7], 1}, {9, "", 1}, {0, "", 1}, {-3, "", -2}, {1, tips[1], 2}};
+  for (const Case& c : cases) {
+    settings().SetInt("tipOfTheDayCounter", c.stored);
+    Visit();
+    EXPECT_EQ(TextOf("TextTipOfDay"), kHeading + c.text) << c.stored;
+    EXPECT_EQ(StoredTipCounter(), c.next) << c.stored;
+  }
+  // The counter survives a new run.
+  StartApp();
+  Visit();
+  EXPECT_EQ(TextOf("TextTipOfDay"), kHeading + tips[2]);
+}
+
+TEST_F(ParentCornerTest, TabsShowOneCanvasAtATime) {
+  Visit();
+  EXPECT_EQ(TabsDrawn(), (std::vector<bool>{true, false, false, false}));
+  EXPECT_EQ(PressableRow("Button", 4), (std::vector<bool>{false, true, true, true}));
+  Tap("Button4");
+  const auto mail = app_->Locate("ButtonSendMail");
+  ASSERT_TRUE(mail);
+  Tap("Button3");
+  EXPECT_EQ(TabsDrawn(), (std::vector<bool>{false, false, true, false}));
+  EXPECT_EQ(PressableRow("Button", 4), (std::vector<bool>{true, true, false, true}));
+  // The hidden tab's controls take no presses.
+  app_->Tap(*mail);
+  EXPECT_TRUE(app_->engine().platform().OpenedUrls().empty());
+  Tap("Button1");
+  EXPECT_EQ(TabsDrawn(), (std::vector<bool>{true, false, false, false}));
+}
+
+TEST_F(ParentCornerTest, SessionLengthChoiceIsStoredAndLastsForTheRun) {
+  Visit();
+  Tap("Button3");
+  // A run starts with 20 puzzles, whatever an earlier run chose.
+  EXPECT_EQ(PressableRow("ButtonPuz", 5), (std::vector<bool>{true, true, true, true, false}));
+  EXPECT_EQ(settings().GetInt("NumPuzzlesInSession", -1), 20);
+
+  struct Case {
+    int button;
+    int solved;  // puzzles of the session solved before the choice
+    int length;
+    int solvedAfter;
+  };
+  const Case cases[] = {{1, 8, 5, 4}, {5, 8, 20, 8}, {2, 6, 7, 6}, {3, 12, 10, 9}, {4, 3, 15, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    Global::puzzleNumInThisSession = c.solved;
+    Tap("ButtonPuz" + std::to_string(c.button));
+    EXPECT_EQ(Global::numPuzzlesInSession, c.length);
+    EXPECT_EQ(Global::puzzleNumInThisSession, c.solvedAfter);
+    EXPECT_EQ(settings().GetInt("NumPuzzlesInSession", -1), c.length);
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(Pressable("ButtonPuz" + std::to_string(k)), k != c.button) << k;
+  }
+  // The choice holds for the rest of the run and is written to disk.
+  Visit();
+  Tap("Button3");
+  EXPECT_FALSE(Pressable("ButtonPuz4"));
+  StartApp();
+  EXPECT_EQ(settings().GetInt("NumPuzzlesInSession", -1), 15);
+  EXPECT_EQ(Global::numPuzzlesInSession, 20);
+  Visit();
+  Tap("Button3");
+  EXPECT_FALSE(Pressable("ButtonPuz5"));
+  EXPECT_EQ(settings().GetInt("NumPuzzlesInSession", -1), 20);
+}
+
+TEST_F(ParentCornerTest, DescriptionMailWebAndBack) {
+  Visit();
+  std::ifstream file(std::filesystem::path(BIMSY_SOURCE_DIR) / "assets/Texts/KIPO_Descr.txt");
+  std::stringstream description;
+  description << file.rdbuf();
+  ASSERT_FALSE(description.str().empty());
+  EXPECT_EQ(TextOf("TextInfoKIPO"), description.str());
+
+  Tap("Button4");
+  Tap("ButtonSendMail");
+  const std::string id = PlayerHash::GetString("PLAYER_GUID").value_or("");
+  EXPECT_EQ(LastUrl(), "mailto:support@bimsy-toddlers.app?subject=Bimsy_Toddlers_2___" + id +
+                           "&body=Bimsy_Toddlers_2___" + id);
+  // An identifier with blanks and link characters stays inside the subject and body.
+  PlayerHash::SetString("PLAYER_GUID", "id 7&cc=x");
+  Tap("ButtonSendMail");
+  EXPECT_EQ(LastUrl(),
+            "mailto:support@bimsy-toddlers.app?subject=Bimsy_Toddlers_2___id%207%26cc%3Dx"
+            "&body=Bimsy_Toddlers_2___id%207%26cc%3Dx");
+  Tap("ButtonWeb");
+  EXPECT_EQ(LastUrl(), "https://bimsy-toddlers.app/");
+
+  Tap("ButtonBack");
+  EXPECT_EQ(world().CurrentScreen(), "KIPO_Home");
+}
+
+TEST_F(ParentCornerTest, ReachedThroughTheGateFromTheHomeScreenAndTheGallery) {
+  settings().SetInt("NumberOfUses", 10);  // no rate panel
+  StartHome();
+  Tap("ButtonParents");
+  Answer(Gate()->correctAnswer);
+  ASSERT_TRUE(CanvasDrawn("CanvasInfoModalWindow"));
+  Tap("ButtonParentCorner");
+  EXPECT_EQ(world().CurrentScreen(), "ParentCorner");
+
+  Global::SetBundle("2003");
+  ASSERT_TRUE(app_->LoadScreen("Gallery"));
+  app_->Step(2);
+  Tap("ButtonParents");
+  EXPECT_EQ(Global::calculatorActionType, 0);
+  Answer(Gate()->correctAnswer);
+  ASSERT_TRUE(CanvasDrawn("CanvasInfoModalWindow"));
+  Tap("ButtonParentCorner");
+  EXPECT_EQ(world().CurrentScreen(), "ParentCorner");
+
+  // The gallery's gate keeps the last action type; for the mail's it only closes.
+  Global::calculatorActionType = 1;
+  ASSERT_TRUE(app_->LoadScreen("Gallery"));
+  app_->Step(2);
+  Tap("ButtonParents");
+  Answer(Gate()->correctAnswer);
+  EXPECT_FALSE(GateOpen());
+  EXPECT_FALSE(CanvasDrawn("CanvasInfoModalWindow"));
+  EXPECT_EQ(world().CurrentScreen(), "Gallery");
+}
+
+// The choice made here is the one the puzzle screen plays by.
+class ParentCornerSession : public playtest::PlayTest {};
+
+TEST_F(ParentCornerSession, FivePuzzlesChosenAfterEightSolvedBringsPlaytimeAtTheNextOne) {
+  WriteContent({playtest::OnePiece("S_1"), playtest::OnePiece("S_2"), playtest::OnePiece("S_3")});
+  StartApp();
+  Global::puzzleNumInThisSession = 8;
+  ASSERT_TRUE(app_->LoadScreen("ParentCorner"));
+  app_->Step(2);
+  ASSERT_TRUE(app_->TapOn("Button3"));
+  ASSERT_TRUE(app_->TapOn("ButtonPuz1"));
+  ASSERT_EQ(Global::numPuzzlesInSession, 5);
+
+  EnterTheme(0);
+  SolveCurrent();
+  ASSERT_EQ(completedAt_.size(), 1u);
+  ASSERT_TRUE(app_->StepUntil([&] { return world().CurrentScreen() != "Puzzles"; }, 60 * 10));
+  EXPECT_EQ(world().CurrentScreen(), "Transition_Start-Playtime");
+  EXPECT_EQ(Global::puzzleNumInThisSession, 0);
+}
+
+}  // namespace
