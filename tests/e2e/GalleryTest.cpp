@@ -231,3 +231,27 @@ TEST_F(GalleryTest, HomeButtonAndTheSoundSwitchAsOnTheHomeScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The real way in: the puzzle screen's menu, while a theme is being played.
+TEST_F(GalleryTest, ThePuzzleMenuOpensItOnThePageOfThePuzzleBeingPlayed) {
+  settings().SetInt("NumberOfUses", 10);  // no rate panel over the cards
+  settings().SetInt("LastPuzzleSolvedInTheme2", 14);
+  StartHome();
+  Tap("ButtonTheme3");
+  ASSERT_EQ(world().CurrentScreen(), "Puzzles");
+  app_->StepSeconds(0.5f);  // the next puzzle is built ahead
+  Tap("ButtonHomeInvisible");
+  Tap("ButtonMenuPanel_Back");
+  ASSERT_EQ(world().CurrentScreen(), "Gallery");
+  app_->Step();
+  EXPECT_EQ(Page(), 2);
+  // The puzzle on screen and the one built ahead read as started.
+  EXPECT_EQ(Status(3), "imagePuzzleStatusInProgress");
+  EXPECT_EQ(Status(4), "imagePuzzleStatusInProgress");
+  EXPECT_EQ(Status(5), "");
+  EXPECT_EQ(Number(3), "15");
+}
+
+}  // namespace
