@@ -1,6 +1,9 @@
 #include "engine/Platform.h"
 
 #include <SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +80,12 @@ bool Platform::OpenUrl(const std::string& url) {
     return false;
   }
   return true;
+}
+
+void Platform::CollectGarbage() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
 }
 
 std::filesystem::path DefaultDataDir() {

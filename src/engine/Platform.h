@@ -57,6 +57,10 @@ class Platform {
   void SetOpenUrls(bool on) { openUrls_ = on; }
   const std::vector<std::string>& OpenedUrls() const { return opened_; }
 
+  // Hands memory freed by the app back to the system (after a scene's pictures
+  // are released), so the resident size follows what is really in use.
+  void CollectGarbage();
+
   // Ends the app at the end of the current frame.
   void Quit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }

@@ -10,6 +10,7 @@
 #include "engine/Camera.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
+#include "engine/Platform.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/ParticleSystem.h"
@@ -57,6 +58,7 @@ void DisposeScene(IRVScene& scene) {
   if (eng.world().IsAlive(scene.m_rootObject)) eng.world().Destroy(scene.m_rootObject);
   scene.m_rootObject = nullptr;
   if (auto* loader = eng.textures()) loader->UnloadUnused();
+  eng.platform().CollectGarbage();
 }
 
 std::string CsvField(std::string s) {
