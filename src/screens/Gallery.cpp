@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "content/Global.h"
-#include "engine/AudioSource.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
@@ -30,19 +29,6 @@ void SetPressable(engine::World& world, const std::string& name, bool on) {
   engine::Object* o = world.Find(name);
   auto* button = o ? o->GetComponent<engine::UiButton>() : nullptr;
   if (button) button->SetInteractable(on);
-}
-
-// A hidden face must not take the press meant for the face shown over it.
-void MatchFaceButtons(engine::Object* panel) {
-  if (!panel) return;
-  for (const char* name : {"ButtonSoundOff", "ButtonSoundOn"}) {
-    engine::Object* face = panel->FindChild(name);
-    if (!face) continue;
-    auto* image = face->GetComponent<engine::UiImage>();
-    if (auto* button = face->GetComponent<engine::UiButton>(); button && image) {
-      button->SetEnabled(image->Shown());
-    }
-  }
 }
 
 }  // namespace
@@ -180,33 +166,13 @@ void Gallery::TurnPage() {
 
 void Gallery::ButtonClickedHome() { world().LoadScreen("KIPO_Home"); }
 
-void Gallery::OnButtonSoundOff() {
-  engine::Object* panel = world().Find("Panel");
-  EnableImage(panel, "ButtonSoundOff", false);
-  EnableImage(panel, "ButtonSoundOn", true);
-  MatchFaceButtons(panel);
-  Global::bSoundOn = true;
-  if (engine::Object* canvas = world().Find("Canvas")) {
-    if (auto* music = canvas->GetComponent<engine::AudioSource>()) {
-      if (!music->IsPlaying()) music->Play();
-    }
-  }
-}
+// The face pressed is the one shown: "off" shows while sound is off and turns it on.
+void Gallery::OnButtonSoundOff() { ui_switch::SetSoundOn(world(), true); }
 
-void Gallery::OnButtonSoundOn() {
-  engine::Object* panel = world().Find("Panel");
-  EnableImage(panel, "ButtonSoundOff", true);
-  EnableImage(panel, "ButtonSoundOn", false);
-  MatchFaceButtons(panel);
-  Global::bSoundOn = false;
-  if (engine::Object* canvas = world().Find("Canvas")) {
-    if (auto* music = canvas->GetComponent<engine::AudioSource>()) music->Stop();
-  }
-}
+void Gallery::OnButtonSoundOn() { ui_switch::SetSoundOn(world(), false); }
 
 void Gallery::ShowCalculator() {
-  ui_switch::EnableImageOf(world(), "PanelTransparentCover", true);
-  EnableCanvas("CanvasCalculator", true);
+  ui_switch::ShowCalculator(world());
 }
 
 void Gallery::SetAllGalleryButtons() {

@@ -27,8 +27,7 @@ void InfoModalWindow::OnButtonWebsiteLink() {
 }
 
 void InfoModalWindow::ShowCalculator() {
-  ui_switch::EnableImageOf(world(), "PanelTransparentCover", true);
-  EnableCanvas("CanvasCalculator", true);
+  ui_switch::ShowCalculator(world());
 }
 
 void InfoModalWindow::EnableCanvas(const std::string& s, bool b) {

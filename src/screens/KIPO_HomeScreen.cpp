@@ -1,7 +1,6 @@
 #include "screens/KIPO_HomeScreen.h"
 
 #include "content/Global.h"
-#include "engine/AudioSource.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
@@ -17,19 +16,6 @@ constexpr const char* kPlayTimeScreens[8] = {
     "Transition_Start-Playtime", "Transition_End-Playtime", "PlayTime_Space",
     "PlayTime_Animals",          "PlayTime_Kids",           "PlayTime_Dino",
     "PlayTime_Food",             "PlayTime_Transport"};
-// A hidden face must not take the press meant for the face shown over it.
-void MatchFaceButtons(engine::Object* panel) {
-  if (!panel) return;
-  for (const char* name : {"ButtonSoundOff", "ButtonSoundOn"}) {
-    engine::Object* face = panel->FindChild(name);
-    if (!face) continue;
-    auto* image = face->GetComponent<engine::UiImage>();
-    if (auto* button = face->GetComponent<engine::UiButton>(); button && image) {
-      button->SetEnabled(image->Shown());
-    }
-  }
-}
-
 }  // namespace
 
 const char* KIPO_HomeScreen::PlayTimeScreen(int n) {
@@ -129,29 +115,10 @@ void KIPO_HomeScreen::OnButtonPlayTime(int n) {
   if (const char* screen = PlayTimeScreen(n)) world().LoadScreen(screen);
 }
 
-void KIPO_HomeScreen::OnButtonSoundOff() {
-  engine::Object* panel = world().Find("Panel");
-  EnableImage(panel, "ButtonSoundOff", false);
-  EnableImage(panel, "ButtonSoundOn", true);
-  MatchFaceButtons(panel);
-  Global::bSoundOn = true;
-  if (engine::Object* canvas = world().Find("Canvas")) {
-    if (auto* music = canvas->GetComponent<engine::AudioSource>()) {
-      if (!music->IsPlaying()) music->Play();
-    }
-  }
-}
+// The face pressed is the one shown: "off" shows while sound is off and turns it on.
+void KIPO_HomeScreen::OnButtonSoundOff() { ui_switch::SetSoundOn(world(), true); }
 
-void KIPO_HomeScreen::OnButtonSoundOn() {
-  engine::Object* panel = world().Find("Panel");
-  EnableImage(panel, "ButtonSoundOff", true);
-  EnableImage(panel, "ButtonSoundOn", false);
-  MatchFaceButtons(panel);
-  Global::bSoundOn = false;
-  if (engine::Object* canvas = world().Find("Canvas")) {
-    if (auto* music = canvas->GetComponent<engine::AudioSource>()) music->Stop();
-  }
-}
+void KIPO_HomeScreen::OnButtonSoundOn() { ui_switch::SetSoundOn(world(), false); }
 
 void KIPO_HomeScreen::OnButtonRateThisApp() {
   RateThisApp();
@@ -184,9 +151,8 @@ void KIPO_HomeScreen::RateThisApp() {
 }
 
 void KIPO_HomeScreen::ShowCalculator() {
-  ui_switch::EnableImageOf(world(), "PanelTransparentCover", true);
   Global::calculatorActionType = 0;
-  EnableCanvas("CanvasCalculator", true);
+  ui_switch::ShowCalculator(world());
 }
 
 void KIPO_HomeScreen::OnButtonShowInformationScreen() { ShowInformationScreen(); }

@@ -1,8 +1,27 @@
 #include "screens/UiSwitch.h"
 
+#include "content/Global.h"
+#include "engine/AudioSource.h"
 #include "engine/Object.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
+
+namespace {
+
+// A hidden face must not take the press meant for the face shown over it.
+void MatchFaceButtons(engine::Object* panel) {
+  if (!panel) return;
+  for (const char* name : {"ButtonSoundOff", "ButtonSoundOn"}) {
+    engine::Object* face = panel->FindChild(name);
+    if (!face) continue;
+    auto* image = face->GetComponent<engine::UiImage>();
+    if (auto* button = face->GetComponent<engine::UiButton>(); button && image) {
+      button->SetEnabled(image->Shown());
+    }
+  }
+}
+
+}  // namespace
 
 namespace ui_switch {
 
@@ -58,6 +77,27 @@ bool CanvasEnabled(const engine::World& world, const std::string& s) {
 bool ImageEnabled(const engine::Object* o) {
   auto* image = o ? o->GetComponent<engine::UiImage>() : nullptr;
   return image && image->Shown();
+}
+
+void SetSoundOn(engine::World& world, bool on) {
+  engine::Object* panel = world.Find("Panel");
+  EnableImage(panel, "ButtonSoundOff", !on);
+  EnableImage(panel, "ButtonSoundOn", on);
+  MatchFaceButtons(panel);
+  Global::bSoundOn = on;
+  engine::Object* canvas = world.Find("Canvas");
+  auto* music = canvas ? canvas->GetComponent<engine::AudioSource>() : nullptr;
+  if (!music) return;
+  if (!on) {
+    music->Stop();
+  } else if (!music->IsPlaying()) {
+    music->Play();
+  }
+}
+
+void ShowCalculator(engine::World& world) {
+  EnableImageOf(world, "PanelTransparentCover", true);
+  EnableCanvas(world, "CanvasCalculator", true);
 }
 
 }  // namespace ui_switch

@@ -26,4 +26,10 @@ std::string GetText(const engine::Object* o);
 bool CanvasEnabled(const engine::World& world, const std::string& s);
 bool ImageEnabled(const engine::Object* o);
 
+// The sound switch of a screen: the faces under "Panel" (the one shown is the
+// one that turns sound the other way), the shared flag and the music on "Canvas".
+void SetSoundOn(engine::World& world, bool on);
+// The calculator gate over a transparent cover.
+void ShowCalculator(engine::World& world);
+
 }  // namespace ui_switch
