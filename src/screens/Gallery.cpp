@@ -25,12 +25,6 @@ const char* const kAgeImages[] = {"ImageAgeIndicator2",   "ImageAgeIndicator3", 
                                   "ImageAgeIndicator4",   "ImageAgeIndicator4p5", "ImageAgeIndicator5",
                                   "ImageAgeIndicator5p5", "ImageAgeIndicator6"};
 
-void SetPressable(engine::World& world, const std::string& name, bool on) {
-  engine::Object* o = world.Find(name);
-  auto* button = o ? o->GetComponent<engine::UiButton>() : nullptr;
-  if (button) button->SetInteractable(on);
-}
-
 }  // namespace
 
 Gallery::Gallery() : arrIrScenesInTheBundle(Global::m_arrIrScenesInTheBundle) {}
@@ -177,10 +171,10 @@ void Gallery::ShowCalculator() {
 
 void Gallery::SetAllGalleryButtons() {
   for (int k = 1; k <= kPages; ++k) {
-    SetPressable(world(), "ButtonGallery" + std::to_string(k), k != currentGalleryNumber);
+    ui_switch::SetPressable(world(), "ButtonGallery" + std::to_string(k), k != currentGalleryNumber);
   }
-  SetPressable(world(), "ButtonScrollRight", currentGalleryNumber != kPages);
-  SetPressable(world(), "ButtonScrollLeft", currentGalleryNumber != 1);
+  ui_switch::SetPressable(world(), "ButtonScrollRight", currentGalleryNumber != kPages);
+  ui_switch::SetPressable(world(), "ButtonScrollLeft", currentGalleryNumber != 1);
   MarkCurrentPage();
 }
 

@@ -19,12 +19,6 @@ namespace {
 const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const int kSessionLengths[] = {5, 7, 10, 15, 20};
 
-void SetPressable(engine::World& world, const std::string& name, bool on) {
-  engine::Object* o = world.Find(name);
-  auto* button = o ? o->GetComponent<engine::UiButton>() : nullptr;
-  if (button) button->SetInteractable(on);
-}
-
 }  // namespace
 
 int ParentCorner::SessionLengthFor(int button) {
@@ -81,7 +75,7 @@ void ParentCorner::OnButtonTab(int k) {
 void ParentCorner::SetAllGalleryButtons() {
   for (int k = 1; k <= kTabs; ++k) {
     const std::string n = std::to_string(k);
-    SetPressable(world(), "Button" + n, k != currentTabNumber);
+    ui_switch::SetPressable(world(), "Button" + n, k != currentTabNumber);
     ui_switch::EnableCanvas(world(), "Canvas" + n, k == currentTabNumber);
   }
   const std::string current = "Button" + std::to_string(currentTabNumber);
@@ -105,7 +99,7 @@ void ParentCorner::SetProgressIndicators() {
 void ParentCorner::SetNumPuzzlesBeforePlayTimeButtons() {
   numPuzzlesBeforePlayTimeButton = ButtonForSessionLength(Global::numPuzzlesInSession);
   for (int k = 1; k <= kSessionButtons; ++k) {
-    SetPressable(world(), "ButtonPuz" + std::to_string(k), k != numPuzzlesBeforePlayTimeButton);
+    ui_switch::SetPressable(world(), "ButtonPuz" + std::to_string(k), k != numPuzzlesBeforePlayTimeButton);
   }
   selection_marker::PlaceOver(world(), "ImageSelectedPuz", "ButtonPuz" + std::to_string(numPuzzlesBeforePlayTimeButton),
                               std::to_string(SessionLengthFor(numPuzzlesBeforePlayTimeButton)));

@@ -79,6 +79,12 @@ bool ImageEnabled(const engine::Object* o) {
   return image && image->Shown();
 }
 
+void SetPressable(engine::World& world, const std::string& name, bool on) {
+  engine::Object* o = world.Find(name);
+  auto* button = o ? o->GetComponent<engine::UiButton>() : nullptr;
+  if (button) button->SetInteractable(on);
+}
+
 void SetSoundOn(engine::World& world, bool on) {
   engine::Object* panel = world.Find("Panel");
   EnableImage(panel, "ButtonSoundOff", !on);

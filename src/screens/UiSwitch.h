@@ -26,6 +26,8 @@ std::string GetText(const engine::Object* o);
 bool CanvasEnabled(const engine::World& world, const std::string& s);
 bool ImageEnabled(const engine::Object* o);
 
+// Whether the button on the active object named `name` takes presses.
+void SetPressable(engine::World& world, const std::string& name, bool on);
 // The sound switch of a screen: the faces under "Panel" (the one shown is the
 // one that turns sound the other way), the shared flag and the music on "Canvas".
 void SetSoundOn(engine::World& world, bool on);
