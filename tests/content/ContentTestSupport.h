@@ -12,27 +12,10 @@
 #include "store/IncrementPuzzleCounter.h"
 #include "store/PlayerHash.h"
 #include "store/TimeFunctions.h"
+#include "support/AppState.h"
+#include "support/TempDir.h"
 
 namespace contenttest {
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bimsy-content-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A quiet engine over fresh data and content folders, with every class-wide
 // state of the content and store classes forgotten, as at a process start.
@@ -53,9 +36,7 @@ class AppStateTest : public ::testing::Test {
         .logToStderr = false, .openUrls = false});
   }
   static void ResetAppState() {
-    Global::Reset();
-    PlayerHash::Reset();
-    IncrementPuzzleCounter::Reset();
+    testutil::ResetAppStatics();
     TimeFunctions::SetClock({});
   }
   engine::Engine& engine() { return *engine_; }
@@ -67,8 +48,8 @@ class AppStateTest : public ::testing::Test {
     return engine::ReadWholeFile(DataFile(name)).value_or("<missing>");
   }
 
-  TempFolder data_;
-  TempFolder content_;
+  testutil::TempDir data_{"bimsy-content"};
+  testutil::TempDir content_{"bimsy-content"};
   std::unique_ptr<engine::Engine> engine_;
 };
 

@@ -23,6 +23,7 @@
 #include "screens/UiSwitch.h"
 #include "store/IncrementPuzzleCounter.h"
 #include "store/PlayerHash.h"
+#include "support/AppState.h"
 
 namespace hometest {
 
@@ -37,9 +38,7 @@ class HomeTest : public ::testing::Test {
   }
 
   static void ResetStatics() {
-    Global::Reset();
-    PlayerHash::Reset();
-    IncrementPuzzleCounter::Reset();
+    testutil::ResetAppStatics();
     PlaySoundOnClick::ResetClassState();
     KIPO_HomeScreen::PressThemeOnceStarted(0);
   }

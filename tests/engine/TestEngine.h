@@ -8,28 +8,9 @@
 
 #include "engine/Engine.h"
 #include "engine/World.h"
+#include "support/TempDir.h"
 
 namespace testutil {
-
-// A fresh folder under the system temp dir, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bimsy-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // One quiet engine over a fresh data folder per test.
 class EngineTest : public ::testing::Test {
@@ -46,6 +27,7 @@ class EngineTest : public ::testing::Test {
     options.logToStderr = false;
     if (!assetDir_.empty()) options.assetDir = assetDir_;
     if (!assetDir_.empty()) options.contentDir = assetDir_ / "no-content";
+    if (!contentDir_.empty()) options.contentDir = contentDir_;
     engine_ = std::make_unique<engine::Engine>(options);
   }
   engine::Engine& engine() { return *engine_; }
@@ -56,6 +38,7 @@ class EngineTest : public ::testing::Test {
 
   TempDir dir_;
   std::filesystem::path assetDir_;  // set before Restart() to read layouts from a test folder
+  std::filesystem::path contentDir_;  // set before Restart() to read content from a test folder
   std::unique_ptr<engine::Engine> engine_;
 };
 

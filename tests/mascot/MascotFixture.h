@@ -20,48 +20,14 @@
 #include "engine/TestEngine.h"
 #include "mascot/MascotComponents.h"
 #include "mascot/Smilik.h"
+#include "support/StateLog.h"
+#include "support/Wav.h"
 
 namespace mascot_test {
 
-// Writes a short silent 8-bit mono WAV, enough for the mixer to load a clip.
-inline void WriteWav(const std::filesystem::path& file) {
-  std::filesystem::create_directories(file.parent_path());
-  const uint32_t samples = 800, rate = 8000;
-  std::ofstream f(file, std::ios::binary);
-  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  f.write("RIFF", 4);
-  u32(36 + samples);
-  f.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate);
-  u16(1);
-  u16(8);
-  f.write("data", 4);
-  u32(samples);
-  for (uint32_t i = 0; i < samples; ++i) f.put(static_cast<char>(128));
-}
-
-// Notes every state the character's animator enters: each state's first frame
-// calls "Entered_<state>" on the character's components.
-class StateRecorder : public engine::Component {
+// Notes every state the character's animator enters, with the game time.
+class StateRecorder : public testutil::AnimatorStateLog {
  public:
-  struct Entry {
-    std::string state;
-    float time;
-  };
-  void Awake() override {
-    if (auto* anim = object().GetComponent<engine::Animator>()) {
-      for (const auto& st : anim->States()) {
-        Register("Entered_" + st.name, [this, name = st.name] {
-          entries.push_back({name, engine().clock().Time()});
-        });
-      }
-    }
-  }
   std::vector<std::string> States(const std::string& only = "") const {
     std::vector<std::string> out;
     for (auto& e : entries) {
@@ -69,14 +35,14 @@ class StateRecorder : public engine::Component {
     }
     return out;
   }
+  // As the clock gives it in single precision.
   std::vector<float> Times(const std::string& state) const {
     std::vector<float> out;
     for (auto& e : entries) {
-      if (e.state == state) out.push_back(e.time);
+      if (e.state == state) out.push_back(static_cast<float>(e.time));
     }
     return out;
   }
-  std::vector<Entry> entries;
 };
 
 inline const std::vector<std::string>& AllStates() {
@@ -106,6 +72,7 @@ class MascotTest : public testutil::EngineTest {
   void SetUp() override {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     content_ = std::make_unique<testutil::TempDir>();
+    contentDir_ = content_->path();
     WriteTemplate();
     Restart();
   }
@@ -115,10 +82,7 @@ class MascotTest : public testutil::EngineTest {
   }
 
   void Restart(uint64_t seed = 1234) {
-    engine_.reset();
-    engine_ = std::make_unique<engine::Engine>(engine::EngineOptions{
-        .dataDir = dir_.path(), .assetDir = {}, .contentDir = content_->path(), .seed = seed,
-        .logToStderr = false});
+    EngineTest::Restart(seed);
     auto& reg = world().registry();
     engine::RegisterEngineComponents(reg);
     if (!reg.Has("Animator")) reg.Register<engine::Animator>("Animator");
@@ -144,7 +108,7 @@ class MascotTest : public testutil::EngineTest {
     nlohmann::json events = {{"type", "SmilikEvents"}};
     for (auto& f : ClipFields()) {
       events[f] = "sounds/" + f;
-      WriteWav(content_->path() / "sounds" / (f + ".wav"));
+      testutil::WriteWav(content_->path() / "sounds" / (f + ".wav"), 800);
     }
     nlohmann::json tmpl = {
         {"name", "Smiley"},

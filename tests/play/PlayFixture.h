@@ -36,68 +36,20 @@
 #include "store/IncrementPuzzleCounter.h"
 #include "store/PlayerHash.h"
 #include "store/Statistics.h"
+#include "support/AppState.h"
+#include "support/StateLog.h"
+#include "support/TempDir.h"
+#include "support/Wav.h"
 
 namespace playtest {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "bimsy-play-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
+using testutil::TempDir;
 
- private:
-  fs::path path_;
-};
+using testutil::WriteWav;
 
-// A short silent 8-bit mono WAV: enough for the mixer to load a clip.
-inline void WriteWav(const fs::path& file) {
-  fs::create_directories(file.parent_path());
-  const uint32_t samples = 400, rate = 8000;
-  std::ofstream f(file, std::ios::binary);
-  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  f.write("RIFF", 4);
-  u32(36 + samples);
-  f.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate);
-  u16(1);
-  u16(8);
-  f.write("data", 4);
-  u32(samples);
-  for (uint32_t i = 0; i < samples; ++i) f.put(static_cast<char>(128));
-}
-
-// Notes each state the stand-in mascot enters, with the game time.
-class StateLog : public engine::Component {
- public:
-  struct Entry {
-    std::string state;
-    double time;
-  };
-  void Awake() override {
-    if (auto* anim = object().GetComponent<engine::Animator>()) {
-      for (const auto& st : anim->States()) {
-        Register("Entered_" + st.name, [this, name = st.name] {
-          entries.push_back({name, engine().clock().TimeExact()});
-        });
-      }
-    }
-  }
-  std::vector<Entry> entries;
-};
+using StateLog = testutil::AnimatorStateLog;
 
 // Pictures of the fixture scenes (copied from the demo art): size in pixels.
 struct Pic {
@@ -159,9 +111,7 @@ class PlayTest : public ::testing::Test {
   }
 
   static void ResetStatics() {
-    Global::Reset();
-    PlayerHash::Reset();
-    IncrementPuzzleCounter::Reset();
+    testutil::ResetAppStatics();
     Statistics::sUnflushedStatistics.clear();
     Main::bNextSceneWasPrepared = false;
     Main::currentStarTime = 100.0f;
@@ -311,8 +261,8 @@ class PlayTest : public ::testing::Test {
     return out;
   }
 
-  TempDir content_;
-  TempDir data_;
+  TempDir content_{"bimsy-play"};
+  TempDir data_{"bimsy-play"};
   std::unique_ptr<engine::TestApp> app_;
   std::vector<double> completedAt_;
   std::vector<std::string> hubLog_;

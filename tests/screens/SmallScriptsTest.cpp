@@ -13,40 +13,18 @@
 #include "screens/LoadNextLevel.h"
 #include "screens/PlaySoundOnClick.h"
 #include "screens/SupportLinks.h"
+#include "support/Wav.h"
 
 namespace {
-
-void WriteWav(const std::filesystem::path& file) {
-  std::filesystem::create_directories(file.parent_path());
-  const uint32_t samples = 400, rate = 8000;
-  std::ofstream f(file, std::ios::binary);
-  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  f.write("RIFF", 4);
-  u32(36 + samples);
-  f.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate);
-  u16(1);
-  u16(8);
-  f.write("data", 4);
-  u32(samples);
-  for (uint32_t i = 0; i < samples; ++i) f.put(static_cast<char>(128));
-}
 
 class ScriptsTest : public testutil::EngineTest {
  protected:
   void SetUp() override {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     PlaySoundOnClick::ResetClassState();
-    WriteWav(content_.path() / "sounds" / "click.wav");
-    engine_.reset();
-    engine_ = std::make_unique<engine::Engine>(engine::EngineOptions{
-        .dataDir = dir_.path(), .assetDir = {}, .contentDir = content_.path(), .seed = 1,
-        .logToStderr = false});
+    testutil::WriteWav(content_.path() / "sounds" / "click.wav");
+    contentDir_ = content_.path();
+    Restart(1);
     clip_ = engine().audio().Load("sounds/click");
     ASSERT_NE(clip_, nullptr);
   }
