@@ -20,28 +20,16 @@ namespace {
 const std::string kUser = "stats@bimsy.test";
 const std::string kPassword = "Kx9-secret-pw";
 
-class MailTest : public ::testing::Test {
+class MailTest : public MailEngineTest {
  protected:
-  void SetUp() override {
-    ClearMailEnvironment();
-    engine::EngineOptions options;
-    options.dataDir = data_.path();
-    options.logToStderr = false;
-    engine_ = std::make_unique<engine::Engine>(options);
-  }
   void TearDown() override {
-    engine_.reset();
+    MailEngineTest::TearDown();
     ClearMailEnvironment();
   }
 
-  engine::Log& log() { return engine_->log(); }
   std::filesystem::path DataDir() const { return data_.path(); }
 
-  void WriteMailJson(const json& j) { WriteFile(DataDir() / "mail.json", j.dump()); }
-  json GoodSettings(int port) const {
-    return {{"host", "127.0.0.1"}, {"port", port}, {"user", kUser}, {"password", kPassword},
-            {"caFile", certs_.caFile.string()}};
-  }
+  json GoodSettings(int port) const { return LoginSettings(port, kUser, kPassword); }
   SmtpServer::Options ServerOptions() const {
     return {.cert = certs_.serverCert, .key = certs_.serverKey, .user = kUser, .password = kPassword};
   }
@@ -54,8 +42,6 @@ class MailTest : public ::testing::Test {
   }
 
   const Certificates& certs_ = TestCertificates();
-  TempDir data_;
-  std::unique_ptr<engine::Engine> engine_;
 };
 
 TEST_F(MailTest, DeliversOverStartTlsWithLoginBodyAndAttachment) {

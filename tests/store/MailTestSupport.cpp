@@ -18,17 +18,6 @@
 
 namespace mailtest {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "bimsy-mail-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 void Run(const std::string& command) {
   const std::string full = command + " 2>&1";
   FILE* p = popen(full.c_str(), "r");
@@ -84,9 +73,17 @@ Certificates Certificates::Make(const std::filesystem::path& dir) {
 }
 
 const Certificates& TestCertificates() {
-  static TempDir dir;
+  static TempDir dir{"bimsy-mail"};
   static const Certificates certs = Certificates::Make(dir.path());
   return certs;
+}
+
+nlohmann::json MailEngineTest::LoginSettings(int port, const std::string& user, const std::string& password) {
+  return {{"host", "127.0.0.1"},
+          {"port", port},
+          {"user", user},
+          {"password", password},
+          {"caFile", TestCertificates().caFile.string()}};
 }
 
 SmtpServer::SmtpServer(const Options& o) {

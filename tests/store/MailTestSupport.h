@@ -2,27 +2,22 @@
 // Real things for the mail tests: a throw-away CA and server certificates made
 // with the openssl command, the local aiosmtpd server, and a loopback listener
 // that accepts connections and never says a word.
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "support/TempDir.h"
+
 namespace mailtest {
 
-// A fresh folder under the system's temporary folder, removed at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testutil::TempDir;
 
 // Runs a command; throws with its output when it fails.
 void Run(const std::string& command);
@@ -56,7 +51,7 @@ class SmtpServer {
   std::vector<nlohmann::json> Messages() const;
 
  private:
-  TempDir out_;
+  TempDir out_{"bimsy-mail"};
   pid_t pid_ = -1;
   int port_ = 0;
 };
@@ -87,5 +82,27 @@ void WriteFile(const std::filesystem::path& file, const std::string& data);
 
 // Clears the BIMSY_MAIL_* variables so only the test's mail.json counts.
 void ClearMailEnvironment();
+
+// A quiet engine over a fresh data folder, with no mail settings from the
+// environment.
+class MailEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearMailEnvironment();
+    engine::EngineOptions options;
+    options.dataDir = data_.path();
+    options.logToStderr = false;
+    engine_ = std::make_unique<engine::Engine>(options);
+  }
+  void TearDown() override { engine_.reset(); }
+
+  engine::Log& log() { return engine_->log(); }
+  void WriteMailJson(const nlohmann::json& j) { WriteFile(data_.path() / "mail.json", j.dump()); }
+  // A login to the local test server, trusting the test CA.
+  static nlohmann::json LoginSettings(int port, const std::string& user, const std::string& password);
+
+  TempDir data_{"bimsy-mail"};
+  std::unique_ptr<engine::Engine> engine_;
+};
 
 }  // namespace mailtest

@@ -19,18 +19,14 @@ namespace {
 const std::string kUser = "stats@bimsy.test";
 const std::string kPassword = "Qw7-statistics-pw";
 
-class StatisticsTest : public ::testing::Test {
+class StatisticsTest : public MailEngineTest {
  protected:
   void SetUp() override {
-    ClearMailEnvironment();
     ResetClassState();
-    engine::EngineOptions options;
-    options.dataDir = data_.path();
-    options.logToStderr = false;
-    engine_ = std::make_unique<engine::Engine>(options);
+    MailEngineTest::SetUp();
   }
   void TearDown() override {
-    engine_.reset();
+    MailEngineTest::TearDown();
     ResetClassState();
   }
   static void ResetClassState() {
@@ -39,20 +35,10 @@ class StatisticsTest : public ::testing::Test {
     Global::Reset();
   }
 
-  engine::Log& log() { return engine_->log(); }
   std::filesystem::path StatsFile() const { return data_.path() / "statistics.csv"; }
-  void WriteMailJson(int port) {
-    // No recipient: the statistics go to the sender's own mailbox.
-    WriteFile(data_.path() / "mail.json", json{{"host", "127.0.0.1"},
-                                               {"port", port},
-                                               {"user", kUser},
-                                               {"password", kPassword},
-                                               {"caFile", TestCertificates().caFile.string()}}
-                                              .dump());
-  }
-
-  TempDir data_;
-  std::unique_ptr<engine::Engine> engine_;
+  using MailEngineTest::WriteMailJson;
+  // No recipient: the statistics go to the sender's own mailbox.
+  void WriteMailJson(int port) { WriteMailJson(LoginSettings(port, kUser, kPassword)); }
 };
 
 TEST_F(StatisticsTest, RecordsGoToTheFileInOrder) {
