@@ -8,6 +8,7 @@
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "engine/TestEngine.h"
+#include "support/Expect.h"
 
 namespace {
 
@@ -162,11 +163,7 @@ TEST_F(ObjectTest, DelayedCallsDieWithTheirObject) {
   EXPECT_EQ(world().FindAny("I"), nullptr);
 }
 
-void ExpectNear(const glm::vec3& a, const glm::vec3& b) {
-  EXPECT_NEAR(a.x, b.x, 1e-5f);
-  EXPECT_NEAR(a.y, b.y, 1e-5f);
-  EXPECT_NEAR(a.z, b.z, 1e-5f);
-}
+using testutil::ExpectNear;
 
 TEST_F(ObjectTest, WorldTransformThroughAParentChain) {
   const glm::quat quarter = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1));

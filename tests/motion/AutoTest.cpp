@@ -12,16 +12,13 @@
 #include "engine/Random.h"
 #include "engine/TestEngine.h"
 #include "motion/Auto.h"
+#include "support/Expect.h"
 
 namespace {
 
 constexpr float kDelta = 0.25f;
 
-void ExpectNear(const glm::vec3& a, const glm::vec3& b, float tol, const std::string& what = "") {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-  EXPECT_NEAR(a.z, b.z, tol) << what;
-}
+using testutil::ExpectNear;
 
 float AngleAboutZ(const glm::quat& q) { return glm::degrees(glm::angle(q)) * (q.z < 0 ? -1.0f : 1.0f); }
 

@@ -10,16 +10,13 @@
 #include "engine/TestEngine.h"
 #include "motion/MotionComponents.h"
 #include "motion/Movers.h"
+#include "support/Expect.h"
 
 namespace {
 
 constexpr float kDelta = 0.25f;
 
-void ExpectNear(const glm::vec3& a, const glm::vec3& b, float tol, const std::string& what = "") {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-  EXPECT_NEAR(a.z, b.z, tol) << what;
-}
+using testutil::ExpectNear;
 
 class MoverTest : public testutil::EngineTest {
  protected:
