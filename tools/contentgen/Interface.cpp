@@ -2,6 +2,7 @@
 // sound faces, arrows, keypad, parents' area buttons, backgrounds, app icon;
 // and the Playtime bubbles and floating objects.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -547,6 +548,26 @@ void DrawIconFace(cairo_t* cr, double s) {
   cairo_stroke(cr);
 }
 
+// A bubble filling a 256-pixel square: a ring from `inner` out to the rim in
+// three stops (offset, r, g, b, a), and an oval shine up on the left.
+void DrawBubble(cairo_t* cr, double inner, const std::array<std::array<double, 5>, 3>& stops, double shineAlpha,
+                double shineW, double shineH) {
+  cairo_pattern_t* p = cairo_pattern_create_radial(128, 128, inner, 128, 128, 122);
+  for (const auto& st : stops) cairo_pattern_add_color_stop_rgba(p, st[0], st[1], st[2], st[3], st[4]);
+  cairo_set_source(cr, p);
+  cairo_arc(cr, 128, 128, 122, 0, 2 * kPi);
+  cairo_fill(cr);
+  cairo_pattern_destroy(p);
+  cairo_set_source_rgba(cr, 1, 1, 1, shineAlpha);
+  cairo_save(cr);
+  cairo_translate(cr, 86, 76);
+  cairo_rotate(cr, -0.7);
+  cairo_scale(cr, shineW, shineH);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+  cairo_restore(cr);
+  cairo_fill(cr);
+}
+
 }  // namespace
 
 // Every picture of a folder tiled on one sheet, for review.
@@ -610,22 +631,8 @@ void MakePlaytimeArt(const Context& ctx) {
   std::vector<std::function<void()>> tasks;
   tasks.push_back([&] {
     Save(ctx, "playtime/bubble.png", 256, 256, [](cairo_t* cr) {
-      cairo_pattern_t* p = cairo_pattern_create_radial(128, 128, 70, 128, 128, 122);
-      cairo_pattern_add_color_stop_rgba(p, 0, 0.85, 0.95, 1, 0.12);
-      cairo_pattern_add_color_stop_rgba(p, 0.8, 0.75, 0.9, 1, 0.35);
-      cairo_pattern_add_color_stop_rgba(p, 1, 0.95, 0.85, 1, 0.85);
-      cairo_set_source(cr, p);
-      cairo_arc(cr, 128, 128, 122, 0, 2 * kPi);
-      cairo_fill(cr);
-      cairo_pattern_destroy(p);
-      cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
-      cairo_save(cr);
-      cairo_translate(cr, 86, 76);
-      cairo_rotate(cr, -0.7);
-      cairo_scale(cr, 26, 13);
-      cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
-      cairo_restore(cr);
-      cairo_fill(cr);
+      DrawBubble(cr, 70, {{{0, 0.85, 0.95, 1, 0.12}, {0.8, 0.75, 0.9, 1, 0.35}, {1, 0.95, 0.85, 1, 0.85}}}, 0.9, 26,
+                 13);
     });
   });
   for (const Theme& t : Themes()) {
@@ -650,22 +657,8 @@ void MakePlaytimeArt(const Context& ctx) {
         {
           Cr cr(bubbled);
           Blit(cr, e, 52, 52, 0.76);
-          cairo_pattern_t* p = cairo_pattern_create_radial(128, 128, 80, 128, 128, 122);
-          cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 0.05);
-          cairo_pattern_add_color_stop_rgba(p, 0.8, 0.8, 0.92, 1, 0.3);
-          cairo_pattern_add_color_stop_rgba(p, 1, 0.95, 0.88, 1, 0.85);
-          cairo_set_source(cr, p);
-          cairo_arc(cr, 128, 128, 122, 0, 2 * kPi);
-          cairo_fill(cr);
-          cairo_pattern_destroy(p);
-          cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
-          cairo_save(cr);
-          cairo_translate(cr, 86, 76);
-          cairo_rotate(cr, -0.7);
-          cairo_scale(cr, 24, 12);
-          cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
-          cairo_restore(cr);
-          cairo_fill(cr);
+          DrawBubble(cr, 80, {{{0, 1, 1, 1, 0.05}, {0.8, 0.8, 0.92, 1, 0.3}, {1, 0.95, 0.88, 1, 0.85}}}, 0.85, 24,
+                     12);
         }
         WritePng(bubbled, ctx.out / ("playtime/" + t.playtime + "_bubble_" + std::to_string(k) + ".png"));
       }
