@@ -32,6 +32,22 @@ glm::quat ReadRotation(const nlohmann::json& v) {
   const glm::vec3 e = ReadVec3(v, glm::vec3(0.0f));
   return glm::quat(glm::radians(e));
 }
+
+// Depth first in sibling order, skipping inactive or dying objects and all
+// below them, until `visit` returns true.
+template <class Visit>
+void VisitActive(const std::vector<std::unique_ptr<Object>>& roots, Visit&& visit) {
+  std::vector<Object*> stack;
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    if (!o->ActiveSelf() || o->Destroyed()) continue;
+    if (visit(o)) return;
+    const auto& children = o->Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->get());
+  }
+}
 }  // namespace
 
 std::unique_ptr<Component> ComponentRegistry::Create(const std::string& type) const {
@@ -65,16 +81,13 @@ Object* World::CreateObject(const std::string& name, Object* parent) {
 }
 
 Object* World::Find(const std::string& name) const {
-  std::vector<Object*> stack;
-  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
-  while (!stack.empty()) {
-    Object* o = stack.back();
-    stack.pop_back();
-    if (!o->active_ || o->destroyPending_) continue;
-    if (o->name_ == name) return o;
-    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
-  }
-  return nullptr;
+  Object* found = nullptr;
+  VisitActive(roots_, [&](Object* o) {
+    if (o->Name() != name) return false;
+    found = o;
+    return true;
+  });
+  return found;
 }
 
 Object* World::FindAny(const std::string& name) const {
@@ -88,15 +101,10 @@ Object* World::FindAny(const std::string& name) const {
 
 std::vector<Object*> World::FindAllWithTag(const std::string& tag) const {
   std::vector<Object*> out;
-  std::vector<Object*> stack;
-  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
-  while (!stack.empty()) {
-    Object* o = stack.back();
-    stack.pop_back();
-    if (!o->active_ || o->destroyPending_) continue;
-    if (o->tag_ == tag) out.push_back(o);
-    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
-  }
+  VisitActive(roots_, [&](Object* o) {
+    if (o->Tag() == tag) out.push_back(o);
+    return false;
+  });
   return out;
 }
 
