@@ -218,11 +218,12 @@ void World::Step(float delta) {
   }
   for (size_t i = 0; i < n && i < live_.size(); ++i) {
     Component* c = live_[i];
-    if (c && !c->destroyed_ && c->object_->ActiveInHierarchy()) c->TickInvokes(now);
+    // Most components have nothing pending: skip the walk up the parents for them.
+    if (c && !c->invokes_.empty() && !c->destroyed_ && c->object_->ActiveInHierarchy()) c->TickInvokes(now);
   }
   for (size_t i = 0; i < n && i < live_.size(); ++i) {
     Component* c = live_[i];
-    if (c && c->ActiveAndEnabled()) c->TickRoutines();
+    if (c && c->scheduler_ && c->ActiveAndEnabled()) c->TickRoutines();
   }
   for (size_t i = 0; i < n && i < live_.size(); ++i) {
     Component* c = live_[i];
