@@ -177,9 +177,4 @@ size_t Scheduler::Count() const {
                                            [](const Entry& e) { return !e.stopped && e.owned; }));
 }
 
-bool Scheduler::Running(RoutineId id) const {
-  return std::any_of(entries_.begin(), entries_.end(),
-                     [&](const Entry& e) { return e.id == id && !e.stopped; });
-}
-
 }  // namespace engine

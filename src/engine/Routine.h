@@ -134,7 +134,6 @@ class Scheduler {
   // Advances every routine that is due this frame.
   void Tick();
   size_t Count() const;
-  bool Running(RoutineId id) const;
 
  private:
   friend struct Routine::promise_type;
