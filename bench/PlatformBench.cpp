@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/Areas.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -22,42 +23,15 @@
 
 namespace {
 
-double ThreadCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
 std::string Numbered(const char* format, unsigned i) {
   char buf[64];
   std::snprintf(buf, sizeof buf, format, i);
   return buf;
 }
 
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-  return v[i];
-}
-
-// A picture with texture-like detail: soft gradients, noise, transparent corners.
-engine::TexturePtr Picture(engine::TestApp& t, int w, int h, uint32_t seed, bool opaque) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
-      const int n = static_cast<int>(rng() % 24);
-      p[0] = static_cast<uint8_t>((x * 255 / w + n) & 0xFF);
-      p[1] = static_cast<uint8_t>((y * 255 / h + n) & 0xFF);
-      p[2] = static_cast<uint8_t>((seed * 40 + n) & 0xFF);
-      const float dx = (x - w / 2.0f) / (w / 2.0f), dy = (y - h / 2.0f) / (h / 2.0f);
-      p[3] = opaque || dx * dx + dy * dy < 1.0f ? 255 : 0;
-    }
-  }
-  return t.app().renderer().CreateTextureRGBA(px.data(), w, h, "bench");
-}
+using bench::Percentile;
+using bench::Picture;
+using bench::ThreadCpuMs;
 
 // Artwork like the app's puzzle pictures: gradients, flat shapes with soft
 // edges, a little grain.

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/ParticleSystem.h"
@@ -21,35 +22,6 @@
 #include "play/ScreenVeil.h"
 
 namespace {
-
-double InterfaceCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-double InterfacePercentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
-}
-
-engine::TexturePtr Noise(engine::TestApp& t, int w, int h, uint32_t seed, bool opaque) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
-      const int n = static_cast<int>(rng() % 24);
-      p[0] = static_cast<uint8_t>((x * 255 / w + n) & 0xFF);
-      p[1] = static_cast<uint8_t>((y * 255 / h + n) & 0xFF);
-      p[2] = static_cast<uint8_t>((seed * 40 + n) & 0xFF);
-      const float dx = (x - w / 2.0f) / (w / 2.0f), dy = (y - h / 2.0f) / (h / 2.0f);
-      p[3] = opaque || dx * dx + dy * dy < 1.0f ? 255 : 0;
-    }
-  }
-  return t.app().renderer().CreateTextureRGBA(px.data(), w, h, "bench");
-}
 
 void TransitionFrame(benchmark::State& state) {
   engine::TestAppOptions o;
@@ -68,14 +40,14 @@ void TransitionFrame(benchmark::State& state) {
     camObj->SetLocalPosition({0, 0, -10});
     camObj->AddComponent<engine::Camera>()->size = 7.68f;
     // The puzzle frame of the platform benchmark.
-    add("Background", nullptr, {-10.24f, -7.68f, 5.0f})->SetSprite(Noise(app, 2048, 1536, 1, true), {0, 0});
-    add("Static1", nullptr, {-6, 0, 2.5f})->SetSprite(Noise(app, 600, 400, 2, false), {0, 0});
-    add("Static2", nullptr, {2, -3, 2.49f})->SetSprite(Noise(app, 400, 500, 3, false), {0, 0});
+    add("Background", nullptr, {-10.24f, -7.68f, 5.0f})->SetSprite(bench::Picture(app, 2048, 1536, 1, true), {0, 0});
+    add("Static1", nullptr, {-6, 0, 2.5f})->SetSprite(bench::Picture(app, 600, 400, 2, false), {0, 0});
+    add("Static2", nullptr, {2, -3, 2.49f})->SetSprite(bench::Picture(app, 400, 500, 3, false), {0, 0});
     for (int i = 0; i < 6; ++i) {
       add("Piece", nullptr, {-8.0f + 2.6f * static_cast<float>(i), -6.5f, -2.5f - 0.01f * static_cast<float>(i)})
-          ->SetSprite(Noise(app, 300, 300, 4 + static_cast<uint32_t>(i), false), {0, 0});
+          ->SetSprite(bench::Picture(app, 300, 300, 4 + static_cast<uint32_t>(i), false), {0, 0});
     }
-    add("Mascot", nullptr, {6, 1, -5.0f})->SetSprite(Noise(app, 512, 512, 11, false), {0, 0});
+    add("Mascot", nullptr, {6, 1, -5.0f})->SetSprite(bench::Picture(app, 512, 512, 11, false), {0, 0});
     // The veil the puzzle screen lays between puzzles: white at 20 %.
     engine::Object* veil = world.CreateObject("GOInBetweenScenes");
     veil->SetLocalPosition({0, 0, -6.0f});
@@ -113,13 +85,13 @@ void TransitionFrame(benchmark::State& state) {
   std::vector<double> frames;
   size_t particles = 0;
   for (auto _ : state) {
-    const double t0 = InterfaceCpuMs();
+    const double t0 = bench::ThreadCpuMs();
     w.Step(1.0f / 60.0f);
     a.Draw(true);
-    frames.push_back(InterfaceCpuMs() - t0);
+    frames.push_back(bench::ThreadCpuMs() - t0);
     particles = std::max(particles, effect->ParticleCount());
   }
-  const double median = InterfacePercentile(frames, 0.5), p99 = InterfacePercentile(frames, 0.99);
+  const double median = bench::Percentile(frames, 0.5), p99 = bench::Percentile(frames, 0.99);
   state.counters["median_ms"] = median;
   state.counters["p99_ms"] = p99;
   state.counters["particles"] = static_cast<double>(particles);
