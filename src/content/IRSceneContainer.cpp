@@ -112,6 +112,121 @@ IRScene ReadScene(const pugi::xml_node& node) {
   return s;
 }
 
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool IsXmlChar(uint32_t cp) {
+  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+         (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+// Resolves the five predefined entities and character references; nullopt for
+// a stray "&", an unknown entity or a "<" (not allowed in attribute values).
+std::optional<std::string> DecodeReferences(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '<') return std::nullopt;
+    if (c != '&') {
+      out += c;
+      continue;
+    }
+    const size_t end = raw.find(';', i + 1);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view ref = raw.substr(i + 1, end - i - 1);
+    if (ref == "lt") out += '<';
+    else if (ref == "gt") out += '>';
+    else if (ref == "amp") out += '&';
+    else if (ref == "apos") out += '\'';
+    else if (ref == "quot") out += '"';
+    else if (ref.size() >= 2 && ref[0] == '#') {
+      const bool hex = ref[1] == 'x';
+      const std::string_view digits = ref.substr(hex ? 2 : 1);
+      uint32_t cp = 0;
+      auto r = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+      if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size() ||
+          digits.front() == '+' || digits.front() == '-' || !IsXmlChar(cp)) {
+        return std::nullopt;
+      }
+      AppendUtf8(out, cp);
+    } else {
+      return std::nullopt;
+    }
+    i = end;
+  }
+  return out;
+}
+
+// pugixml takes what XML does not: several roots, text outside the root,
+// repeated attributes, stray "&" and "<" in values. The document is parsed
+// with references left as they are; this checks them, resolves them in place
+// and checks the rest.
+class WellFormedCheck : public pugi::xml_tree_walker {
+ public:
+  std::string error;
+
+  bool for_each(pugi::xml_node& node) override {
+    if (node.type() == pugi::node_pcdata) {
+      if (!DecodeReferences(node.value())) return Fail("bad reference in the text of <" +
+                                                        std::string(node.parent().name()) + ">");
+      return true;
+    }
+    if (node.type() != pugi::node_element) return true;
+    for (pugi::xml_attribute a : node.attributes()) {
+      for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
+        if (std::strcmp(a.name(), b.name()) == 0) {
+          return Fail("attribute \"" + std::string(a.name()) + "\" repeated in <" + node.name() + ">");
+        }
+      }
+      auto value = DecodeReferences(a.value());
+      if (!value) {
+        return Fail("bad \"&\" or \"<\" in attribute \"" + std::string(a.name()) + "\" of <" +
+                    node.name() + ">");
+      }
+      a.set_value(value->c_str());
+    }
+    return true;
+  }
+
+ private:
+  bool Fail(std::string why) {
+    error = std::move(why);
+    return false;
+  }
+};
+
+void CheckWellFormed(pugi::xml_document& doc) {
+  int roots = 0;
+  for (pugi::xml_node node : doc.children()) {
+    if (node.type() == pugi::node_element) ++roots;
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+      throw IRSceneError("not well-formed XML: text outside the root element");
+    }
+  }
+  if (roots != 1) {
+    throw IRSceneError(roots == 0 ? "not well-formed XML: no root element"
+                                  : "not well-formed XML: more than one root element");
+  }
+  WellFormedCheck check;
+  if (!doc.traverse(check)) throw IRSceneError("not well-formed XML: " + check.error);
+}
+
 void WriteString(pugi::xml_node& node, const char* name, const std::optional<std::string>& v) {
   if (v) node.append_attribute(name).set_value(v->c_str());
 }
@@ -186,11 +301,15 @@ std::optional<int32_t> ParseXsdInt(std::string_view text) {
 
 IRSceneContainer IRSceneContainer::LoadFromText(std::string_view text) {
   pugi::xml_document doc;
-  auto result = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+  // References stay unresolved and text outside the root is kept, so that
+  // CheckWellFormed can refuse what pugixml would let through.
+  const unsigned options = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_fragment;
+  auto result = doc.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
   if (!result) {
     throw IRSceneError(std::string("not well-formed XML: ") + result.description() +
                        " at offset " + std::to_string(result.offset));
   }
+  CheckWellFormed(doc);
   auto root = doc.document_element();
   if (std::strcmp(root.name(), "IRSceneCollection") != 0) {
     throw IRSceneError(std::string("root element is <") + root.name() +

@@ -277,6 +277,17 @@ TEST_F(AppStateTest, BadDocumentsFailWithTheReason) {
       {"<IRSceneCollection><IRScenes><IRScene><IRSprites><IRSprite x='ten'/></IRSprites></IRScene>"
        "</IRScenes></IRSceneCollection>",
        "\"x\" of <IRSprite>"},
+      // Not XML, though a lenient parser would take them.
+      {"<IRSceneCollection/><IRSceneCollection/>", "more than one root"},
+      {"scenes<IRSceneCollection/>", "outside the root"},
+      {"<IRSceneCollection/>tail", "outside the root"},
+      {"<IRSceneCollection scxglobal='2' scxglobal='3'/>", "\"scxglobal\" repeated"},
+      {"<IRSceneCollection><IRScenes><IRScene puzzle_ID='Tom & Jerry'/></IRScenes></IRSceneCollection>",
+       "\"puzzle_ID\" of <IRScene>"},
+      {"<IRSceneCollection><IRScenes><IRScene puzzle_ID='a<b'/></IRScenes></IRSceneCollection>", "\"puzzle_ID\""},
+      {"<IRSceneCollection><IRScenes><IRScene puzzle_ID='&nbsp;'/></IRScenes></IRSceneCollection>", "\"puzzle_ID\""},
+      {"<IRSceneCollection><IRScenes><IRScene puzzle_ID='&#0;'/></IRScenes></IRSceneCollection>", "\"puzzle_ID\""},
+      {"<IRSceneCollection>a &amp b</IRSceneCollection>", "text of <IRSceneCollection>"},
   };
   for (const auto& c : cases) {
     try {
@@ -343,6 +354,14 @@ TEST_F(AppStateTest, StringsWithMarkupAndLineBreaksSurvive) {
   const auto back = IRSceneContainer::LoadFromText(c.ToText());
   EXPECT_EQ((*back.maIRScenes)[0].Name, s.Name);
   EXPECT_EQ((*back.maIRScenes)[0].InsideBundleNum, s.InsideBundleNum);
+
+  // References as another writer may spell them; literal tabs and line breaks normalise to spaces.
+  const auto spelled = IRSceneContainer::LoadFromText(
+      "<?xml version='1.0'?>\n<!-- scenes -->\n<IRSceneCollection><IRScenes>"
+      "<IRScene puzzle_ID='&lt;&gt;&amp;&apos;&quot;&#65;&#x42;&#xe9;&#x1F600;\t\nx' bundle_id=\"&#50;001\"/>"
+      "</IRScenes></IRSceneCollection>\n");
+  EXPECT_EQ((*spelled.maIRScenes)[0].Name, "<>&'\"AB\xc3\xa9\xf0\x9f\x98\x80  x");
+  EXPECT_EQ((*spelled.maIRScenes)[0].Bundle, "2001");
 }
 
 }  // namespace
