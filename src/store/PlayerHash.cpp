@@ -174,6 +174,12 @@ std::string NewUuid() {
   return out;
 }
 
+// Present with a value; an entry whose type could not be read has none.
+bool HoldsValue(const std::string& key) {
+  auto it = S().prefsHashtable.find(key);
+  return it != S().prefsHashtable.end() && !std::holds_alternative<PlayerHash::Unreadable>(it->second);
+}
+
 }  // namespace
 
 void PlayerHash::EnsureLoaded() {
@@ -217,7 +223,7 @@ void PlayerHash::EnsureLoaded() {
     Deserialize(s.serializedInput);
   }
   // Support mail and statistics carry this identifier.
-  if (!HasKey(PlayerGUID)) {
+  if (!HoldsValue(PlayerGUID)) {
     SetString(PlayerGUID, NewUuid());
     engine.log().Info(std::string(kLabel) + ": created " + PlayerGUID);
   }
@@ -253,8 +259,7 @@ const T* PlayerHash::Find(const std::string& key, const char* wanted) {
 
 bool PlayerHash::HasKey(const std::string& key) {
   EnsureLoaded();
-  auto it = S().prefsHashtable.find(key);
-  return it != S().prefsHashtable.end() && !std::holds_alternative<Unreadable>(it->second);
+  return S().prefsHashtable.count(key) > 0;
 }
 
 void PlayerHash::SetString(const std::string& key, const std::string& value) { Put(key, value); }
@@ -295,22 +300,22 @@ std::string PlayerHash::GetString(const std::string& key, const std::string& def
 
 int32_t PlayerHash::GetInt(const std::string& key, int32_t defaultValue) {
   if (auto p = Find<int32_t>(key, "System.Int32")) return *p;
-  if (!HasKey(key)) Put(key, defaultValue);
+  if (!HoldsValue(key)) Put(key, defaultValue);
   return defaultValue;
 }
 int64_t PlayerHash::GetLong(const std::string& key, int64_t defaultValue) {
   if (auto p = Find<int64_t>(key, "System.Int64")) return *p;
-  if (!HasKey(key)) Put(key, defaultValue);
+  if (!HoldsValue(key)) Put(key, defaultValue);
   return defaultValue;
 }
 float PlayerHash::GetFloat(const std::string& key, float defaultValue) {
   if (auto p = Find<float>(key, "System.Single")) return *p;
-  if (!HasKey(key)) Put(key, defaultValue);
+  if (!HoldsValue(key)) Put(key, defaultValue);
   return defaultValue;
 }
 bool PlayerHash::GetBool(const std::string& key, bool defaultValue) {
   if (auto p = Find<bool>(key, "System.Boolean")) return *p;
-  if (!HasKey(key)) Put(key, defaultValue);
+  if (!HoldsValue(key)) Put(key, defaultValue);
   return defaultValue;
 }
 

@@ -110,7 +110,7 @@ TEST_F(PlayerHashTest, LineEndsAreTrimmedOnceAtTheEnd) {
     WriteData("PlayerHash.txt", std::string("a : 1 : System.Int32 ; z : v : System.String") + c.ending);
     Restart();
     EXPECT_EQ(PlayerHash::GetInt("a"), 1);
-    EXPECT_EQ(PlayerHash::HasKey("z"), c.readable) << "ending of " << std::strlen(c.ending);
+    EXPECT_EQ(PlayerHash::GetString("z").has_value(), c.readable) << "ending of " << std::strlen(c.ending);
     EXPECT_EQ(engine().log().Contains("Unsupported type: System.String"), !c.readable);
   }
 }
@@ -127,9 +127,9 @@ TEST_F(PlayerHashTest, OddPiecesOfTheFile) {
   EXPECT_EQ(PlayerHash::GetString("extra"), "x");
   EXPECT_TRUE(engine().log().Contains("PlayerHash::Deserialize() parameterContent has 4 elements"));
   EXPECT_TRUE(engine().log().Contains("Unsupported type: System.Double"));
-  // Entries without a value read as absent, typed getters give their fallbacks.
+  // Entries without a value are in the table but read as absent; typed getters give their fallbacks.
   for (const char* key : {"odd", "bad"}) {
-    EXPECT_FALSE(PlayerHash::HasKey(key)) << key;
+    EXPECT_TRUE(PlayerHash::HasKey(key)) << key;
     EXPECT_FALSE(PlayerHash::GetString(key).has_value()) << key;
     EXPECT_EQ(PlayerHash::GetInt(key), 0) << key;
   }
