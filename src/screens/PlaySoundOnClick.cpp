@@ -13,12 +13,35 @@
 
 namespace {
 
-// The listener pointer outlives its screen; only trust it while it is still a live component.
+// The listener pointer outlives its screen; only trust it while it is still a live component
+// (ClickListenerWatch below clears it when the listener's object goes).
 bool ListenerAlive(engine::World& world, engine::AudioListener* l) {
   if (!l) return false;
-  // Compared against live listeners only, so a reused address is never taken for one.
   const auto live = world.FindComponents<engine::AudioListener>(true);
   return std::find(live.begin(), live.end(), l) != live.end();
+}
+
+// Rides on the click listener's object and forgets the listener when it goes,
+// so a later listener at the same address is never taken for the old one.
+class ClickListenerWatch : public engine::Component {
+ public:
+  explicit ClickListenerWatch(engine::AudioListener* l) : watched_(l) {}
+  void OnDestroy() override {
+    if (PlaySoundOnClick::mListener == watched_) PlaySoundOnClick::mListener = nullptr;
+  }
+
+ private:
+  engine::AudioListener* watched_;
+};
+
+// The first T on an object active in the screen, switched on or not: a
+// listener or camera on a hidden object would keep every click silent.
+template <class T>
+T* FindOnActiveObject(engine::World& world) {
+  for (T* c : world.FindComponents<T>(true)) {
+    if (c->object().ActiveInHierarchy()) return c;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -42,6 +65,15 @@ void PlaySoundOnClick::Update() {
   if (!button || button->clicks == seenClicks_) return;
   seenClicks_ = button->clicks;
   OnClickEvent();
+}
+
+void PlaySoundOnClick::OnEnable() {
+  if (auto* button = object().GetComponent<engine::UiButton>()) seenClicks_ = button->clicks;
+}
+
+void PlaySoundOnClick::OnDisable() {
+  // Our own Enabled() is already false when this component itself is switched off.
+  Update();
 }
 
 void PlaySoundOnClick::OnClickEvent() {
@@ -79,12 +111,13 @@ engine::AudioSource* PlaySoundOnClick::PlaySound(const engine::AudioClipPtr& cli
 
   auto& world = engine::Engine::Get().world();
   if (!ListenerAlive(world, mListener)) {
-    mListener = world.FindComponent<engine::AudioListener>(true);
+    mListener = FindOnActiveObject<engine::AudioListener>(world);
     if (!mListener) {
       engine::Camera* cam = engine::Camera::Main(world);
-      if (!cam) cam = world.FindComponent<engine::Camera>(true);
+      if (!cam) cam = FindOnActiveObject<engine::Camera>(world);
       if (cam) mListener = cam->object().AddComponent<engine::AudioListener>();
     }
+    if (mListener) mListener->object().AddComponent<ClickListenerWatch>(mListener);
   }
   if (!mListener || !mListener->Enabled() || !mListener->object().ActiveInHierarchy()) {
     return nullptr;

@@ -17,6 +17,10 @@ class PlaySoundOnClick : public engine::Component {
   void Awake() override;
   // A button on the same object plays the click with its own handler.
   void Update() override;
+  // A press whose handler hides this button still clicks; clicks raised while
+  // this component was off are not played later.
+  void OnEnable() override;
+  void OnDisable() override;
   void OnClickEvent();
 
   // The app-wide click volume: loaded from the store on the first read of a run.

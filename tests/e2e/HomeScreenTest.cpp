@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "HomeFixture.h"
+#include "engine/Audio.h"
 #include "engine/AudioSource.h"
 
 using hometest::HomeTest;
@@ -43,8 +44,16 @@ TEST_F(HomeTest, RateButtonsRecordTheRatingAndClose) {
   settings().SetInt("NumberOfUses", 2);
   StartHome();
   ASSERT_TRUE(RatePanelShown());
+  // Each button clicks, though its press hides the panel it sits on.
+  auto clicks = [&] {
+    size_t n = 0;
+    for (auto& p : app_->engine().audio().Played()) n += p.clip == "sounds/click";
+    return n;
+  };
+  app_->engine().audio().ClearPlayed();
   Tap("ButtonRateThisApp");
   EXPECT_FALSE(RatePanelShown());
+  EXPECT_EQ(clicks(), 1u);
   EXPECT_EQ(settings().GetInt("TheAppWasRated", 0), 1);
   // Not a phone: no store page, just the note.
   EXPECT_TRUE(app_->LogContains(
@@ -54,8 +63,10 @@ TEST_F(HomeTest, RateButtonsRecordTheRatingAndClose) {
   settings().SetInt("NumberOfUses", 2);
   StartHome();
   ASSERT_TRUE(RatePanelShown());
+  app_->engine().audio().ClearPlayed();
   Tap("ButtonCloseRateThisApp");
   EXPECT_FALSE(RatePanelShown());
+  EXPECT_EQ(clicks(), 1u);
   // Nothing else on the screen was pressed through the panel.
   EXPECT_EQ(world().CurrentScreen(), "KIPO_Home");
 }

@@ -9,6 +9,7 @@
 #include "engine/Camera.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
+#include "engine/UiElements.h"
 #include "engine/TestEngine.h"
 #include "screens/LoadNextLevel.h"
 #include "screens/PlaySoundOnClick.h"
@@ -145,6 +146,14 @@ TEST_F(ScriptsTest, DisabledComponentOrListenerPlaysNothingAndVolumeWritesOnlyCh
   click->SetEnabled(true);
   click->OnClickEvent();
   ASSERT_EQ(engine().audio().Played().size(), 1u);
+  // A button's click while its sound is off is not played once the sound is back on.
+  auto* button = click->object().AddComponent<engine::UiButton>();
+  Step();
+  click->SetEnabled(false);
+  button->Click();
+  click->SetEnabled(true);
+  Step();
+  EXPECT_EQ(engine().audio().Played().size(), 1u);
   PlaySoundOnClick::mListener->SetEnabled(false);
   EXPECT_EQ(PlaySoundOnClick::PlaySound(clip_), nullptr);
   PlaySoundOnClick::mListener->SetEnabled(true);
@@ -159,6 +168,10 @@ TEST_F(ScriptsTest, DisabledComponentOrListenerPlaysNothingAndVolumeWritesOnlyCh
   // The listener's screen goes: the next click makes a new one on the new camera.
   world().RegisterScreen("Empty", [](engine::World&) {});
   ASSERT_TRUE(world().LoadScreenNow("Empty"));
+  // A listener on a hidden object is passed over: it would keep every click silent.
+  auto* hidden = world().CreateObject("Hidden");
+  hidden->AddComponent<engine::AudioListener>();
+  hidden->SetActive(false);
   auto* cam = world().CreateObject("Main Camera")->AddComponent<engine::Camera>();
   EXPECT_NE(PlaySoundOnClick::PlaySound(clip_), nullptr);
   EXPECT_EQ(&PlaySoundOnClick::mListener->object(), &cam->object());
