@@ -185,3 +185,15 @@ TEST_F(HomeTest, InformationWindowOpensWithTheCoverAndClosesBoth) {
   Tap("ButtonPlayTime0");
   EXPECT_EQ(world().CurrentScreen(), "Transition_Start-Playtime");
 }
+
+TEST_F(HomeTest, ScreenWithoutARatePanelLogsItAndKeepsCounting) {
+  world().RegisterScreen("HomeWithoutPanel", [](engine::World& w) {
+    w.CreateObject("KIPO_Home")->AddComponent<KIPO_HomeScreen>();
+  });
+  settings().SetInt("NumberOfUses", 2);
+  ASSERT_TRUE(app_->LoadScreen("HomeWithoutPanel"));
+  app_->Step(2);
+  EXPECT_TRUE(app_->LogContains("IMPORTANT!!!: PanelInfoRateThisApp = null"));
+  EXPECT_EQ(settings().GetInt("NumberOfUses"), 3);
+  ASSERT_TRUE(world().CallHandler("KIPO_Home.OnButtonCloseRateThisApp"));
+}
