@@ -84,9 +84,17 @@ void Gallery::Update() {
     const engine::Touch& t = touches.front();
     mouseSwipe_ = false;
     if (t.phase == engine::TouchPhase::Began) {
+      swipeFinger_ = t.id;
       SwipeBegan(t.position.x);
     } else if (t.phase == engine::TouchPhase::Ended) {
-      SwipeEnded(t.position.x);
+      if (swipeFinger_ == t.id) {
+        SwipeEnded(t.position.x);
+      } else {
+        SwipeBegan(t.position.x);
+      }
+      swipeFinger_.reset();
+    } else if (t.phase == engine::TouchPhase::Canceled) {
+      swipeFinger_.reset();
     }
     return;
   }
@@ -121,7 +129,8 @@ bool Gallery::ReleaseEndsASwipe() const {
   const auto& touches = input->Touches();
   if (!touches.empty()) {
     const engine::Touch& t = touches.front();
-    return t.phase == engine::TouchPhase::Ended && std::abs(t.position.x - startPos) > kSwipeMinPixels;
+    return t.phase == engine::TouchPhase::Ended && swipeFinger_ == t.id &&
+           std::abs(t.position.x - startPos) > kSwipeMinPixels;
   }
   if (!mouseSwipe_) return false;
   for (const engine::PointerChange& c : input->PointerChanges()) {

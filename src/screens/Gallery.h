@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,4 +85,7 @@ class Gallery : public engine::Component {
   bool ReleaseEndsASwipe() const;
 
   bool mouseSwipe_ = false;
+  // The finger whose beginning was seen; one that comes and goes within a
+  // single frame never is, and is a tap.
+  std::optional<int64_t> swipeFinger_;
 };

@@ -175,6 +175,19 @@ TEST_F(GalleryTest, ASwipeOverAThumbnailTurnsThePageAndStartsNothing) {
   EXPECT_EQ(Global::m_nCurrentSceneIndex, 0);
 }
 
+TEST_F(GalleryTest, AQuickFingerTapAfterASwipeStartsItsPuzzle) {
+  OpenGallery("*", 0);
+  Swipe(*app_->Locate("ButtonGallery5") - glm::vec2(0.0f, 110.0f), -150);
+  ASSERT_EQ(Page(), 2);
+  // Down and up within one frame: the finger is never seen beginning.
+  const glm::vec2 at = *app_->Locate("Thumbnail1");
+  app_->Touch(1, engine::TouchPhase::Began, at);
+  app_->Touch(1, engine::TouchPhase::Ended, at);
+  app_->Step(2);
+  EXPECT_EQ(world().CurrentScreen(), "Puzzles");
+  EXPECT_EQ(Global::m_nCurrentSceneIndex, 12);
+}
+
 TEST_F(GalleryTest, AThumbnailStartsItsPuzzle) {
   OpenGallery("*", 0);
   Tap("ButtonGallery3");
