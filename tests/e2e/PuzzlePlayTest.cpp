@@ -124,6 +124,28 @@ TEST_F(PuzzlePlay, DropsRightWrongOnAnotherPlaceAndWithADistractor) {
   EXPECT_EQ(Current()->m_nWrongDrops, 3);
 }
 
+TEST_F(PuzzlePlay, APieceDraggedOverItsPlaceAndAwayAgainGlidesBack) {
+  WriteContent({OnePiece("E_01")});
+  StartApp();
+  EnterTheme(0);
+  IRVDynamic* ball = Pieces()[0];
+  const glm::vec2 home = PieceCentre(ball);
+  app_->Press(home);
+  app_->Step();
+  app_->MoveTo(PlaceCentre(ball));
+  app_->StepSeconds(0.1f);
+  ASSERT_NE(ball->m_targetBehaviourTriggeredWith, nullptr);  // the overlap with its place was seen
+  app_->MoveTo(home + glm::vec2(0.0f, -300.0f));
+  app_->StepSeconds(0.1f);
+  app_->Release();
+  app_->Step();
+  EXPECT_FALSE(ball->m_bInplace);
+  EXPECT_EQ(hubLog_, std::vector<std::string>{Smilik::PUZZLE_WRONG_ANSWER});
+  app_->StepSeconds(0.3f);
+  EXPECT_NEAR(PieceCentre(ball).x, home.x, 0.01f);
+  EXPECT_NEAR(PieceCentre(ball).y, home.y, 0.01f);
+}
+
 TEST_F(PuzzlePlay, TheTimelineAfterACompletion) {
   WriteContent(Bundle(3));
   StartApp();
@@ -269,6 +291,23 @@ TEST_F(PuzzlePlay, TheLastPuzzleOfAThemeLeadsHomeAndMarksTheTheme) {
   // Left without a cleanup, yet the completion is on disk.
   EXPECT_NE(ReadFile(app_->DataDir() / "PlayerHash.txt").find("S_3 : Scene Completed"), std::string::npos);
   EXPECT_TRUE(engine().log().Contains("The scene is being destroyed"));
+}
+
+TEST_F(PuzzlePlay, TheLastPuzzleThatAlsoEndsTheSessionLeadsToPlaytime) {
+  WriteContent(Bundle(2));
+  StartApp();
+  Global::numPuzzlesInSession = 2;
+  EnterTheme(0);
+  SolveAndWaitForNext();
+  SolveCurrent();
+  const double t0 = completedAt_.back();
+  StepTo(t0 + 0.3);
+  EXPECT_TRUE(StarOn(2));
+  StepTo(t0 + 7.4);
+  EXPECT_EQ(world().CurrentScreen(), "Transition_Start-Playtime");
+  EXPECT_EQ(engine().settings().GetInt("nBundleIndex1", 0), 1);
+  EXPECT_EQ(engine().settings().GetInt("LastPuzzleSolvedInTheme0", -1), 1);
+  EXPECT_EQ(Global::puzzleNumInThisSession, 0);
 }
 
 TEST_F(PuzzlePlay, ResumePointAndStarsSurviveLeavingAndRestarting) {
