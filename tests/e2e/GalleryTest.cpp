@@ -73,6 +73,9 @@ TEST_F(GalleryTest, OpensOnThePageOfTheCurrentPuzzleWithNumbersAndStatusIcons) {
   PlayerHash::SetString(SceneName(14), "Scene 3stars");
   PlayerHash::SetString(SceneName(15), "scene completed");  // exact match only
   PlayerHash::SetString(SceneName(16), "Scene 5stars");
+  PlayerHash::SetString(SceneName(18), "Scene 2stars");
+  PlayerHash::SetString(SceneName(19), "Scene 4stars");
+  PlayerHash::SetString(SceneName(20), "Scene 3 stars");
   PlayerHash::SetString(SceneName(0), "Scene 1stars");
   Global::m_nCurrentSceneIndex = 12;
   OpenOnCurrentList();
@@ -82,8 +85,10 @@ TEST_F(GalleryTest, OpensOnThePageOfTheCurrentPuzzleWithNumbersAndStatusIcons) {
   EXPECT_EQ(Number(12), "24");
   const std::vector<std::string> page2 = {"imagePuzzleStatusSolved",       "imagePuzzleStatusInProgress",
                                           "imagePuzzleStatusSolved3Stars", "",
-                                          "imagePuzzleStatusSolved5Stars", ""};
-  for (int slot = 1; slot <= 6; ++slot) EXPECT_EQ(Status(slot), page2[slot - 1]) << slot;
+                                          "imagePuzzleStatusSolved5Stars", "",
+                                          "imagePuzzleStatusSolved2Stars", "imagePuzzleStatusSolved4Stars",
+                                          ""};
+  for (int slot = 1; slot <= 9; ++slot) EXPECT_EQ(Status(slot), page2[slot - 1]) << slot;
   // Each thumbnail shows its own puzzle's picture.
   auto* picture = Thumbnail(1)->GetComponent<engine::UiImage>();
   ASSERT_TRUE(picture->texture);

@@ -110,6 +110,8 @@ TEST_F(RegistrationTest, NextStoresTheTypedAnswersAndTheGenderAndGoesHome) {
       const std::string other = chosen == "ButtonBoy" ? "ButtonGirl" : "ButtonBoy";
       EXPECT_FALSE(world().FindAny(chosen)->GetComponent<engine::UiSelectable>()->Interactable());
       EXPECT_TRUE(world().FindAny(other)->GetComponent<engine::UiSelectable>()->Interactable());
+      EXPECT_TRUE(world().FindAny(chosen)->FindChild("Chosen")->ActiveSelf());
+      EXPECT_FALSE(world().FindAny(other)->FindChild("Chosen")->ActiveSelf());
     }
     Tap("ButtonNext");
     app_->Step();
