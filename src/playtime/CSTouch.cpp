@@ -50,7 +50,14 @@ void CSTouch::Swipe() {
   const engine::Touch& t = touches.front();
   if (t.phase == engine::TouchPhase::Began) {
     startPos = t.position.x;
+    swipeFinger_ = t.id;
+  } else if (t.phase == engine::TouchPhase::Canceled) {
+    swipeFinger_.reset();
   } else if (t.phase == engine::TouchPhase::Ended) {
+    // Measured only from this finger's own start, never from an earlier touch's.
+    const bool seenBeginning = swipeFinger_ == t.id;
+    swipeFinger_.reset();
+    if (!seenBeginning) return;
     const float d = t.position.x - startPos;
     const float half = static_cast<float>(halfScreenWidth);
     if (d > half || d < -half) world().LoadScreen("Puzzles");

@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <optional>
+
 #include "engine/Component.h"
 
 // The Playtime screen's touch handler: a tap bursts the burstable object under
@@ -14,4 +17,7 @@ class CSTouch : public engine::Component {
  private:
   void Tap();
   void Swipe();
+  // The finger whose beginning was seen as the first touch; one that comes
+  // and goes within a single frame never is, and is a tap.
+  std::optional<int64_t> swipeFinger_;
 };

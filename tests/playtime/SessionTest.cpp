@@ -109,15 +109,19 @@ TEST_F(PlaytimeTest, AllBurstAndSpawnersDoneEndsThreeSecondsAfterTheQuietCount) 
 TEST_F(PlaytimeTest, SafetyCheckPassesWithFewObjectsLeftAndKeepsFailingWithMany) {
   struct Case {
     int visible;
+    int spawned;
     bool ends;
     std::string line;
   };
-  // 10 spawned; the visible count stays put after the first check.
-  for (const Case& c : {Case{3, true, "numObjectsBurstedInLastCycle=0; percObjectsNotBurst=30%"},
-                       Case{5, false, "numObjectsBurstedInLastCycle=0; percObjectsNotBurst=50%"}}) {
-    SCOPED_TRACE(c.visible);
+  // The visible count stays put after the first check; 40% still passes, and
+  // nothing spawned at all counts as 0%.
+  for (const Case& c : {Case{3, 10, true, "numObjectsBurstedInLastCycle=0; percObjectsNotBurst=30%"},
+                       Case{4, 10, true, "numObjectsBurstedInLastCycle=0; percObjectsNotBurst=40%"},
+                       Case{5, 10, false, "numObjectsBurstedInLastCycle=0; percObjectsNotBurst=50%"},
+                       Case{2, 0, true, "numObjectsBurstedInLastCycle=0; percObjectsNotBurst=0%"}}) {
+    SCOPED_TRACE(std::to_string(c.visible) + " of " + std::to_string(c.spawned));
     Start();
-    CSPlayTimeGlobals::nTotalSrawned = 10;
+    CSPlayTimeGlobals::nTotalSrawned = c.spawned;
     const double t0 = LoadObjects("StillPlaytime", SessionScreen(c.visible));
     // First check at 103 s sees the drop from 0 to the visible count as bursts.
     StepTo(t0 + 103 + kFrame);

@@ -122,6 +122,35 @@ TEST_F(PlaytimeTest, SecondFingerDoesNotSwipe) {
   app_->Touch(0, engine::TouchPhase::Ended, app_->ToDesign({520, 100}));
   app_->Step();
   EXPECT_EQ(world().CurrentScreen(), "SwipePlaytime");
+  // The second finger, left alone once the first has lifted, still does not count.
+  app_->Touch(0, engine::TouchPhase::Began, app_->ToDesign({100, 100}));
+  app_->Step();
+  app_->Touch(1, engine::TouchPhase::Began, app_->ToDesign({150, 300}));
+  app_->Step();
+  app_->Touch(0, engine::TouchPhase::Ended, app_->ToDesign({110, 100}));
+  app_->Step();
+  app_->Touch(1, engine::TouchPhase::Moved, app_->ToDesign({700, 300}));
+  app_->Step();
+  app_->Touch(1, engine::TouchPhase::Ended, app_->ToDesign({1000, 300}));
+  app_->Step();
+  EXPECT_EQ(world().CurrentScreen(), "SwipePlaytime");
+}
+
+TEST_F(PlaytimeTest, FingerThatComesAndGoesWithinOneFrameIsATapNotASwipe) {
+  LoadObjects("SwipePlaytime", Screen({Bubble("Far", {12, 0, 0}, kBurst)}));
+  app_->Step();
+  // An earlier touch far to the left, then a quick tap on the bubble on the right.
+  app_->Touch(0, engine::TouchPhase::Began, app_->ToDesign({20, 100}));
+  app_->Step();
+  app_->Touch(0, engine::TouchPhase::Ended, app_->ToDesign({30, 100}));
+  app_->Step();
+  const glm::vec2 at = DesignOf({12, 0, 0});
+  ASSERT_GT(app_->ToScreen(at).x - 20.0f, 512.0f);
+  app_->Touch(0, engine::TouchPhase::Began, at);
+  app_->Touch(0, engine::TouchPhase::Ended, at);
+  app_->Step(2);
+  EXPECT_EQ(world().CurrentScreen(), "SwipePlaytime");
+  EXPECT_EQ(world().Find("Far"), nullptr);
 }
 
 }  // namespace
