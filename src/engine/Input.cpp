@@ -160,7 +160,9 @@ void Input::PreUpdate() {
         const int64_t id = static_cast<int64_t>(e.tfinger.fingerId);
         const glm::vec2 p = FromNormalized(e.tfinger.x, e.tfinger.y);
         const int pid = static_cast<int>(id) + 1;
+        const bool known = fingers_.count(id) > 0;
         auto& t = fingers_[id];
+        if (!known) t.began = ++touchesBegun_;
         const bool fresh = !lastFingerPos_.count(id);
         t.id = id;
         t.delta = fresh ? glm::vec2(0.0f) : p - lastFingerPos_[id];
@@ -192,6 +194,8 @@ void Input::PreUpdate() {
   }
   touches_.clear();
   for (auto& [_, t] : fingers_) touches_.push_back(t);
+  // The first touch is the earliest finger still listed, whatever its id.
+  std::sort(touches_.begin(), touches_.end(), [](const Touch& a, const Touch& b) { return a.began < b.began; });
 }
 
 void Input::CancelFingers() {

@@ -21,6 +21,7 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
   glm::vec2 position{0.0f};
   glm::vec2 delta{0.0f};  // movement since the previous frame
+  uint64_t began = 0;     // touches are listed in the order they began
 };
 
 enum class PointerAction { Down, Move, Up };
@@ -109,6 +110,7 @@ class Input : public System {
   int pointerId_ = -1;  // who holds the pointer: -1 nobody, 0 the mouse, n finger n-1
   std::vector<PointerChange> changes_;
   std::map<int64_t, Touch> fingers_;
+  uint64_t touchesBegun_ = 0;
   std::map<int64_t, glm::vec2> lastFingerPos_;
   std::vector<Touch> touches_;
   glm::vec2 scroll_{0.0f};

@@ -127,10 +127,12 @@ TEST(TouchInput, FirstFingerIsThePointerAndTouchMadeMouseIsIgnored) {
   EXPECT_TRUE(in.PointerHeld());
   EXPECT_EQ(piece->Count("down"), 1u);
 
-  // A second finger is a touch, not a second pointer.
-  t->Touch(8, TouchPhase::Began, Design(3, 3));
+  // A second finger is a touch, not a second pointer; touches are listed in
+  // the order they began, whatever the finger ids.
+  t->Touch(3, TouchPhase::Began, Design(3, 3));
   t->Step();
   ASSERT_EQ(in.Touches().size(), 2u);
+  EXPECT_EQ(in.Touches()[0].id, 7);
   EXPECT_EQ(in.Touches()[0].phase, TouchPhase::Stationary);
   EXPECT_EQ(in.Touches()[1].phase, TouchPhase::Began);
   EXPECT_EQ(piece->Count("down"), 1u);
@@ -149,7 +151,7 @@ TEST(TouchInput, FirstFingerIsThePointerAndTouchMadeMouseIsIgnored) {
   EXPECT_EQ(piece->Count("up"), 1u);
   t->Step();
   ASSERT_EQ(in.Touches().size(), 1u);  // the ended finger is gone
-  EXPECT_EQ(in.Touches()[0].id, 8);
+  EXPECT_EQ(in.Touches()[0].id, 3);
 }
 
 TEST(TouchInput, MouseStillWorksAndTextAndKeysArrive) {
