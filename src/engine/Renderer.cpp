@@ -1,5 +1,7 @@
 #include "engine/Renderer.h"
 
+#include <cstring>
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -28,6 +30,9 @@ bool AllOpaque(SDL_Surface* s) {
   }
   return true;
 }
+
+// Pictures up to this size keep a copy of their texels when drawing in software.
+constexpr int kCpuCopyMaxPixels = 256 * 256;
 
 void LogError(const std::string& text) {
   if (Engine::Exists()) Engine::Get().log().Error(text);
@@ -63,6 +68,18 @@ TexturePtr Renderer::CreateTexture(SDL_Surface* surface, const std::string& name
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   auto tex = std::make_shared<Texture>(t, surface->w, surface->h, name);
   tex->SetOpaque(AllOpaque(surface));
+  if (softTarget_ && surface->w * surface->h <= kCpuCopyMaxPixels) {
+    if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0)) {
+      std::vector<uint32_t> px(static_cast<size_t>(argb->w) * static_cast<size_t>(argb->h));
+      for (int y = 0; y < argb->h; ++y) {
+        std::memcpy(&px[static_cast<size_t>(y) * static_cast<size_t>(argb->w)],
+                    static_cast<const uint8_t*>(argb->pixels) + static_cast<ptrdiff_t>(y) * argb->pitch,
+                    static_cast<size_t>(argb->w) * 4);
+      }
+      tex->SetCpuPixels(std::move(px));
+      SDL_FreeSurface(argb);
+    }
+  }
   return tex;
 }
 
@@ -166,6 +183,10 @@ void Renderer::DrawQueue(std::vector<Queued>& items, const Camera* camera, bool 
       const int flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (fy ? SDL_FLIP_VERTICAL : 0);
       if (it.rotation == 0.0f && flip == 0) {
         SDL_RenderCopyF(sdl_, t, whole ? nullptr : &src, &dst);
+      } else if (it.rotation != 0.0f &&
+                 DrawTurnedDirect(it, anchor, {center.x, center.y}, {w, h}, fx, fy,
+                                  clipping ? &clipRect : nullptr, blend == SDL_BLENDMODE_ADD)) {
+        // drawn straight into the target
       } else {
         SDL_RenderCopyExF(sdl_, t, whole ? nullptr : &src, &dst, -it.rotation, &center,
                           static_cast<SDL_RendererFlip>(flip));
@@ -226,6 +247,76 @@ bool Renderer::FillDirect(const SDL_FRect& dst, const SDL_Rect* clip, glm::vec4 
       const uint32_t rb = (((p & 0x00FF00FFu) * wd + srb) >> 8) & 0x00FF00FFu;
       const uint32_t ag = (((p >> 8) & 0x00FF00FFu) * wd + sag) & 0xFF00FF00u;
       row[x] = rb | ag;
+    }
+  }
+  if (SDL_MUSTLOCK(softTarget_)) SDL_UnlockSurface(softTarget_);
+  return true;
+}
+
+bool Renderer::DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 center, glm::vec2 size,
+                                bool fx, bool fy, const SDL_Rect* clip, bool additive) {
+  // SDL's software renderer turns a copy by building a rotated surface every
+  // time; for the many small turned pictures of an effect we sample directly.
+  if (!softTarget_ || softTarget_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  const std::vector<uint32_t>& tex = it.texture->CpuPixels();
+  const int tw = it.texture->Width(), th = it.texture->Height();
+  if (tex.empty() || tex.size() != static_cast<size_t>(tw) * static_cast<size_t>(th)) return false;
+  const bool whole = it.source.w <= 0 || it.source.h <= 0;
+  const int sx = whole ? 0 : std::clamp(it.source.x, 0, tw - 1), sy = whole ? 0 : std::clamp(it.source.y, 0, th - 1);
+  const int sw = whole ? tw : std::min(it.source.w, tw - sx), sh = whole ? th : std::min(it.source.h, th - sy);
+  if (sw <= 0 || sh <= 0) return false;
+
+  const float a = glm::radians(-it.rotation);
+  const float c = std::cos(a), s = std::sin(a);
+  float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+  const glm::vec2 corners[4] = {{0, 0}, {size.x, 0}, {size.x, size.y}, {0, size.y}};
+  for (const auto& k : corners) {
+    const glm::vec2 d = k - center;
+    const glm::vec2 p{anchor.x + d.x * c - d.y * s, anchor.y + d.x * s + d.y * c};
+    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+  }
+  SDL_Rect r{static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)), 0, 0};
+  r.w = static_cast<int>(std::ceil(maxX)) - r.x;
+  r.h = static_cast<int>(std::ceil(maxY)) - r.y;
+  const SDL_Rect bounds{0, 0, softTarget_->w, softTarget_->h};
+  if (!SDL_IntersectRect(&r, &bounds, &r)) return true;
+  if (clip && !SDL_IntersectRect(&r, clip, &r)) return true;
+
+  SDL_RenderFlush(sdl_);  // earlier queued draws land first
+  if (SDL_MUSTLOCK(softTarget_) && SDL_LockSurface(softTarget_) != 0) return false;
+  const uint32_t mr = ToByte(it.tint.r), mg = ToByte(it.tint.g), mb = ToByte(it.tint.b), ma = ToByte(it.tint.a);
+  const float su = static_cast<float>(sw) / size.x, sv = static_cast<float>(sh) / size.y;
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(softTarget_->pixels) +
+                                            static_cast<ptrdiff_t>(y) * softTarget_->pitch);
+    const float qy = static_cast<float>(y) + 0.5f - anchor.y;
+    for (int x = r.x; x < r.x + r.w; ++x) {
+      const float qx = static_cast<float>(x) + 0.5f - anchor.x;
+      const float lx = qx * c + qy * s + center.x, ly = -qx * s + qy * c + center.y;
+      if (lx < 0.0f || ly < 0.0f || lx >= size.x || ly >= size.y) continue;
+      int u = std::min(static_cast<int>(lx * su), sw - 1), v = std::min(static_cast<int>(ly * sv), sh - 1);
+      if (fx) u = sw - 1 - u;
+      if (fy) v = sh - 1 - v;
+      const uint32_t t = tex[static_cast<size_t>(sy + v) * static_cast<size_t>(tw) + static_cast<size_t>(sx + u)];
+      const uint32_t ta = ((t >> 24) * ma + 127) / 255;
+      if (ta == 0) continue;
+      const uint32_t tr = (((t >> 16) & 255u) * mr + 127) / 255, tg = (((t >> 8) & 255u) * mg + 127) / 255,
+                     tb = ((t & 255u) * mb + 127) / 255;
+      const uint32_t d = row[x];
+      uint32_t dr = (d >> 16) & 255u, dg = (d >> 8) & 255u, db = d & 255u, da = d >> 24;
+      if (additive) {
+        dr = std::min(255u, dr + (tr * ta + 127) / 255);
+        dg = std::min(255u, dg + (tg * ta + 127) / 255);
+        db = std::min(255u, db + (tb * ta + 127) / 255);
+      } else {
+        const uint32_t ia = 255u - ta;
+        dr = (tr * ta + dr * ia + 127) / 255;
+        dg = (tg * ta + dg * ia + 127) / 255;
+        db = (tb * ta + db * ia + 127) / 255;
+        da = ta + (da * ia + 127) / 255;
+      }
+      row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
     }
   }
   if (SDL_MUSTLOCK(softTarget_)) SDL_UnlockSurface(softTarget_);

@@ -107,6 +107,8 @@ class Renderer {
   };
   void DrawQueue(std::vector<Queued>& items, const Camera* camera, bool world);
   bool FillDirect(const SDL_FRect& dst, const SDL_Rect* clip, glm::vec4 tint, bool blend);
+  bool DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 center, glm::vec2 size, bool fx,
+                        bool fy, const SDL_Rect* clip, bool additive);
 
   SDL_Renderer* sdl_ = nullptr;
   SDL_Surface* softTarget_ = nullptr;

@@ -12,6 +12,8 @@ Texture::~Texture() { Destroy(); }
 void Texture::Destroy() {
   if (handle_) SDL_DestroyTexture(handle_);
   handle_ = nullptr;
+  cpuPixels_.clear();
+  cpuPixels_.shrink_to_fit();
 }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Texture;
 
@@ -29,6 +31,10 @@ class Texture {
 
   // For the renderer only.
   SDL_Texture* Handle() const { return handle_; }
+  // A copy of the texels (ARGB, row by row) kept for small pictures when
+  // drawing in software, where turned pictures are drawn by our own code.
+  const std::vector<uint32_t>& CpuPixels() const { return cpuPixels_; }
+  void SetCpuPixels(std::vector<uint32_t> pixels) { cpuPixels_ = std::move(pixels); }
 
  private:
   SDL_Texture* handle_ = nullptr;
@@ -36,6 +42,7 @@ class Texture {
   int height_ = 0;
   std::string name_;
   bool opaque_ = false;
+  std::vector<uint32_t> cpuPixels_;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

@@ -90,6 +90,48 @@ TEST(Drawing, ScreenItemsDrawOverTheWorldByLayer) {
   EXPECT_EQ(t->Pixel(512 + 150, 384), kGreen);
 }
 
+// Small turned pictures are drawn by our own sampler in software, large ones by
+// SDL; both must agree on which way a picture turns, mirrors and blends.
+TEST(Drawing, TurnedPicturesKeepOrientationMirrorAndTintWhateverTheirSize) {
+  struct Case {
+    int w, h;     // picture pixels (small: our sampler; large: SDL's)
+    float scale;  // so that both cover 3 × 0.6 units
+    bool flipX;
+  };
+  const Case cases[] = {{150, 30, 2.0f, false}, {150, 30, 2.0f, true}, {600, 120, 0.5f, false}, {600, 120, 0.5f, true}};
+  for (const Case& c : cases) {
+    auto t = AppWith([&](engine::TestApp& t, engine::World& w) {
+      // Left half red, right half blue, turned a quarter counter-clockwise.
+      std::vector<uint8_t> px(static_cast<size_t>(c.w) * static_cast<size_t>(c.h) * 4);
+      for (int y = 0; y < c.h; ++y) {
+        for (int x = 0; x < c.w; ++x) {
+          uint8_t* q = &px[(static_cast<size_t>(y) * static_cast<size_t>(c.w) + static_cast<size_t>(x)) * 4];
+          q[0] = x < c.w / 2 ? 255 : 0;
+          q[2] = x < c.w / 2 ? 0 : 255;
+          q[3] = 255;
+        }
+      }
+      engine::Object* o = Picture(w, "Turned", t.app().renderer().CreateTextureRGBA(px.data(), c.w, c.h, "two"), {0, 0, 0});
+      o->SetLocalScale({c.scale, c.scale, 1});
+      o->SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
+      auto* sr = o->GetComponent<engine::SpriteRenderer>();
+      sr->flipX = c.flipX;
+      sr->tint = {1, 1, 1, 0.5f};
+      Picture(w, "Under", Solid(t, 400, 400, kGreen), {0, 0, 1});
+    });
+    // 0.75 units above and below the centre; half the picture over green.
+    const glm::u8vec4 up = t->Pixel(512, 384 - 58), down = t->Pixel(512, 384 + 58);
+    const glm::u8vec4& blueOver = c.flipX ? down : up;
+    const glm::u8vec4& redOver = c.flipX ? up : down;
+    EXPECT_NEAR(blueOver.b, 128, 2) << c.w << " flip " << c.flipX;
+    EXPECT_NEAR(blueOver.g, 127, 2) << c.w << " flip " << c.flipX;
+    EXPECT_EQ(blueOver.r, 0) << c.w << " flip " << c.flipX;
+    EXPECT_NEAR(redOver.r, 128, 2) << c.w << " flip " << c.flipX;
+    EXPECT_EQ(redOver.b, 0) << c.w << " flip " << c.flipX;
+    EXPECT_EQ(t->Pixel(512 + 40, 384), kGreen) << c.w;  // 0.52 units beside: outside the turned picture
+  }
+}
+
 // Flat fills are blended straight into the headless target; they must match
 // ordinary alpha blending, keep to the clip and let later items draw over them.
 TEST(Drawing, FlatFillsBlendClipAndStayInOrder) {
