@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
+#include "engine/JsonRead.h"
 #include "engine/Object.h"
 #include "engine/Renderer.h"
 #include "engine/World.h"
@@ -13,13 +14,6 @@ namespace engine {
 namespace {
 constexpr glm::vec2 kFallbackScreen{1024.0f, 768.0f};
 
-glm::vec4 ReadColor(const nlohmann::json& v, glm::vec4 fallback) {
-  if (!v.is_array()) return fallback;
-  for (size_t i = 0; i < 4 && i < v.size(); ++i) {
-    if (v[i].is_number()) fallback[static_cast<int>(i)] = v[i].get<float>();
-  }
-  return fallback;
-}
 }  // namespace
 
 void Camera::Configure(const nlohmann::json& s) {

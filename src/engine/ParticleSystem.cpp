@@ -6,6 +6,7 @@
 
 #include "engine/Clock.h"
 #include "engine/Engine.h"
+#include "engine/JsonRead.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
@@ -15,18 +16,6 @@ namespace engine {
 
 namespace {
 constexpr int kMaxSubDepth = 4;  // sub-emitters of sub-emitters stop here
-
-glm::vec2 Pair(const nlohmann::json& v, glm::vec2 fallback) {
-  if (v.is_number()) return glm::vec2(v.get<float>());
-  if (v.is_array() && v.size() >= 2) return {v[0].get<float>(), v[1].get<float>()};
-  return fallback;
-}
-
-glm::vec4 Colour(const nlohmann::json& v) {
-  glm::vec4 c(1.0f);
-  for (size_t i = 0; i < 4 && i < v.size(); ++i) c[static_cast<int>(i)] = v[i].get<float>();
-  return c;
-}
 
 template <class T>
 T Keyed(const std::vector<T>& keys, float t, T fallback) {
@@ -57,24 +46,24 @@ void ReadConfig(EmitterConfig& c, const nlohmann::json& j, const std::string& wh
               : kind == "circle" ? EmitterConfig::Shape::Circle
                                  : EmitterConfig::Shape::Point;
     if (kind != "box" && kind != "circle" && kind != "point") log.Warning("particles: " + where + ": unknown shape " + kind);
-    if (auto v = s->find("size"); v != s->end()) c.boxSize = Pair(*v, c.boxSize);
+    if (auto v = s->find("size"); v != s->end()) c.boxSize = ReadPair(*v, c.boxSize);
     c.radius = s->value("radius", c.radius);
   }
-  if (auto v = j.find("lifetime"); v != j.end()) c.lifetime = Pair(*v, c.lifetime);
-  if (auto v = j.find("speed"); v != j.end()) c.speed = Pair(*v, c.speed);
+  if (auto v = j.find("lifetime"); v != j.end()) c.lifetime = ReadPair(*v, c.lifetime);
+  if (auto v = j.find("speed"); v != j.end()) c.speed = ReadPair(*v, c.speed);
   c.direction = j.value("direction", c.direction);
   c.spread = j.value("spread", c.spread);
-  if (auto v = j.find("gravity"); v != j.end()) c.gravity = Pair(*v, c.gravity);
+  if (auto v = j.find("gravity"); v != j.end()) c.gravity = ReadPair(*v, c.gravity);
   c.drag = j.value("drag", c.drag);
-  if (auto v = j.find("size"); v != j.end()) c.size = Pair(*v, c.size);
-  if (auto v = j.find("spin"); v != j.end()) c.spin = Pair(*v, c.spin);
+  if (auto v = j.find("size"); v != j.end()) c.size = ReadPair(*v, c.size);
+  if (auto v = j.find("spin"); v != j.end()) c.spin = ReadPair(*v, c.spin);
   if (auto v = j.find("startColors"); v != j.end() && v->is_array() && !v->empty()) {
     c.startColors.clear();
-    for (const auto& x : *v) c.startColors.push_back(Colour(x));
+    for (const auto& x : *v) c.startColors.push_back(ReadColor(x, glm::vec4(1.0f)));
   }
   if (auto v = j.find("colorOverLife"); v != j.end() && v->is_array()) {
     c.colorOverLife.clear();
-    for (const auto& x : *v) c.colorOverLife.push_back(Colour(x));
+    for (const auto& x : *v) c.colorOverLife.push_back(ReadColor(x, glm::vec4(1.0f)));
   }
   if (auto v = j.find("sizeOverLife"); v != j.end() && v->is_array()) {
     c.sizeOverLife.clear();

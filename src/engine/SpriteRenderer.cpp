@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
+#include "engine/JsonRead.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/TextureLoader.h"
@@ -18,9 +19,7 @@ void SpriteRenderer::Configure(const nlohmann::json& s) {
     pivot = {(*p)[0].get<float>(), (*p)[1].get<float>()};
   }
   pixelsPerUnit = s.value("pixelsPerUnit", pixelsPerUnit);
-  if (auto t = s.find("tint"); t != s.end() && t->is_array()) {
-    for (size_t i = 0; i < 4 && i < t->size(); ++i) tint[static_cast<int>(i)] = (*t)[i].get<float>();
-  }
+  tint = ReadColor(s, "tint", tint);
   flipX = s.value("flipX", flipX);
   flipY = s.value("flipY", flipY);
   sortOrder = s.value("sortOrder", sortOrder);

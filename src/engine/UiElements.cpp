@@ -8,6 +8,7 @@
 
 #include "engine/Clock.h"
 #include "engine/Engine.h"
+#include "engine/JsonRead.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/TextureLoader.h"
@@ -17,22 +18,6 @@
 namespace engine {
 
 namespace {
-glm::vec2 Vec2(const nlohmann::json& s, const char* key, glm::vec2 fallback) {
-  auto it = s.find(key);
-  if (it == s.end()) return fallback;
-  if (it->is_number()) return glm::vec2(it->get<float>());
-  if (it->is_array() && it->size() >= 2) return {(*it)[0].get<float>(), (*it)[1].get<float>()};
-  return fallback;
-}
-
-glm::vec4 Vec4(const nlohmann::json& s, const char* key, glm::vec4 fallback) {
-  auto it = s.find(key);
-  if (it == s.end() || !it->is_array()) return fallback;
-  glm::vec4 c = fallback;
-  for (size_t i = 0; i < 4 && i < it->size(); ++i) c[static_cast<int>(i)] = (*it)[i].get<float>();
-  return c;
-}
-
 Object* ChildNamed(const Object& o, const char* name) { return o.FindChild(name); }
 
 // Removes the last UTF-8 character.
@@ -144,11 +129,11 @@ void UiCanvas::Draw(Renderer& renderer) {
 
 void UiRect::Configure(const nlohmann::json& s) {
   Component::Configure(s);
-  anchorMin = Vec2(s, "anchorMin", anchorMin);
-  anchorMax = Vec2(s, "anchorMax", anchorMax);
-  offsetMin = Vec2(s, "offsetMin", offsetMin);
-  offsetMax = Vec2(s, "offsetMax", offsetMax);
-  pivot = Vec2(s, "pivot", pivot);
+  anchorMin = ReadPair(s, "anchorMin", anchorMin);
+  anchorMax = ReadPair(s, "anchorMax", anchorMax);
+  offsetMin = ReadPair(s, "offsetMin", offsetMin);
+  offsetMax = ReadPair(s, "offsetMax", offsetMax);
+  pivot = ReadPair(s, "pivot", pivot);
   rotation = s.value("rotation", rotation);
   raycast = s.value("raycast", raycast);
 }
@@ -158,7 +143,7 @@ void UiRect::Configure(const nlohmann::json& s) {
 void UiImage::Configure(const nlohmann::json& s) {
   Component::Configure(s);
   picture_ = s.value("picture", picture_);
-  color = Vec4(s, "color", color);
+  color = ReadColor(s, "color", color);
   preserveAspect = s.value("preserveAspect", preserveAspect);
   if (auto m = s.find("material"); m != s.end() && m->is_object()) {
     material = std::make_shared<UiMaterial>();
@@ -243,7 +228,7 @@ void UiText::Configure(const nlohmann::json& s) {
   Component::Configure(s);
   text_ = s.value("text", text_);
   size = s.value("size", size);
-  color = Vec4(s, "color", color);
+  color = ReadColor(s, "color", color);
   const std::string a = s.value("align", std::string());
   if (a == "left") align = TextAlign::Left;
   if (a == "center") align = TextAlign::Center;
@@ -283,9 +268,9 @@ void UiSlider::Configure(const nlohmann::json& s) {
   UiSelectable::Configure(s);
   value_ = std::clamp(s.value("value", value_), 0.0f, 1.0f);
   onValueChanged = s.value("onValueChanged", onValueChanged);
-  trackColor = Vec4(s, "trackColor", trackColor);
-  fillColor = Vec4(s, "fillColor", fillColor);
-  knobColor = Vec4(s, "knobColor", knobColor);
+  trackColor = ReadColor(s, "trackColor", trackColor);
+  fillColor = ReadColor(s, "fillColor", fillColor);
+  knobColor = ReadColor(s, "knobColor", knobColor);
 }
 
 void UiSlider::Arrange() {
@@ -335,7 +320,7 @@ void UiToggle::Configure(const nlohmann::json& s) {
   UiSelectable::Configure(s);
   isOn_ = s.value("isOn", isOn_);
   onValueChanged = s.value("onValueChanged", onValueChanged);
-  markColor = Vec4(s, "markColor", markColor);
+  markColor = ReadColor(s, "markColor", markColor);
 }
 
 void UiToggle::Arrange() {
@@ -370,8 +355,8 @@ void UiInputField::Configure(const nlohmann::json& s) {
   onEndEdit = s.value("onEndEdit", onEndEdit);
   onValueChanged = s.value("onValueChanged", onValueChanged);
   size = s.value("size", size);
-  color = Vec4(s, "color", color);
-  placeholderColor = Vec4(s, "placeholderColor", placeholderColor);
+  color = ReadColor(s, "color", color);
+  placeholderColor = ReadColor(s, "placeholderColor", placeholderColor);
   characterLimit = s.value("characterLimit", characterLimit);
 }
 

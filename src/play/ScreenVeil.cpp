@@ -3,13 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Camera.h"
+#include "engine/JsonRead.h"
 #include "engine/Object.h"
 
 void ScreenVeil::Configure(const nlohmann::json& settings) {
   Component::Configure(settings);
-  if (auto c = settings.find("color"); c != settings.end() && c->is_array()) {
-    for (size_t i = 0; i < 4 && i < c->size(); ++i) color[static_cast<int>(i)] = (*c)[i].get<float>();
-  }
+  color = engine::ReadColor(settings, "color", color);
 }
 
 void ScreenVeil::Draw(engine::Renderer& renderer) {

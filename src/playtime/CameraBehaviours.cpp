@@ -8,6 +8,7 @@
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/JsonRead.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
@@ -25,9 +26,7 @@ void CameraRay::Configure(const nlohmann::json& s) {
   targetName_ = s.value("targetObject", targetName_);
   distRay = s.value("distRay", distRay);
   useComputedDistRay = s.value("useComputedDistRay", useComputedDistRay);
-  if (auto it = s.find("replaceMat"); it != s.end() && it->is_array()) {
-    for (size_t i = 0; i < 4 && i < it->size(); ++i) replaceMat[static_cast<int>(i)] = (*it)[i].get<float>();
-  }
+  replaceMat = engine::ReadColor(s, "replaceMat", replaceMat);
 }
 
 void CameraRay::Awake() {
