@@ -45,6 +45,8 @@ void Global::Reset() {
   bSoundOn = true;
   bWasLoaded = false;
   calculatorActionType = 0;
+  calculatorWrongInARow = 0;
+  calculatorRefusedUntil = -1.0;
   smilikPuzzleFinishedTypeCounter = 1;
   ScXGlobal = 1.0f;
   ScYGlobal = 1.0f;

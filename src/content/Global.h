@@ -42,6 +42,10 @@ class Global {
   static inline bool bSoundOn = true;
   static inline bool bWasLoaded = false;
   static inline int calculatorActionType = 0;
+  // The gate's wrong answers in a row and the game time until which it refuses
+  // answers; kept here so that another screen's gate refuses as well.
+  static inline int calculatorWrongInARow = 0;
+  static inline double calculatorRefusedUntil = -1.0;
   static inline int smilikPuzzleFinishedTypeCounter = 1;
   static inline float ScXGlobal = 1.0f;
   static inline float ScYGlobal = 1.0f;

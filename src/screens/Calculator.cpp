@@ -1,9 +1,12 @@
 #include "screens/Calculator.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "content/Global.h"
+#include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
@@ -29,6 +32,7 @@ void Calculator::Awake() {
   calcTextQuestion = find(questionTextName_);
   TextIncorrect = find("TextIncorrect");
   TextActionCall = find("TextActionCall");
+  incorrectText_ = ui_switch::GetText(TextIncorrect);
   if (!calcInputText || !calcTextQuestion) {
     engine().log().Warning("Calculator: missing text controls \"" + inputTextName_ + "\" / \"" +
                            questionTextName_ + "\"");
@@ -41,38 +45,80 @@ void Calculator::Start() {
   if (TextIncorrect) TextIncorrect->SetActive(false);
   if (TextActionCall) TextActionCall->SetActive(true);
   GenerateNewQuestion();
+  if (Refusing()) ShowRefusal();
 }
 
-std::pair<int, int> Calculator::Factors(int a, int b) {
-  const bool low = b <= 4;
-  switch (a) {
-    case 0: case 3: case 9: return {3, low ? 5 : 4};
-    case 1: return {4, 4};
-    case 2: case 5: case 10: return {5, low ? 3 : 5};
-    case 4: return {4, low ? 4 : 3};
-    case 6: return {3, low ? 4 : 5};
-    case 7: return {4, low ? 3 : 4};
-    case 8: return {5, low ? 5 : 3};
-    default: return {3, 5};  // a draw outside 0 … 10 cannot happen
+void Calculator::Update() {
+  if (shownSeconds_ < 0) return;
+  if (Refusing()) {
+    ShowRefusal();  // counts the seconds down
+  } else {
+    EndRefusal();
   }
+}
+
+const std::vector<int>& Calculator::Answers() {
+  static const std::vector<int> answers = [] {
+    std::vector<int> list;
+    for (int p = 10; p <= 99; ++p) {
+      if (p % 10 != 0 && !FactorPairs(p).empty()) list.push_back(p);
+    }
+    return list;
+  }();
+  return answers;
+}
+
+std::vector<std::pair<int, int>> Calculator::FactorPairs(int answer) {
+  std::vector<std::pair<int, int>> pairs;
+  for (int first = 2; first <= 9; ++first) {
+    if (answer % first == 0 && answer / first >= 2 && answer / first <= 9) {
+      pairs.emplace_back(first, answer / first);
+    }
+  }
+  return pairs;
+}
+
+bool Calculator::Refusing() const {
+  return engine().clock().TimeExact() < Global::calculatorRefusedUntil;
+}
+
+void Calculator::ShowRefusal() {
+  const int seconds = static_cast<int>(
+      std::ceil(Global::calculatorRefusedUntil - engine().clock().TimeExact()));
+  if (seconds == shownSeconds_) return;
+  shownSeconds_ = seconds;
+  char text[96];
+  std::snprintf(text, sizeof text, kRefusalText, seconds);
+  ui_switch::SetText(TextIncorrect, text);
+  if (TextActionCall) TextActionCall->SetActive(false);
+  if (TextIncorrect) TextIncorrect->SetActive(true);
+}
+
+void Calculator::EndRefusal() {
+  shownSeconds_ = -1;
+  Global::calculatorWrongInARow = 0;
+  ui_switch::SetText(TextIncorrect, incorrectText_);
+  if (TextIncorrect) TextIncorrect->SetActive(false);
+  if (TextActionCall) TextActionCall->SetActive(true);
+  GenerateNewQuestion();
 }
 
 void Calculator::GenerateNewQuestion() {
   calcInput.clear();
   ui_switch::SetText(calcInputText, "");
+  // The answer first, each equally likely, so no answer is a better guess than another.
   auto& random = engine().random();
-  const float r1 = random.Value();
-  const float r2 = random.Value();
-  const int a = static_cast<int>(r1 * 10.0f);
-  const int b = static_cast<int>(r2 * 10.0f);
-  const auto [first, second] = Factors(a, b);
+  const auto& answers = Answers();
+  const int answer = answers[static_cast<size_t>(random.Range(0, static_cast<int>(answers.size())))];
+  const auto pairs = FactorPairs(answer);
+  const auto [first, second] = pairs[static_cast<size_t>(random.Range(0, static_cast<int>(pairs.size())))];
   correctAnswer = first * second;
   ui_switch::SetText(calcTextQuestion,
                      std::to_string(first) + " x " + std::to_string(second) + " = ");
 }
 
 void Calculator::OnButton(int k) {
-  if (k < 1 || k > 9) return;
+  if (k < 1 || k > 9 || Refusing()) return;
   calcInput += static_cast<char>('0' + k);
   UpdateCalcInputField();
 }
@@ -88,12 +134,22 @@ void Calculator::UpdateCalcInputField() {
   const bool right = ec == std::errc() && end == calcInput.data() + calcInput.size() &&
                      value == correctAnswer;
   if (!right) {
+    if (++Global::calculatorWrongInARow >= kWrongAnswersBeforeRefusal) {
+      engine().log().Info("Calculator: three wrong answers in a row; answers refused for 30 s");
+      Global::calculatorRefusedUntil = engine().clock().TimeExact() + kRefusalSeconds;
+      CancelInvoke("OnButtonCalculatorClose");
+      calcInput.clear();
+      ui_switch::SetText(calcInputText, "");
+      ShowRefusal();
+      return;
+    }
     if (TextActionCall) TextActionCall->SetActive(false);
     if (TextIncorrect) TextIncorrect->SetActive(true);
     Invoke("OnButtonCalculatorClose", kWrongAnswerCloseDelay);
     return;
   }
 
+  Global::calculatorWrongInARow = 0;
   OnButtonCalculatorClose();
   switch (Global::calculatorActionType) {
     case 0: KIPO_HomeScreen::ShowInformationScreen(); break;
@@ -111,6 +167,10 @@ void Calculator::OnButtonCalculatorClose() {
   if (TextIncorrect) TextIncorrect->SetActive(false);
   if (TextActionCall) TextActionCall->SetActive(true);
   GenerateNewQuestion();
+  if (Refusing()) {
+    shownSeconds_ = -1;
+    ShowRefusal();
+  }
 }
 
 void Calculator::EnableCanvas(const std::string& s, bool b) { ui_switch::EnableCanvas(world(), s, b); }

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/Component.h"
 
@@ -11,13 +12,19 @@ class Object;
 // The parental gate on "CanvasCalculator": a small multiplication question
 // answered on a keypad of the digits 1 to 9. A right answer closes the gate and
 // acts on Global::calculatorActionType; a wrong one warns and closes a second later.
+// Three wrong answers in a row make it refuse answers for half a minute, so a
+// child mashing keys does not get through.
 class Calculator : public engine::Component {
  public:
   static constexpr float kWrongAnswerCloseDelay = 1.0f;
+  static constexpr int kWrongAnswersBeforeRefusal = 3;
+  static constexpr double kRefusalSeconds = 30.0;
+  static constexpr const char* kRefusalText = "Too many wrong answers. Please wait %d s.";
 
   void Configure(const nlohmann::json& settings) override;
   void Awake() override;
   void Start() override;
+  void Update() override;
 
   void OnButton(int k);  // 1 … 9
   void OnButtonCalculatorClose();
@@ -25,8 +32,13 @@ class Calculator : public engine::Component {
   void UpdateCalcInputField();
   void EnableCanvas(const std::string& s, bool b);
 
-  // The two factors for the draws a and b (each 0 … 10).
-  static std::pair<int, int> Factors(int a, int b);
+  // Every answer the gate asks for: the two-digit products of two factors from
+  // 2 to 9 that the keypad can type (no digit 0), smallest first.
+  static const std::vector<int>& Answers();
+  // The factor pairs (first, second) of one of those answers.
+  static std::vector<std::pair<int, int>> FactorPairs(int answer);
+  // Answers are refused until the game time Global::calculatorRefusedUntil.
+  bool Refusing() const;
 
   engine::Object* calcInputText = nullptr;
   engine::Object* calcTextQuestion = nullptr;
@@ -36,6 +48,11 @@ class Calculator : public engine::Component {
   engine::Object* TextActionCall = nullptr;
 
  private:
+  void ShowRefusal();
+  void EndRefusal();
+
+  std::string incorrectText_;  // as laid out; the refusal borrows the control
+  int shownSeconds_ = -1;
   std::string inputTextName_ = "calcInputText";
   std::string questionTextName_ = "calcTextQuestion";
 };

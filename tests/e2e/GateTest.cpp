@@ -1,3 +1,4 @@
+#include <map>
 #include <regex>
 #include <string>
 
@@ -119,4 +120,91 @@ TEST_F(GateTest, MailAndWebButtonsOpenTheirLinksOnlyAfterARightAnswer) {
   Answer(Gate()->correctAnswer);
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[1], SupportLinks::kDefaultWebAddress);
+}
+
+TEST_F(GateTest, QuestionsAreSpreadEvenlyOverTheAnswers) {
+  StartHome();
+  std::map<int, int> seen;
+  const int rounds = 100 * static_cast<int>(Calculator::Answers().size());
+  for (int i = 0; i < rounds; ++i) {
+    Gate()->GenerateNewQuestion();
+    std::smatch m;
+    const std::string q = Question();
+    ASSERT_TRUE(std::regex_match(q, m, std::regex(R"(([2-9]) x ([2-9]) = )"))) << q;
+    ASSERT_EQ(std::stoi(m[1]) * std::stoi(m[2]), Gate()->correctAnswer);
+    ++seen[Gate()->correctAnswer];
+  }
+  EXPECT_EQ(seen.size(), Calculator::Answers().size());
+  for (auto [answer, n] : seen) EXPECT_TRUE(n > 50 && n < 150) << answer << " asked " << n << " times";
+}
+
+TEST_F(GateTest, ThreeWrongAnswersInARowRefuseAnswersForHalfAMinute) {
+  StartHome();
+  engine::Object* incorrect = world().FindAny("TextIncorrect");
+  const std::string laidOut = ui_switch::GetText(incorrect);
+  Tap("ButtonParents");
+  Answer(WrongAnswer());
+  app_->StepSeconds(1.1f);
+  ASSERT_FALSE(GateOpen());
+  // Mashing one key: "11", "111" and so on are each judged, and wrong.
+  Tap("ButtonParents");
+  Key(1);
+  Key(1);
+  EXPECT_EQ(ui_switch::GetText(incorrect), laidOut);
+  Key(1);
+  EXPECT_TRUE(incorrect->ActiveSelf());
+  EXPECT_EQ(ui_switch::GetText(incorrect), "Too many wrong answers. Please wait 30 s.");
+  EXPECT_FALSE(world().FindAny("TextActionCall")->ActiveSelf());
+  EXPECT_EQ(Shown(), "");
+
+  // It stays open with the message, and even the right answer is not taken.
+  app_->StepSeconds(2.0f);
+  EXPECT_TRUE(GateOpen());
+  EXPECT_EQ(ui_switch::GetText(incorrect), "Too many wrong answers. Please wait 28 s.");
+  Answer(Gate()->correctAnswer);
+  EXPECT_EQ(Shown(), "");
+  EXPECT_TRUE(GateOpen());
+  EXPECT_FALSE(CanvasDrawn("CanvasInfoModalWindow"));
+
+  // Closed and opened again, or on a new screen, it still refuses.
+  Tap("ButtonCalculatorClose");
+  EXPECT_FALSE(GateOpen());
+  ASSERT_TRUE(app_->LoadScreen("KIPO_Home"));
+  app_->Step(2);
+  incorrect = world().FindAny("TextIncorrect");
+  Tap("ButtonParents");
+  EXPECT_TRUE(incorrect->ActiveSelf());
+  EXPECT_NE(ui_switch::GetText(incorrect).find("Please wait"), std::string::npos);
+  Answer(Gate()->correctAnswer);
+  EXPECT_FALSE(CanvasDrawn("CanvasInfoModalWindow"));
+
+  // Half a minute after the third wrong answer it asks again, and takes answers.
+  app_->StepSeconds(28.5f);
+  EXPECT_FALSE(incorrect->ActiveSelf());
+  EXPECT_EQ(ui_switch::GetText(incorrect), laidOut);
+  EXPECT_TRUE(Find("TextActionCall") != nullptr);
+  Answer(Gate()->correctAnswer);
+  EXPECT_TRUE(CanvasDrawn("CanvasInfoModalWindow"));
+}
+
+TEST_F(GateTest, ARightAnswerStartsTheCountOfWrongOnesAgain) {
+  StartHome();
+  KIPO_HomeScreen::ShowInformationScreen();
+  app_->Step();
+  auto wrongThenClose = [&] {
+    Tap("ButtonMail");
+    Answer(WrongAnswer());
+    app_->StepSeconds(1.1f);
+    EXPECT_FALSE(GateOpen());
+  };
+  wrongThenClose();
+  wrongThenClose();
+  Tap("ButtonMail");
+  Answer(Gate()->correctAnswer);
+  EXPECT_EQ(app_->engine().platform().OpenedUrls().size(), 1u);
+  wrongThenClose();
+  wrongThenClose();
+  Tap("ButtonMail");
+  Answer(Gate()->correctAnswer);
+  EXPECT_EQ(app_->engine().platform().OpenedUrls().size(), 2u);
 }
