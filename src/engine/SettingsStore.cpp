@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "engine/FileUtil.h"
@@ -19,6 +21,12 @@ double ShortestDouble(float f) {
   double d = f;
   std::from_chars(buf, end, d);  // locale-free, unlike strtod
   return d;
+}
+
+// An int from a float without undefined behaviour: nullopt when out of range.
+std::optional<int> IntOf(float f) {
+  if (!(f > -2147483904.0f && f < 2147483648.0f)) return std::nullopt;  // also NaN
+  return static_cast<int>(f);
 }
 }  // namespace
 
@@ -39,11 +47,25 @@ void SettingsStore::LoadFile() {
       auto doc = nlohmann::json::parse(*text);
       if (!doc.is_object()) throw std::runtime_error("not a JSON object");
       std::map<std::string, Value> read;
+      std::map<std::string, std::string> kept;
       for (auto& [key, v] : doc.items()) {
         if (v.is_number_integer()) {
-          read[key] = v.get<int>();
+          const bool fits = v.is_number_unsigned()
+                                ? v.get<uint64_t>() <= uint64_t{std::numeric_limits<int>::max()}
+                                : v.get<int64_t>() >= std::numeric_limits<int>::min() &&
+                                      v.get<int64_t>() <= std::numeric_limits<int>::max();
+          if (fits) {
+            read[key] = static_cast<int>(v.get<int64_t>());
+          } else {
+            kept[key] = v.dump();
+          }
         } else if (v.is_number_float()) {
-          read[key] = v.get<float>();
+          const double d = v.get<double>();
+          if (std::fabs(d) <= std::numeric_limits<float>::max()) {
+            read[key] = static_cast<float>(d);
+          } else {
+            kept[key] = v.dump();
+          }
         } else if (v.is_string()) {
           read[key] = v.get<std::string>();
         } else {
@@ -51,7 +73,12 @@ void SettingsStore::LoadFile() {
           log_.Warning("settings: value of \"" + key + "\" is neither number nor text; ignored");
         }
       }
+      for (const auto& [key, text] : kept) {
+        log_.Warning("settings: \"" + key + "\" holds " + text.substr(0, 40) +
+                     ", out of range; read as absent and kept in the file");
+      }
       values_ = std::move(read);
+      kept_ = std::move(kept);
       return;
     } catch (const std::exception& e) {
       reason = e.what();
@@ -69,7 +96,7 @@ int SettingsStore::GetInt(const std::string& key, int fallback) const {
   auto it = values_.find(key);
   if (it == values_.end()) return fallback;
   if (auto p = std::get_if<int>(&it->second)) return *p;
-  if (auto f = std::get_if<float>(&it->second)) return static_cast<int>(*f);
+  if (auto f = std::get_if<float>(&it->second)) return IntOf(*f).value_or(fallback);
   return fallback;
 }
 
@@ -89,6 +116,7 @@ std::string SettingsStore::GetString(const std::string& key, const std::string& 
 }
 
 void SettingsStore::SetInt(const std::string& key, int value) {
+  kept_.erase(key);
   values_[key] = value;
   dirty_ = true;
 }
@@ -98,29 +126,36 @@ void SettingsStore::SetFloat(const std::string& key, float value) {
     log_.Warning("settings: \"" + key + "\" not set to a value that is not a finite number");
     return;
   }
+  kept_.erase(key);
   values_[key] = value;
   dirty_ = true;
 }
 void SettingsStore::SetString(const std::string& key, const std::string& value) {
+  kept_.erase(key);
   values_[key] = value;
   dirty_ = true;
 }
 bool SettingsStore::HasKey(const std::string& key) const { return values_.count(key) > 0; }
 void SettingsStore::DeleteKey(const std::string& key) {
   dirty_ |= values_.erase(key) > 0;
+  dirty_ |= kept_.erase(key) > 0;
 }
 void SettingsStore::DeleteAll() {
   values_.clear();
+  kept_.clear();
   dirty_ = true;
 }
 
 bool SettingsStore::Save() {
   nlohmann::json doc = nlohmann::json::object();
-  for (const auto& [key, v] : values_) {
-    if (auto f = std::get_if<float>(&v)) {
+  for (const auto& [key, text] : kept_) doc[key] = nlohmann::json::parse(text);
+  for (const auto& entry : values_) {
+    // Not a structured binding: clang 14 cannot capture one in the lambda.
+    const std::string& key = entry.first;
+    if (auto f = std::get_if<float>(&entry.second)) {
       doc[key] = ShortestDouble(*f);
     } else {
-      std::visit([&](const auto& x) { doc[key] = x; }, v);
+      std::visit([&](const auto& x) { doc[key] = x; }, entry.second);
     }
   }
   // Texts that are not valid UTF-8 (typed input) are written with U+FFFD

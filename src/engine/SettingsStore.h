@@ -32,6 +32,10 @@ class SettingsStore {
 
   const std::filesystem::path& File() const { return file_; }
   const std::map<std::string, Value>& Values() const { return values_; }
+  // Numbers in the file that fit none of the types (a float beyond the float
+  // range, an integer beyond int), as their JSON text: they read as absent
+  // but are written back unchanged until the key is set or deleted.
+  const std::map<std::string, std::string>& KeptNumbers() const { return kept_; }
 
  private:
   void LoadFile();
@@ -39,6 +43,7 @@ class SettingsStore {
   std::filesystem::path file_;
   Log& log_;
   std::map<std::string, Value> values_;
+  std::map<std::string, std::string> kept_;
   bool dirty_ = false;
 };
 

@@ -34,6 +34,7 @@ struct State {
   std::array<uint8_t, 8> bytes{};
   bool wasEncrypted = false;
   bool securityModeEnabled = false;
+  bool damaged = false;  // Deserialize met an entry it could not keep whole
 };
 
 State& S() {
@@ -72,15 +73,22 @@ std::vector<std::string> Split(const std::string& text, const std::string& sep, 
   return parts;
 }
 
-const char* TypeName(const PlayerHash::Value& v) {
+std::string TypeName(const PlayerHash::Value& v) {
   switch (v.index()) {
     case 0: return "System.String";
     case 1: return "System.Int32";
     case 2: return "System.Int64";
     case 3: return "System.Single";
     case 4: return "System.Boolean";
-    default: return std::get<PlayerHash::Unreadable>(v).typeName.c_str();
+    default: return std::get<PlayerHash::Unreadable>(v).typeName;
   }
+}
+
+// Log lines quote file content only this far.
+std::string Quote(const std::string& text) {
+  constexpr size_t kQuoted = 80;
+  if (text.size() <= kQuoted) return text;
+  return text.substr(0, kQuoted) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
 std::string FloatText(float f) {
@@ -180,6 +188,36 @@ bool HoldsValue(const std::string& key) {
   return it != S().prefsHashtable.end() && !std::holds_alternative<PlayerHash::Unreadable>(it->second);
 }
 
+// Reads a store file; nullopt with the reason when it is not a readable file
+// of a sane size (a store holds one short entry per puzzle).
+std::optional<std::string> ReadStoreFile(const std::string& file, std::string& why) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    why = "it is not a file";
+    return std::nullopt;
+  }
+  const auto size = std::filesystem::file_size(file, ec);
+  if (!ec && size > PlayerHash::kMaxFileBytes) {
+    why = "it has " + std::to_string(size) + " bytes, more than " + std::to_string(PlayerHash::kMaxFileBytes);
+    return std::nullopt;
+  }
+  auto text = engine::ReadWholeFile(file);
+  if (!text) why = "it cannot be read";
+  return text;
+}
+
+// Moves a file that is no store out of the way, so the next flush cannot overwrite it.
+void SetAside(const std::string& file, const std::string& why) {
+  const std::string aside = file + ".corrupt";
+  std::error_code ec;
+  std::filesystem::remove_all(aside, ec);
+  ec.clear();
+  std::filesystem::rename(file, aside, ec);
+  Log().Error(std::string(kLabel) + ": " + file + " is not a store (" + why + "); " +
+              (ec ? "setting it aside as " + aside + " failed (" + ec.message() + ")" : "kept as " + aside) +
+              ", starting without it");
+}
+
 }  // namespace
 
 void PlayerHash::EnsureLoaded() {
@@ -194,33 +232,54 @@ void PlayerHash::EnsureLoaded() {
   s.bytes = KeyBytes();
 
   std::error_code ec;
+  // The file that was read, when what it held could not all be read back.
+  std::string damagedFile;
+  std::string damagedText;
   if (std::filesystem::exists(s.secureFileName, ec)) {
-    auto text = engine::ReadWholeFile(s.secureFileName);
-    std::optional<std::string> plain = text ? Decrypt(*text) : std::nullopt;
+    std::string why;
+    auto text = ReadStoreFile(s.secureFileName, why);
+    // An empty file deciphers to nothing; it is not a store, and taking it for
+    // one would skip the plain file and overwrite it at the next flush.
+    std::optional<std::string> plain;
+    if (text && text->empty()) why = "it is empty";
+    else if (text && !(plain = Decrypt(*text))) why = "it cannot be deciphered";
     if (plain) {
       s.wasEncrypted = true;
       s.serializedInput = *plain;
+      damagedFile = s.secureFileName;
+      damagedText = *text;
     } else {
-      // Keep the unreadable file aside rather than overwrite it at the next flush.
-      const std::string aside = s.secureFileName + ".corrupt";
-      std::filesystem::rename(s.secureFileName, aside, ec);
-      engine.log().Error(std::string(kLabel) + ": " + s.secureFileName +
-                         " cannot be deciphered; kept as " + aside +
-                         (ec ? " failed (" + ec.message() + ")" : std::string()) +
-                         ", starting without it");
+      SetAside(s.secureFileName, why);
     }
   }
   if (!s.wasEncrypted && std::filesystem::exists(s.fileName, ec)) {
-    if (auto text = engine::ReadWholeFile(s.fileName)) {
+    std::string why;
+    if (auto text = ReadStoreFile(s.fileName, why)) {
       s.serializedInput = *text;
+      damagedFile = s.fileName;
+      damagedText = *text;
     } else {
-      engine.log().Error(std::string(kLabel) + ": cannot read " + s.fileName);
+      SetAside(s.fileName, why);
     }
   }
   if (!s.serializedInput.empty()) {
     if (s.serializedInput.back() == '\n') s.serializedInput.pop_back();
     if (!s.serializedInput.empty() && s.serializedInput.back() == '\r') s.serializedInput.pop_back();
+    s.damaged = false;
     Deserialize(s.serializedInput);
+    // Every entry that could be read is kept; the file as it was is kept
+    // beside it before anything overwrites it.
+    if (s.damaged) {
+      const std::string copy = damagedFile + ".corrupt";
+      std::string error;
+      if (engine::WriteFileAtomically(copy, damagedText, &error)) {
+        engine.log().Error(std::string(kLabel) + ": " + damagedFile +
+                           " is damaged; what could be read is kept, the file as it was in " + copy);
+      } else {
+        engine.log().Error(std::string(kLabel) + ": " + damagedFile + " is damaged; cannot keep a copy: " +
+                           error);
+      }
+    }
   }
   // Support mail and statistics carry this identifier.
   if (!HoldsValue(PlayerGUID)) {
@@ -252,8 +311,8 @@ const T* PlayerHash::Find(const std::string& key, const char* wanted) {
   auto it = S().prefsHashtable.find(key);
   if (it == S().prefsHashtable.end() || std::holds_alternative<Unreadable>(it->second)) return nullptr;
   if (auto p = std::get_if<T>(&it->second)) return p;
-  Log().Error(std::string(kLabel) + ": \"" + key + "\" holds a " + TypeName(it->second) + ", not a " +
-              wanted);
+  Log().Error(std::string(kLabel) + ": \"" + Quote(key) + "\" holds a " + Quote(TypeName(it->second)) +
+              ", not a " + wanted);
   return nullptr;
 }
 
@@ -369,8 +428,13 @@ std::string PlayerHash::Serialize() {
     out += kPartSeparator;
     out += EscapeNonSeperators(text, s.seperators);
     out += kPartSeparator;
-    out += TypeName(value);
+    // Only a type name read from the file can hold separators; escaped, it
+    // cannot split or join entries. Known names have nothing to escape.
+    out += EscapeNonSeperators(TypeName(value), s.seperators);
   }
+  // The reader drops one line end from the end of the file; an odd type name
+  // that ends the text with one of its own gets one to drop.
+  if (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out += "\r\n";
   s.serializedOutput = out;
   return out;
 }
@@ -383,14 +447,17 @@ void PlayerHash::Deserialize(const std::string& text) {
     if (parts.size() < 3) {
       Log().Warning(std::string(kLabel) + "::Deserialize() parameterContent has " +
                     std::to_string(parts.size()) + " elements; skipped");
+      s.damaged = true;
       continue;
     }
     const std::string key = DeEscapeNonSeperators(parts[0], s.seperators);
     const std::string value = DeEscapeNonSeperators(parts[1], s.seperators);
-    auto typed = GetTypeValue(parts[2], value);
+    const std::string typeName = DeEscapeNonSeperators(parts[2], s.seperators);
+    auto typed = GetTypeValue(typeName, value);
     // A later duplicate replaces an earlier one.
-    s.prefsHashtable[key] = typed ? std::move(*typed) : Value(Unreadable{parts[2], value});
+    s.prefsHashtable[key] = typed ? std::move(*typed) : Value(Unreadable{typeName, value});
     if (parts.size() > 3) {
+      s.damaged = true;
       Log().Warning(std::string(kLabel) + "::Deserialize() parameterContent has " +
                     std::to_string(parts.size()) + " elements");
     }
@@ -428,9 +495,9 @@ std::optional<PlayerHash::Value> PlayerHash::GetTypeValue(const std::string& typ
     if (EqualsIgnoreCase(value, "False")) result = false;
   } else {
     known = false;
-    Log().Error("Unsupported type: " + typeName);
+    Log().Error("Unsupported type: " + Quote(typeName));
   }
-  if (known && !result) Log().Error(std::string(kLabel) + ": \"" + value + "\" is not a " + typeName);
+  if (known && !result) Log().Error(std::string(kLabel) + ": \"" + Quote(value) + "\" is not a " + typeName);
   return result;
 }
 

@@ -35,6 +35,8 @@ class PlayerHash {
   // with the piece that wrote them.
   static constexpr const char* kDefaultKeyPiece = "Bt#7";
   static constexpr const char* kKeyPieceSetting = "PlayerHashKeyPiece";
+  // A store file larger than this is no store of ours: it is set aside unread.
+  static constexpr uintmax_t kMaxFileBytes = 4u << 20;
 
   static bool HasKey(const std::string& key);
   static void SetString(const std::string& key, const std::string& value);

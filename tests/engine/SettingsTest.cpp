@@ -107,6 +107,36 @@ TEST_F(SettingsTest, AStrayValueDoesNotCostTheOthers) {
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "settings.json.corrupt"));
 }
 
+// A float beyond the float range became infinity, was saved as null and lost;
+// a float beyond int read as an int was undefined behaviour.
+TEST_F(SettingsTest, OutOfRangeNumbersReadAsTheDefaultAndStayInTheFile) {
+  struct Case {
+    const char* number;
+    int asInt;
+    float asFloat;
+  };
+  const Case cases[] = {
+      {"1e39", -1, -1.0f},          {"-1e39", -1, -1.0f},   {"3e9", -1, 3e9f},
+      {"-3e9", -1, -3e9f},          {"3000000000", -1, -1.0f}, {"-2147483649", -1, -1.0f},
+      {"2147483647", 2147483647, 2147483647.0f}, {"-2.5", -2, -2.5f},
+  };
+  for (const Case& c : cases) {
+    engine_.reset();
+    std::ofstream(File(), std::ios::binary) << "{\"N\": " << c.number << "}";
+    Restart();
+    EXPECT_EQ(settings().GetInt("N", -1), c.asInt) << c.number;
+    EXPECT_EQ(settings().GetFloat("N", -1.0f), c.asFloat) << c.number;
+    settings().SetInt("Other", 1);
+    ASSERT_TRUE(settings().Save());
+    EXPECT_EQ(nlohmann::json::parse(FileText())["N"], nlohmann::json::parse(c.number)) << FileText();
+  }
+  // Setting the key replaces the kept number.
+  settings().SetInt("N", 4);
+  ASSERT_TRUE(settings().Save());
+  Restart();
+  EXPECT_EQ(settings().GetInt("N"), 4);
+}
+
 TEST_F(SettingsTest, ValuesJsonCannotHoldDoNotBreakTheFile) {
   settings().SetInt("Keep", 9);
   settings().SetFloat("Sound", 0.5f);

@@ -209,6 +209,7 @@ TEST_F(PlayerHashTest, DeleteAllLeavesAnEmptyFile) {
 }
 
 TEST_F(PlayerHashTest, AFailedFlushWarnsAndTriesAgainLater) {
+  EXPECT_FALSE(PlayerHash::HasKey("a"));  // loaded before the folder gets in the way
   std::filesystem::create_directories(DataFile("PlayerHash.txt") / "in-the-way");
   PlayerHash::SetInt("a", 1);
   PlayerHash::Flush();
@@ -310,6 +311,8 @@ TEST_F(PlayerHashTest, AnUnreadableEncipheredFileIsKeptAside) {
       {"QUJD", nullptr},  // Base64, but not whole cipher blocks
       {wrongKey, nullptr},
       {"%%%", "n : 5 : System.Int32"},
+      // Deciphering "" gave "", taken for an empty store: the plain file was skipped and overwritten.
+      {"", "n : 5 : System.Int32"},
   };
   for (const auto& k : cases) {
     std::filesystem::remove(DataFile("PlayerHash.txt"));
@@ -320,9 +323,98 @@ TEST_F(PlayerHashTest, AnUnreadableEncipheredFileIsKeptAside) {
     EXPECT_FALSE(PlayerHash::WasPreferenceFileEncrypted());
     EXPECT_FALSE(std::filesystem::exists(DataFile("AdvancedPlayerHash.txt")));
     EXPECT_EQ(ReadData("AdvancedPlayerHash.txt.corrupt"), k.cipher) << "nothing is lost";
-    EXPECT_TRUE(engine().log().Contains("cannot be deciphered"));
+    EXPECT_TRUE(engine().log().Contains("AdvancedPlayerHash.txt is not a store"));
     EXPECT_EQ(PlayerHash::GetInt("n"), k.plain ? 5 : 0) << k.cipher;
+    PlayerHash::Flush();
+    if (k.plain) {
+      EXPECT_NE(ReadData("PlayerHash.txt").find("n : 5 : System.Int32"), std::string::npos);
+    }
   }
+}
+
+TEST_F(PlayerHashTest, AFolderInPlaceOfTheEncipheredFileIsNoStore) {
+  const std::string plain = "n : 5 : System.Int32 ; PLAYER_GUID : id-1 : System.String";
+  WriteData("PlayerHash.txt", plain);
+  std::filesystem::create_directory(DataFile("AdvancedPlayerHash.txt"));
+  Restart();
+  EXPECT_FALSE(PlayerHash::WasPreferenceFileEncrypted());
+  EXPECT_EQ(PlayerHash::GetInt("n"), 5);
+  EXPECT_EQ(PlayerHash::GetString(PlayerHash::PlayerGUID), "id-1");
+  EXPECT_TRUE(std::filesystem::is_directory(DataFile("AdvancedPlayerHash.txt.corrupt")));
+  EXPECT_TRUE(engine().log().Contains("AdvancedPlayerHash.txt is not a store (it is not a file)"));
+  PlayerHash::SetInt("m", 1);
+  PlayerHash::Flush();
+  EXPECT_NE(ReadData("PlayerHash.txt").find("PLAYER_GUID : id-1"), std::string::npos);
+}
+
+// A damaged file was overwritten at the first flush with no copy kept.
+TEST_F(PlayerHashTest, ADamagedFileIsKeptAsItWasAndItsReadableEntriesStay) {
+  const struct {
+    std::string text;
+    bool keepsN;
+  } cases[] = {
+      {"\x01\x02 binary garbage \xff", false},
+      {"n : 5 : System.Int32 ; half an entry", true},
+      {"a : b : System.String : extra ; n : 5 : System.Int32", true},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(DataFile("PlayerHash.txt.corrupt"));
+    WriteData("PlayerHash.txt", c.text);
+    Restart();
+    EXPECT_EQ(PlayerHash::GetInt("n"), c.keepsN ? 5 : 0) << c.text;
+    EXPECT_EQ(ReadData("PlayerHash.txt.corrupt"), c.text);
+    EXPECT_TRUE(engine().log().Contains("PlayerHash.txt is damaged")) << c.text;
+    PlayerHash::Flush();
+    EXPECT_EQ(ReadData("PlayerHash.txt.corrupt"), c.text);
+  }
+  // A sound file leaves no copy.
+  std::filesystem::remove(DataFile("PlayerHash.txt.corrupt"));
+  WriteData("PlayerHash.txt", "n : 5 : System.Int32 ; odd : 1 : System.Decimal");
+  Restart();
+  EXPECT_FALSE(std::filesystem::exists(DataFile("PlayerHash.txt.corrupt")));
+}
+
+// Unknown type names were written back unescaped and cut at a NUL byte: the
+// next run read a junk key "; PLAYER_GUID" and lost the identifier.
+TEST_F(PlayerHashTest, OddTypeNamesSurviveLoadFlushLoad) {
+  const std::string cases[] = {
+      " :  : ;",
+      std::string("k : v : X\0Y", 11),
+      "k : v : a\\\\b\\: c",
+      "k : v : X\n\n",        // the reader drops one line feed; "X\n" is left
+      "k : v : X\r\n\r\n",
+  };
+  for (const std::string& odd : cases) {
+    WriteData("PlayerHash.txt", "PLAYER_GUID : id-1 : System.String ; " + odd);
+    Restart();
+    const auto first = PlayerHash::Table();
+    ASSERT_EQ(first.size(), 2u) << odd;
+    for (int run = 0; run < 2; ++run) {
+      PlayerHash::SetString(PlayerHash::PlayerGUID, "id-1");  // marks the table changed
+      PlayerHash::Flush();
+      Restart();
+      EXPECT_EQ(PlayerHash::Table(), first) << odd << " run " << run << ": " << ReadData("PlayerHash.txt");
+    }
+    EXPECT_EQ(PlayerHash::GetString(PlayerHash::PlayerGUID), "id-1");
+  }
+}
+
+TEST_F(PlayerHashTest, AnOversizedFileIsSetAsideUnreadAndLogLinesStayShort) {
+  const std::string big = "n : 5 : System.Int32 ; x : " + std::string(PlayerHash::kMaxFileBytes, 'x') +
+                          " : System.String";
+  WriteData("PlayerHash.txt", big);
+  Restart();
+  EXPECT_EQ(PlayerHash::GetInt("n"), 0);
+  EXPECT_EQ(std::filesystem::file_size(DataFile("PlayerHash.txt.corrupt")), big.size());
+  EXPECT_TRUE(engine().log().Contains("PlayerHash.txt is not a store (it has " + std::to_string(big.size()) +
+                                      " bytes, more than 4194304)"));
+
+  // Under the limit, a huge type name is quoted, not copied, into the log.
+  WriteData("PlayerHash.txt", "n : 5 : " + std::string(1'000'000, 'T'));
+  Restart();
+  EXPECT_FALSE(PlayerHash::HasKey("x"));
+  EXPECT_TRUE(engine().log().Contains("Unsupported type: TTT"));
+  for (const auto& line : engine().log().Lines()) EXPECT_LT(line.text.size(), 600u);
 }
 
 }  // namespace
