@@ -32,7 +32,23 @@ void Global::EnsureStarted() {
     ScXGlobal = m_irSceneContainer->ScXGlobal;
     ScYGlobal = m_irSceneContainer->ScYGlobal;
   }
+  // The parent's choice holds across runs; anything else keeps the start value.
+  auto& settings = engine.settings();
+  if (settings.HasKey(NUM_PUZZLES_IN_SESSION_KEY)) {
+    const int stored = settings.GetInt(NUM_PUZZLES_IN_SESSION_KEY, 0);
+    for (int n : SESSION_LENGTHS) {
+      if (n == stored) numPuzzlesInSession = n;
+    }
+  }
   Init();
+}
+
+bool Global::IsCompletedStatus(const std::string& status) {
+  for (const std::string* s : {&SCENESTATUS_SOLVED, &SCENESTATUS_5STARS, &SCENESTATUS_4STARS, &SCENESTATUS_3STARS,
+                               &SCENESTATUS_2STARS, &SCENESTATUS_1STARS}) {
+    if (status == *s) return true;
+  }
+  return false;
 }
 
 void Global::Reset() {
@@ -83,8 +99,9 @@ void Global::SetCurrentSceneIndex() {
   EnsureStarted();
   const std::string key = "LastPuzzleSolvedInTheme" + std::to_string(m_nCurrentBundleIndex);
   m_nCurrentSceneIndex = engine::Engine::Get().settings().GetInt(key, 0);
-  // A damaged negative position would leave the child with no puzzle at all.
-  if (m_nCurrentSceneIndex < 0 || m_nCurrentSceneIndex >= SceneCount() - 1) m_nCurrentSceneIndex = 0;
+  // Past the end means the theme was played through: it starts again. A
+  // damaged negative position would leave the child with no puzzle at all.
+  if (m_nCurrentSceneIndex < 0 || m_nCurrentSceneIndex >= SceneCount()) m_nCurrentSceneIndex = 0;
   assignNextSceneToPrepare();
 }
 

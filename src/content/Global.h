@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,13 @@ class Global {
   static inline const std::string SCENESTATUS_3STARS = "Scene 3stars";
   static inline const std::string SCENESTATUS_2STARS = "Scene 2stars";
   static inline const std::string SCENESTATUS_1STARS = "Scene 1stars";
+  // Whether a stored status says the scene was completed (plain or with a grade).
+  static bool IsCompletedStatus(const std::string& status);
+
+  // The session lengths a parent can choose; the one kept under this key is
+  // read back at start.
+  static constexpr std::array<int, 5> SESSION_LENGTHS{5, 7, 10, 15, 20};
+  static constexpr const char* NUM_PUZZLES_IN_SESSION_KEY = "NumPuzzlesInSession";
 
   static inline int m_nCurrentSceneIndex = 0;
   static inline int m_nCurrentBundleIndex = 0;

@@ -41,7 +41,6 @@ IRVScene::IRVScene(const IRScene* irScene) {
     }
   }
   for (auto& sprite : lsIrvsprites) sprite->Load();
-  if (Global::bWasLoaded) PlayerHash::SetSceneStatusInfo(*irScene, Global::SCENESTATUS_INPROGRESS);
 }
 
 IRVScene::~IRVScene() = default;
@@ -51,6 +50,12 @@ void IRVScene::Show() {
     m_rootObject->SetLocalPosition(m_v3storedPosition);
   }
   m_dStartTime = engine::Engine::Get().clock().TimeExact();
+  // Started once the child sees it (not while it waits out of sight), and a
+  // completed puzzle stays completed when it is played again.
+  if (m_irScene && Global::bWasLoaded &&
+      !Global::IsCompletedStatus(PlayerHash::GetSceneStatusInfo(*m_irScene))) {
+    PlayerHash::SetSceneStatusInfo(*m_irScene, Global::SCENESTATUS_INPROGRESS);
+  }
 }
 
 void IRVScene::OnIRVDynamicDropped(IRVDynamic* irvdDynamic, bool bInPlace) {

@@ -114,6 +114,8 @@ void Main::Awake() {
     g_hookedEngine = &engine();
   }
 
+  // The session length kept from an earlier run lays out the bar.
+  Global::EnsureStarted();
   // Progress bar and veil, before the screen starts.
   buttonHome = world().FindAny("ButtonHomeInvisible");
   SetGOInBetweenScenesDimmingAlpha(0.0f);
@@ -132,6 +134,14 @@ void Main::Start() {
   ComputeScale();
   m_smilik = std::make_unique<Smilik>();
   m_smilik->Init(180, 180);
+  if (!Global::GetIRSceneByIndex(Global::m_nCurrentSceneIndex)) {
+    // A theme played to its end (a Playtime after its last puzzle comes back
+    // here) or none chosen: the home screen follows, not an empty screen.
+    engine().log().Info("Puzzles: no puzzle at " + std::to_string(Global::m_nCurrentSceneIndex) +
+                        ", going home");
+    world().LoadScreen("KIPO_Home");
+    return;
+  }
   loadIRSceneByIndex(Global::m_nCurrentSceneIndex);
   auto& hub = Clicker::Instance();
   hub.onCall.Add(this, kHubMethodCompleted,
@@ -231,16 +241,22 @@ engine::Routine Main::DelayedLoadNextScene() {
   bool leaving = false;
   if (Global::isThisTheVerylastScene(Global::m_nCurrentBundleIndex, Global::m_nCurrentSceneIndex)) {
     leaving = true;
+    // Past the end: the next visit starts the theme again, and a Playtime
+    // that follows goes home as the theme's end does.
+    Global::m_nCurrentSceneIndex = static_cast<int>(Global::m_arrIrScenesInTheBundle.size());
   } else {
     Global::movetoNextScene();
     leaving = bEndOfSession;
   }
-  co_await engine::Seconds{pauseBeforeDimForTransition};
-
-  // The resume point goes in first so that the transition's save of the
-  // store writes both in one go.
+  // The completion is on disk before anything else can happen: a child who
+  // goes home now, or a process that ends, neither replays nor loses it.
   eng.settings().SetInt("LastPuzzleSolvedInTheme" + std::to_string(Global::m_nCurrentBundleIndex),
                         Global::m_nCurrentSceneIndex);
+  eng.settings().Save();
+  PlayerHash::Flush();
+  Statistics::FlushToLocalFile();
+  co_await engine::Seconds{pauseBeforeDimForTransition};
+
   DimForTransitionBetweenPuzzles();
   LoadTransitionFromResources();
   if (m_psSceneTransition) {

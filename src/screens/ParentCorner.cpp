@@ -12,12 +12,13 @@
 #include "screens/SelectionMarker.h"
 #include "screens/SupportLinks.h"
 #include "screens/UiSwitch.h"
+#include "store/IncrementPuzzleCounter.h"
 #include "store/TimeFunctions.h"
 
 namespace {
 
 const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const int kSessionLengths[] = {5, 7, 10, 15, 20};
+constexpr auto& kSessionLengths = Global::SESSION_LENGTHS;
 
 }  // namespace
 
@@ -59,6 +60,8 @@ void ParentCorner::Awake() {
 }
 
 void ParentCorner::Start() {
+  // The session length kept from an earlier run is the one shown.
+  Global::EnsureStarted();
   SetAllGalleryButtons();
   SetProgressIndicators();
   SetNumPuzzlesBeforePlayTimeButtons();
@@ -84,14 +87,15 @@ void ParentCorner::SetAllGalleryButtons() {
   selection_marker::PlaceOver(world(), "ImageCurrentTab", current, ui_switch::GetText(label));
 }
 
+// Counters of an earlier week show as 0: the week is that of the clock now,
+// not of the last solved puzzle.
 void ParentCorner::SetProgressIndicators() {
-  auto& store = engine().settings();
   const std::string today = TimeFunctions::GetTodayDayOfWeek3Letters();
   ui_switch::SetText(world().Find("TextPuzzlesSolvedToday"),
-                     std::to_string(store.GetInt("Counter" + today, 0)));
+                     std::to_string(IncrementPuzzleCounter::CountForDay(today)));
   for (const char* day : kDays) {
     ui_switch::SetText(world().Find(std::string("Text") + day),
-                       std::to_string(store.GetInt(std::string("Counter") + day, 0)));
+                       std::to_string(IncrementPuzzleCounter::CountForDay(day)));
   }
   selection_marker::PlaceOver(world(), "ImageToday", "Day" + today, "", 12.0f);
 }

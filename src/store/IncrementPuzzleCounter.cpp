@@ -22,8 +22,22 @@ void IncrementPuzzleCounter::Awake() {
 }
 
 const std::string& IncrementPuzzleCounter::dateLastSun() {
-  if (!dateLastSun_) dateLastSun_ = TimeFunctions::ShortDateText(TimeFunctions::GetDateForLastSunday());
+  dateLastSun_ = TimeFunctions::ShortDateText(TimeFunctions::GetDateForLastSunday());
   return *dateLastSun_;
+}
+
+bool IncrementPuzzleCounter::StoredWeekIsCurrent() {
+  auto& settings = engine::Engine::Get().settings();
+  return settings.HasKey("DateOfLastSunday") && settings.GetString("DateOfLastSunday") == dateLastSun();
+}
+
+int IncrementPuzzleCounter::CountForDay(const std::string& day3) {
+  for (const char* key : kDayKeys) {
+    if (key == "Counter" + day3) {
+      return StoredWeekIsCurrent() ? engine::Engine::Get().settings().GetInt(key, 0) : 0;
+    }
+  }
+  return 0;
 }
 
 void IncrementPuzzleCounter::Reset() {
@@ -41,7 +55,7 @@ void IncrementPuzzleCounter::IncrementTodayPuzzleCount(int numSolved) {
   auto& engine = engine::Engine::Get();
   auto& settings = engine.settings();
   auto& log = engine.log();
-  const std::string& sunday = dateLastSun();
+  const std::string sunday = dateLastSun();
   const bool hasWeek = settings.HasKey("DateOfLastSunday");
   const std::string stored = hasWeek ? settings.GetString("DateOfLastSunday") : "";
   log.Info("dateLastSun=" + sunday);

@@ -76,8 +76,9 @@ TEST_F(GlobalTest, SetCurrentSceneIndexResumesWhereTheBundleWasLeft) {
     int current, next;
     bool defined;
   } cases[] = {
-      {std::nullopt, 0, 1, true}, {5, 5, 6, true}, {28, 28, 29, true},
-      {29, 0, 1, true},           {40, 0, 1, true}, {-3, 0, 1, true},
+      {std::nullopt, 0, 1, true}, {5, 5, 6, true},  {28, 28, 29, true},
+      // Only the last puzzle left: it is the one to play. Past the end: the theme again.
+      {29, 29, 30, false},        {30, 0, 1, true}, {40, 0, 1, true}, {-3, 0, 1, true},
   };
   Global::m_nCurrentBundleIndex = 4;
   for (const auto& c : cases) {

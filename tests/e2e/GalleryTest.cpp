@@ -265,9 +265,9 @@ TEST_F(GalleryTest, ThePuzzleMenuOpensItOnThePageOfThePuzzleBeingPlayed) {
   ASSERT_EQ(world().CurrentScreen(), "Gallery");
   app_->Step();
   EXPECT_EQ(Page(), 2);
-  // The puzzle on screen and the one built ahead read as started.
+  // The puzzle on screen reads as started; the one built ahead was never seen.
   EXPECT_EQ(Status(3), "imagePuzzleStatusInProgress");
-  EXPECT_EQ(Status(4), "imagePuzzleStatusInProgress");
+  EXPECT_EQ(Status(4), "");
   EXPECT_EQ(Status(5), "");
   EXPECT_EQ(Number(3), "15");
 }

@@ -61,6 +61,7 @@ TEST_F(ParentCornerTest, ShowsTheWeeksCountersAndTodaysCount) {
   for (int d = 0; d < 7; ++d) {
     if (stored[d] >= 0) settings().SetInt(std::string("Counter") + days[d], stored[d]);
   }
+  settings().SetString("DateOfLastSunday", TimeFunctions::ShortDateText(DayOfWeek(0)));
   for (int today = 0; today < 7; ++today) {
     SCOPED_TRACE(days[today]);
     TimeFunctions::SetClock([today] { return DayOfWeek(today); });
@@ -70,6 +71,11 @@ TEST_F(ParentCornerTest, ShowsTheWeeksCountersAndTodaysCount) {
       EXPECT_EQ(TextOf(std::string("Text") + days[d]), std::to_string(std::max(stored[d], 0))) << days[d];
     }
   }
+  // The next week, before anything is solved in it: last week's numbers are not shown.
+  TimeFunctions::SetClock([] { return DayOfWeek(8); });
+  Visit();
+  EXPECT_EQ(TextOf("TextPuzzlesSolvedToday"), "0");
+  for (const char* day : days) EXPECT_EQ(TextOf(std::string("Text") + day), "0") << day;
 }
 
 TEST_F(ParentCornerTest, TipOfTheDayMovesOnOneStepPerVisit) {
@@ -120,10 +126,10 @@ TEST_F(ParentCornerTest, TabsShowOneCanvasAtATime) {
   EXPECT_EQ(TabsDrawn(), (std::vector<bool>{true, false, false, false}));
 }
 
-TEST_F(ParentCornerTest, SessionLengthChoiceIsStoredAndLastsForTheRun) {
+TEST_F(ParentCornerTest, SessionLengthChoiceIsStoredAndKeptAcrossRuns) {
   Visit();
   Tap("Button3");
-  // A run starts with 20 puzzles, whatever an earlier run chose.
+  // The first run starts with 20 puzzles.
   EXPECT_EQ(PressableRow("ButtonPuz", 5), (std::vector<bool>{true, true, true, true, false}));
   EXPECT_EQ(settings().GetInt("NumPuzzlesInSession", -1), 20);
 
@@ -147,13 +153,19 @@ TEST_F(ParentCornerTest, SessionLengthChoiceIsStoredAndLastsForTheRun) {
   Visit();
   Tap("Button3");
   EXPECT_FALSE(Pressable("ButtonPuz4"));
+  // A new run keeps the parent's choice; a stored value that is no choice gives 20.
   StartApp();
-  EXPECT_EQ(settings().GetInt("NumPuzzlesInSession", -1), 15);
-  EXPECT_EQ(Global::numPuzzlesInSession, 20);
   Visit();
   Tap("Button3");
-  EXPECT_FALSE(Pressable("ButtonPuz5"));
-  EXPECT_EQ(settings().GetInt("NumPuzzlesInSession", -1), 20);
+  EXPECT_EQ(Global::numPuzzlesInSession, 15);
+  EXPECT_FALSE(Pressable("ButtonPuz4"));
+  for (int odd : {0, 3, -5, 9999}) {
+    settings().SetInt("NumPuzzlesInSession", odd);
+    settings().Save();
+    StartApp();
+    Visit();
+    EXPECT_EQ(Global::numPuzzlesInSession, 20) << odd;
+  }
 }
 
 TEST_F(ParentCornerTest, DescriptionMailWebAndBack) {

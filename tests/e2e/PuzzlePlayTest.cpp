@@ -158,7 +158,8 @@ TEST_F(PuzzlePlay, TheTimelineAfterACompletion) {
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(Main::bNextSceneWasPrepared);
   EXPECT_NEAR(second->m_rootObject->Position().x, 1000.0f, 1e-3);
-  EXPECT_EQ(PlayerHash::GetString("S_2"), Global::SCENESTATUS_INPROGRESS);  // built ahead, unseen
+  EXPECT_EQ(PlayerHash::GetString("S_1"), Global::SCENESTATUS_INPROGRESS);  // on screen
+  EXPECT_FALSE(PlayerHash::HasKey("S_2"));  // built ahead, not seen yet
   engine::TexturePtr firstPicture = first->lsIrvsprites[0]->PictureBehaviour()->m_sprite;
 
   SolveCurrent();
@@ -212,6 +213,7 @@ TEST_F(PuzzlePlay, TheTimelineAfterACompletion) {
   EXPECT_EQ(Current(), first);
   app_->Step();
   EXPECT_EQ(Current(), second);
+  EXPECT_EQ(PlayerHash::GetString("S_2"), Global::SCENESTATUS_INPROGRESS);
   EXPECT_NEAR(second->m_rootObject->Position().x, 0.0f, 1e-4);
   EXPECT_EQ(engine().log().Count("the displayed visual scene was previously prepared"), 1u);
   EXPECT_FLOAT_EQ(VeilAlpha(), 0.0f);
@@ -287,7 +289,8 @@ TEST_F(PuzzlePlay, TheLastPuzzleOfAThemeLeadsHomeAndMarksTheTheme) {
   EXPECT_EQ(world().CurrentScreen(), "Puzzles");
   app_->Step();
   EXPECT_EQ(world().CurrentScreen(), "KIPO_Home");
-  EXPECT_EQ(engine().settings().GetInt("LastPuzzleSolvedInTheme0", -1), 2);
+  // Past the end: the next visit plays the theme from its first puzzle.
+  EXPECT_EQ(engine().settings().GetInt("LastPuzzleSolvedInTheme0", -1), 3);
   // Left without a cleanup, yet the completion is on disk.
   EXPECT_NE(ReadFile(app_->DataDir() / "PlayerHash.txt").find("S_3 : Scene Completed"), std::string::npos);
   EXPECT_TRUE(engine().log().Contains("The scene is being destroyed"));
@@ -306,8 +309,58 @@ TEST_F(PuzzlePlay, TheLastPuzzleThatAlsoEndsTheSessionLeadsToPlaytime) {
   StepTo(t0 + 7.4);
   EXPECT_EQ(world().CurrentScreen(), "Transition_Start-Playtime");
   EXPECT_EQ(engine().settings().GetInt("nBundleIndex1", 0), 1);
-  EXPECT_EQ(engine().settings().GetInt("LastPuzzleSolvedInTheme0", -1), 1);
+  EXPECT_EQ(engine().settings().GetInt("LastPuzzleSolvedInTheme0", -1), 2);
   EXPECT_EQ(Global::puzzleNumInThisSession, 0);
+  // After the Playtime (its end, or a swipe) comes what follows the theme's end: home.
+  ASSERT_TRUE(app_->LoadScreen("Puzzles"));
+  app_->Step(2);
+  EXPECT_EQ(world().CurrentScreen(), "KIPO_Home");
+  EXPECT_EQ(completedAt_.size(), 2u);
+}
+
+// Stored the moment it happens: leaving at once, or the process ending, loses nothing
+// and counts nothing twice.
+TEST_F(PuzzlePlay, ACompletionIsStoredWhenItHappens) {
+  WriteContent(Bundle(3));
+  StartApp();
+  Global::bWasLoaded = true;
+  EnterTheme(0);
+  SolveCurrent();
+  ASSERT_EQ(completedAt_.size(), 1u);
+  app_->Step();
+  // On disk already, before the celebration.
+  EXPECT_NE(ReadFile(app_->DataDir() / "PlayerHash.txt").find("S_1 : Scene Completed"), std::string::npos);
+  EXPECT_NE(ReadFile(app_->DataDir() / "settings.json").find("\"LastPuzzleSolvedInTheme0\": 1"),
+            std::string::npos)
+      << ReadFile(app_->DataDir() / "settings.json");
+  EXPECT_NE(ReadFile(app_->DataDir() / "statistics.csv").find(",2001,S_1,"), std::string::npos);
+
+  // Home within the 1.4 s, and back: the next puzzle, the first still completed, counted once.
+  ASSERT_TRUE(world().CallHandler("OnButtonMenuPanel_Home"));
+  app_->Step();
+  EnterTheme(0);
+  EXPECT_EQ(*Current()->m_irScene->Name, "S_2");
+  EXPECT_EQ(PlayerHash::GetString("S_1"), Global::SCENESTATUS_SOLVED);
+  EXPECT_EQ(engine().settings().GetInt("TotalNumberOfSolvedPuzzles", 0), 1);
+
+  // Completed stays completed when the puzzle is played again (from the gallery).
+  Global::m_nCurrentSceneIndex = 0;
+  Global::assignNextSceneToPrepare();
+  EnterPuzzles();
+  EXPECT_EQ(*Current()->m_irScene->Name, "S_1");
+  app_->StepSeconds(0.2f);
+  EXPECT_EQ(PlayerHash::GetString("S_1"), Global::SCENESTATUS_SOLVED);
+
+  // A new run finds it all.
+  TearDownHub();
+  app_.reset();
+  ResetStatics();
+  StartApp();
+  EnterTheme(0);
+  EXPECT_EQ(*Current()->m_irScene->Name, "S_2");
+  EXPECT_EQ(PlayerHash::GetString("S_1"), Global::SCENESTATUS_SOLVED);
+  std::string stats = ReadFile(app_->DataDir() / "statistics.csv");
+  EXPECT_EQ(stats.find(",S_1,"), stats.rfind(",S_1,")) << stats;
 }
 
 TEST_F(PuzzlePlay, ResumePointAndStarsSurviveLeavingAndRestarting) {
@@ -381,14 +434,13 @@ TEST_F(PuzzlePlay, CompletionsAreCountedRecordedAndFlushed) {
   app_->StepSeconds(0.3f);
   SolveCurrent();
   EXPECT_EQ(engine().settings().GetInt("TotalNumberOfSolvedPuzzles", 0), 1);
-  EXPECT_NE(Statistics::sUnflushedStatistics.find(",2001,S_1,"), std::string::npos);
-  EXPECT_NE(Statistics::sUnflushedStatistics.find(",1"), std::string::npos);  // one wrong drop
-  StepTo(completedAt_.back() + 7.5);
-  // The switch cleaned the scene up: both files are written.
+  // Both files are written at the completion.
   const std::string stats = ReadFile(app_->DataDir() / "statistics.csv");
   EXPECT_NE(stats.find(",2001,S_1,"), std::string::npos);
-  EXPECT_EQ(stats.back(), '1');
+  EXPECT_EQ(stats.back(), '1');  // one wrong drop
+  EXPECT_TRUE(Statistics::sUnflushedStatistics.empty());
   EXPECT_NE(ReadFile(app_->DataDir() / "PlayerHash.txt").find("S_1 : Scene Completed"), std::string::npos);
+  StepTo(completedAt_.back() + 7.5);
 
   // Going to the background and quitting flush the stores too.
   PlayerHash::SetString("probe", "pause");

@@ -174,7 +174,7 @@ TEST_F(SceneTest, AMissingPictureLeavesItsPieceInertAndTheSceneOpen) {
   EXPECT_EQ(hubLog_, std::vector<std::string>{Smilik::PUZZLE_CORRECT_ANSWER});
 }
 
-TEST_F(SceneTest, BuildingRecordsSceneStartedOnlyOnceHomeHasBeenShown) {
+TEST_F(SceneTest, ShowingRecordsSceneStartedOnceHomeHasBeenShownAndNeverOverACompletion) {
   WriteContent({OnePiece("S_01"), OnePiece("S_02")});
   StartApp();
   Global::bWasLoaded = false;
@@ -184,14 +184,22 @@ TEST_F(SceneTest, BuildingRecordsSceneStartedOnlyOnceHomeHasBeenShown) {
   EXPECT_EQ(PlayerHash::GetString("S_01"), std::nullopt);
   EXPECT_EQ(PlayerHash::GetString("S_02"), std::nullopt);
 
-  PlayerHash::SetString("S_01", Global::SCENESTATUS_SOLVED);
+  // Once home has been shown: started when shown, not when built out of sight.
   Global::bWasLoaded = true;
-  IRVScene again(Global::GetIRSceneByIndex(0));
-  EXPECT_EQ(PlayerHash::GetSceneStatusInfo(*Global::GetIRSceneByIndex(0)), Global::SCENESTATUS_INPROGRESS);
-  // Built out of sight until shown.
-  EXPECT_NEAR(again.m_rootObject->Position().x, 1000.0f, 1e-4);
-  again.Show();
-  EXPECT_NEAR(again.m_rootObject->Position().x, 0.0f, 1e-4);
+  IRVScene fresh(Global::GetIRSceneByIndex(1));
+  EXPECT_EQ(PlayerHash::GetString("S_02"), std::nullopt);
+  EXPECT_NEAR(fresh.m_rootObject->Position().x, 1000.0f, 1e-4);
+  fresh.Show();
+  EXPECT_NEAR(fresh.m_rootObject->Position().x, 0.0f, 1e-4);
+  EXPECT_EQ(PlayerHash::GetString("S_02"), Global::SCENESTATUS_INPROGRESS);
+
+  // A completed scene (any grade) stays completed when it is shown again.
+  for (const std::string* done : {&Global::SCENESTATUS_SOLVED, &Global::SCENESTATUS_3STARS}) {
+    PlayerHash::SetString("S_01", *done);
+    IRVScene again(Global::GetIRSceneByIndex(0));
+    again.Show();
+    EXPECT_EQ(PlayerHash::GetString("S_01"), *done);
+  }
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ nlohmann::json SessionScreen(int visible) {
 }
 
 TEST_F(PlaytimeTest, NothingSpawnedEndsAfterTheSecondCountThenTheEndTransitionReturnsToPuzzles) {
+  Global::SetBundle("2001");  // a theme under way, so the puzzle screen has a puzzle to show
   const double t0 = LoadObjects("QuietPlaytime", SessionScreen(0));
   StepTo(t0 + 43 + kFrame);
   // 0 spawned against the starting 1: a difference, so counting goes on.

@@ -118,16 +118,25 @@ TEST_F(WeeklyCounterTest, ADifferentDateTextStartsANewWeek) {
   EXPECT_EQ(Sunday(), "01/07/24");
 }
 
-TEST_F(WeeklyCounterTest, TheWeekIsFixedForTheWholeProcess) {
-  StartOn(Day(2024, 1, 13));  // Saturday
-  IncrementPuzzleCounter::IncrementTodayPuzzleCount(1);
-  // Past midnight into Sunday: still the week the process started in, today's key follows the clock.
+TEST_F(WeeklyCounterTest, TheWeekIsDecidedAtEachCountAndEachReading) {
+  StartOn(Day(2024, 1, 13, 23));  // Saturday night
+  IncrementPuzzleCounter::IncrementTodayPuzzleCount(2);
+  EXPECT_EQ(IncrementPuzzleCounter::CountForDay("Sat"), 2);
+  // Past midnight in the same process: a new week, counted into its own Sunday.
   TimeFunctions::SetClock([] { return Day(2024, 1, 14, 0); });
+  EXPECT_EQ(IncrementPuzzleCounter::CountForDay("Sat"), 0) << "last week's numbers are not this week's";
   IncrementPuzzleCounter::IncrementTodayPuzzleCount(1);
-  EXPECT_EQ(Sunday(), "01/07/24");
-  EXPECT_EQ(Get("CounterSat"), 1);
+  EXPECT_EQ(Sunday(), "01/14/24");
+  EXPECT_EQ(Get("CounterSat"), 0);
   EXPECT_EQ(Get("CounterSun"), 1);
-  EXPECT_EQ(Get("TotalNumberOfSolvedPuzzles"), 2);
+  EXPECT_EQ(Get("TotalNumberOfSolvedPuzzles"), 3);
+  // The next start in that week keeps it.
+  StartOn(Day(2024, 1, 15));
+  IncrementPuzzleCounter::IncrementTodayPuzzleCount(1);
+  EXPECT_EQ(IncrementPuzzleCounter::CountForDay("Sun"), 1);
+  EXPECT_EQ(IncrementPuzzleCounter::CountForDay("Mon"), 1);
+  EXPECT_EQ(IncrementPuzzleCounter::CountForDay("Tue"), 0);
+  EXPECT_EQ(IncrementPuzzleCounter::CountForDay("Xyz"), 0);
 }
 
 }  // namespace
