@@ -12,6 +12,7 @@
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/InstanceLock.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Renderer.h"
@@ -84,6 +85,13 @@ App::App(AppOptions options) : options_(std::move(options)) {
       Fail("bimsy-toddlers: no display available; run with --headless to draw offscreen", 2);
       return;
     }
+  }
+  // Two apps on one data folder would each overwrite the other's progress.
+  if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
+  lock_ = std::make_unique<InstanceLock>(options_.dataDir);
+  if (!lock_->Held()) {
+    Fail("bimsy-toddlers: " + lock_->Error(), lock_->HeldElsewhere() ? 3 : 1);
+    return;
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     SDL_Log("no audio device: %s", SDL_GetError());
@@ -197,6 +205,7 @@ App::~App() {
     IMG_Quit();
     SDL_Quit();
   }
+  lock_.reset();  // last: the stores are written by now
 }
 
 bool App::Start() {

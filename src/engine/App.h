@@ -19,6 +19,7 @@ class Input;
 class Areas;
 class TextureLoader;
 class ScriptRunner;
+class InstanceLock;
 
 // Registers the engine's own component types (Camera, SpriteRenderer,
 // BoxArea, PolygonArea).
@@ -54,7 +55,8 @@ class App {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  // False when start-up failed; Error() says why and ExitCode() what to exit with.
+  // False when start-up failed; Error() says why and ExitCode() what to exit
+  // with (3: another app runs on the same data folder).
   bool Ok() const { return ok_; }
   const std::string& Error() const { return error_; }
   int ExitCode() const { return exitCode_; }
@@ -86,6 +88,7 @@ class App {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
   SDL_Surface* target_ = nullptr;  // headless
+  std::unique_ptr<InstanceLock> lock_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<Input> input_;

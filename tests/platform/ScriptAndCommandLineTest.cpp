@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <sys/wait.h>
+#include <thread>
 
 #include "PlatformSupport.h"
 #include "app/AppComponents.h"
@@ -132,6 +140,42 @@ TEST(CommandLine, HeadlessRunWritesTheScreenshotAndScriptsFailWithStatus2) {
   EXPECT_EQ(RunApp("--size nonsense", &out), 2);
   EXPECT_EQ(RunApp("--help", &out), 0);
   EXPECT_NE(out.find("--headless"), std::string::npos);
+}
+
+// Whether some process holds the lock file (taking it here would block).
+bool LockHeld(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
+TEST(CommandLine, OneAppPerDataFolderAndAKilledOneLeavesNoLockBehind) {
+  const auto dir = platform_test::TempDir("lock");
+  const std::string data = (dir / "data").string();
+  std::vector<std::string> args = {kApp, "--headless", "--data-dir", data, "--screen", "Demo", "--seconds", "60"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t first = -1;
+  ASSERT_EQ(posix_spawn(&first, kApp.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  const auto lockFile = dir / "data" / "bimsy-toddlers.lock";
+  for (int i = 0; i < 200 && !LockHeld(lockFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_TRUE(LockHeld(lockFile));
+
+  std::string out;
+  EXPECT_EQ(RunApp("--headless --data-dir " + data + " --screen Demo --frames 1", &out), 3);
+  EXPECT_EQ(out, "bimsy-toddlers: another copy is already running on the data folder " + data + "\n");
+  // Another folder is another app.
+  EXPECT_EQ(RunApp("--headless --data-dir " + (dir / "other").string() + " --screen Demo --frames 1", &out), 0)
+      << out;
+
+  ::kill(first, SIGKILL);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  EXPECT_FALSE(LockHeld(lockFile));
+  EXPECT_EQ(RunApp("--headless --data-dir " + data + " --screen Demo --frames 1", &out), 0) << out;
 }
 
 TEST(CommandLine, WithoutADisplayTheWindowedAppNamesHeadless) {
