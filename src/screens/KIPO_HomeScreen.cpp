@@ -9,6 +9,7 @@
 #include "engine/UiElements.h"
 #include "engine/World.h"
 #include "screens/UiSwitch.h"
+#include "store/PlayerProgress.h"
 
 namespace {
 constexpr const char* kBundleIds[6] = {"2001", "2002", "2003", "2004", "2005", "2006"};
@@ -49,6 +50,10 @@ void KIPO_HomeScreen::Awake() {
   Register("ShowCalculator", [this] { ShowCalculator(); });
   Register("OnButtonShowInformationScreen", [this] { OnButtonShowInformationScreen(); });
   Register("OnButtonDeleteAllUserPreferences", [this] { OnButtonDeleteAllUserPreferences(); });
+  Register("OnButtonResetProgressConfirm", [this] { OnButtonResetProgressConfirm(); });
+  Register("OnButtonResetProgressCancel", [this] { OnButtonResetProgressCancel(); });
+  Register("OnButtonResetProgressDone", [this] { OnButtonResetProgressDone(); });
+  if (engine::Object* body = world().FindAny("TextResetBody")) resetAskBody_ = ui_switch::GetText(body);
 }
 
 void KIPO_HomeScreen::Start() {
@@ -159,14 +164,46 @@ void KIPO_HomeScreen::OnButtonShowInformationScreen() { ShowInformationScreen();
 
 void KIPO_HomeScreen::ShowInformationScreen() {
   auto& world = engine::Engine::Get().world();
+  // The window always opens on its own page, not on an old question.
+  HideResetPanelIn(world);
   ui_switch::EnableImageOf(world, "PanelTransparentCover", true);
   ui_switch::EnableCanvas(world, "CanvasInfoModalWindow", true);
 }
 
-void KIPO_HomeScreen::OnButtonDeleteAllUserPreferences() {
-  auto& store = engine().settings();
-  store.DeleteAll();
-  store.Save();
+void KIPO_HomeScreen::OnButtonDeleteAllUserPreferences() { ShowResetPanel(false); }
+
+void KIPO_HomeScreen::OnButtonResetProgressConfirm() {
+  PlayerProgress::ResetAll();
+  SetCheckmarkOverCompletedThemes();
+  ShowResetPanel(true);
+}
+
+void KIPO_HomeScreen::OnButtonResetProgressCancel() { HideResetPanel(); }
+
+void KIPO_HomeScreen::OnButtonResetProgressDone() { HideResetPanel(); }
+
+void KIPO_HomeScreen::ShowResetPanel(bool done) {
+  engine::Object* panel = world().FindAny("PanelResetProgress");
+  if (!panel) {
+    engine().log().Warning("KIPO_HomeScreen: no \"PanelResetProgress\"; progress is not reset without it");
+    return;
+  }
+  panel->SetActive(true);
+  // The question covers the whole window; its close button would peek out at the corner.
+  if (engine::Object* close = world().FindAny("ButtonClose")) close->SetActive(false);
+  ui_switch::SetText(world().FindAny("TextResetTitle"), done ? kResetDoneTitle : kResetAskTitle);
+  ui_switch::SetText(world().FindAny("TextResetBody"), done ? kResetDoneBody : resetAskBody_);
+  for (const char* name : {"ButtonResetConfirm", "ButtonResetCancel"}) {
+    if (engine::Object* o = world().FindAny(name)) o->SetActive(!done);
+  }
+  if (engine::Object* o = world().FindAny("ButtonResetDone")) o->SetActive(done);
+}
+
+void KIPO_HomeScreen::HideResetPanel() { HideResetPanelIn(world()); }
+
+void KIPO_HomeScreen::HideResetPanelIn(engine::World& world) {
+  if (engine::Object* panel = world.FindAny("PanelResetProgress")) panel->SetActive(false);
+  if (engine::Object* close = world.FindAny("ButtonClose")) close->SetActive(true);
 }
 
 void KIPO_HomeScreen::SetCheckmarkOverCompletedThemes() {

@@ -6,6 +6,7 @@
 
 namespace engine {
 class Object;
+class World;
 }
 
 // The home screen "KIPO_Home": theme buttons into "Puzzles" at the theme's
@@ -59,7 +60,15 @@ class KIPO_HomeScreen : public engine::Component {
   void OnButtonShowInformationScreen();
   static void ShowInformationScreen();
 
+  // "Reset progress": asks once more (the panel "PanelResetProgress");
+  // confirmed, it clears the child's progress and says it is done.
   void OnButtonDeleteAllUserPreferences();
+  void OnButtonResetProgressConfirm();
+  void OnButtonResetProgressCancel();
+  void OnButtonResetProgressDone();
+  static inline const std::string kResetAskTitle = "Reset progress?";
+  static inline const std::string kResetDoneTitle = "Progress reset";
+  static inline const std::string kResetDoneBody = "Every theme starts again at its first puzzle.";
   void SetCheckmarkOverCompletedThemes();
 
   void EnableCanvas(const std::string& s, bool b);
@@ -73,5 +82,9 @@ class KIPO_HomeScreen : public engine::Component {
   static int PendingThemePress() { return s_pressThemeAtStart; }
 
  private:
+  void ShowResetPanel(bool done);
+  void HideResetPanel();
+  static void HideResetPanelIn(engine::World& world);
+  std::string resetAskBody_;
   static inline int s_pressThemeAtStart = 0;
 };

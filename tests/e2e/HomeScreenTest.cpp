@@ -1,3 +1,4 @@
+#include <map>
 #include <vector>
 
 #include "HomeFixture.h"
@@ -6,7 +7,7 @@
 
 using hometest::HomeTest;
 
-TEST_F(HomeTest, RatePanelComesAtTheThirdStartOnlyAndAgainAfterDeletingTheSettings) {
+TEST_F(HomeTest, RatePanelComesAtTheThirdStartOnly) {
   std::vector<bool> shown;
   std::vector<int> stored;
   auto start = [&] {
@@ -24,19 +25,73 @@ TEST_F(HomeTest, RatePanelComesAtTheThirdStartOnlyAndAgainAfterDeletingTheSettin
   EXPECT_EQ(shown, (std::vector<bool>{false, false, true, false}));
   EXPECT_EQ(stored, (std::vector<int>{1, 2, 3, 4}));
   EXPECT_TRUE(app_->LogContains("NumberOfUses=3"));
+}
 
-  // Deleting every setting from the (gated) information window starts the count again.
-  settings().SetInt("smilikSoundTypeCounter", 7);
+TEST_F(HomeTest, ResetProgressAsksOnceMoreThenClearsAllProgressAndSaysSo) {
+  auto& st = settings();
+  st.SetInt("NumberOfUses", 10);  // no rate panel
+  for (int b = 0; b < 6; ++b) st.SetInt("LastPuzzleSolvedInTheme" + std::to_string(b), 4);
+  st.SetInt("nBundleIndex2", 1);
+  st.SetInt("CounterWed", 7);
+  st.SetString("DateOfLastSunday", "12/20/26");
+  st.SetInt("TotalNumberOfSolvedPuzzles", 40);
+  st.SetInt("NumPuzzlesInSession", 10);     // a parent's choice, not progress
+  st.SetString("RegistrationEmail", "a@b.c");  // likewise
+  Global::SetBundle("2001");
+  const std::string first = *Global::GetIRSceneByIndex(0)->Name;
+  const std::string second = *Global::GetIRSceneByIndex(1)->Name;
+  PlayerHash::SetString(first, Global::SCENESTATUS_SOLVED);
+  PlayerHash::SetString(second, Global::SCENESTATUS_INPROGRESS);
+  PlayerHash::SetString("Old_Puzzle", Global::SCENESTATUS_2STARS);  // a status of an older catalogue
+  PlayerHash::SetString(PlayerHash::PlayerGUID, "id-1");
+  Global::puzzleNumInThisSession = 3;
+  StartHome();
+  ASSERT_TRUE(ImageShown("ImageCheckmarkTheme2"));
   KIPO_HomeScreen::ShowInformationScreen();
   app_->Step();
+  const std::map<std::string, engine::SettingsStore::Value> before = st.Values();
+  auto panelShown = [&] {
+    engine::Object* o = world().FindAny("PanelResetProgress");
+    return o && o->ActiveInHierarchy();
+  };
+  auto text = [&](const char* name) { return ui_switch::GetText(world().FindAny(name)); };
+
+  // The first tap only asks; keeping changes nothing.
+  EXPECT_FALSE(panelShown());
   Tap("ButtonDeleteAll");
-  EXPECT_TRUE(settings().Values().empty());
-  EXPECT_TRUE(ImageShown("ImageCheckmarkTheme2"));  // the screen is not refreshed
-  shown.clear();
-  stored.clear();
-  for (int i = 0; i < 3; ++i) start();
-  EXPECT_EQ(shown, (std::vector<bool>{false, false, true}));
-  EXPECT_EQ(stored, (std::vector<int>{1, 2, 3}));
+  ASSERT_TRUE(panelShown());
+  EXPECT_EQ(text("TextResetTitle"), "Reset progress?");
+  EXPECT_EQ(st.Values(), before);
+  Tap("ButtonResetCancel");
+  EXPECT_FALSE(panelShown());
+  EXPECT_TRUE(CanvasDrawn("CanvasInfoModalWindow"));
+  EXPECT_EQ(st.Values(), before);
+  EXPECT_EQ(PlayerHash::GetString(first), Global::SCENESTATUS_SOLVED);
+
+  // Asked again and confirmed: all progress goes, on disk too, and the screen says so.
+  Tap("ButtonDeleteAll");
+  Tap("ButtonResetConfirm");
+  EXPECT_EQ(text("TextResetTitle"), "Progress reset");
+  EXPECT_FALSE(ImageShown("ImageCheckmarkTheme2"));
+  for (const char* key : {"LastPuzzleSolvedInTheme0", "LastPuzzleSolvedInTheme5", "nBundleIndex2", "CounterWed",
+                                "DateOfLastSunday", "TotalNumberOfSolvedPuzzles"}) {
+    EXPECT_FALSE(st.HasKey(key)) << key;
+  }
+  for (const std::string& key : {first, second, std::string("Old_Puzzle")}) EXPECT_FALSE(PlayerHash::HasKey(key)) << key;
+  EXPECT_EQ(Global::puzzleNumInThisSession, 0);
+  EXPECT_EQ(st.GetInt("NumPuzzlesInSession"), 10);
+  EXPECT_EQ(st.GetString("RegistrationEmail"), "a@b.c");
+  EXPECT_EQ(PlayerHash::GetString(PlayerHash::PlayerGUID), "id-1");
+  Tap("ButtonResetDone");
+  EXPECT_FALSE(panelShown());
+  EXPECT_TRUE(CanvasDrawn("CanvasInfoModalWindow"));
+
+  // A new run: the first theme starts at its first puzzle, with no statuses.
+  StartApp();
+  EXPECT_FALSE(settings().HasKey("LastPuzzleSolvedInTheme0"));
+  EXPECT_FALSE(PlayerHash::HasKey(first));
+  EXPECT_EQ(PlayerHash::GetString(PlayerHash::PlayerGUID), "id-1");
+  StartHome();
   EXPECT_FALSE(ImageShown("ImageCheckmarkTheme2"));
 }
 
