@@ -9,6 +9,7 @@
 #include "engine/UiElements.h"
 #include "engine/World.h"
 #include "screens/PermissionScreens.h"
+#include "screens/RegistrationScene.h"
 #include "screens/SelectionMarker.h"
 #include "screens/SupportLinks.h"
 #include "screens/UiSwitch.h"
@@ -57,6 +58,7 @@ void ParentCorner::Awake() {
   Register("OnButtonSendMail", [this] { OnButtonSendMail(); });
   Register("OnButtonWeb", [this] { OnButtonWeb(); });
   Register("OnButtonBack", [this] { OnButtonBack(); });
+  Register("OnButtonRegistration", [this] { OnButtonRegistration(); });
 }
 
 void ParentCorner::Start() {
@@ -154,3 +156,8 @@ void ParentCorner::SendEmail() { SupportLinks::OpenSupportMail(); }
 void ParentCorner::OnButtonWeb() { SupportLinks::OpenMakerWebsite(); }
 
 void ParentCorner::OnButtonBack() { world().LoadScreen("KIPO_Home"); }
+
+void ParentCorner::OnButtonRegistration() {
+  RegistrationScene::OpenFrom("ParentCorner");
+  world().LoadScreen("Registration");
+}

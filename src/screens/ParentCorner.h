@@ -24,6 +24,8 @@ class ParentCorner : public engine::Component {
   void OnButtonSendMail();
   void OnButtonWeb();
   void OnButtonBack();
+  // Opens the registration screen, which comes back here.
+  void OnButtonRegistration();
 
   void SetAllGalleryButtons();
   void SetProgressIndicators();

@@ -57,6 +57,13 @@ void RegistrationScene::Start() {
   buttonSkip = world().Find("ButtonSkip");
   if (buttonSkip) buttonSkip->SetActive(false);
   else engine().log().Warning("registration: no \"ButtonSkip\"");
+  if (!s_openedFrom.empty()) {
+    // A parent who came here on purpose may change their mind at once.
+    returnTo_ = s_openedFrom;
+    s_openedFrom.clear();
+    ShowButtonSkip();
+    return;
+  }
   Invoke("ShowButtonSkip", kSkipDelay);
 }
 
@@ -111,14 +118,16 @@ void RegistrationScene::OnButtonNext() {
   settings.SetString("RegistrationGenderBoy", std::to_string(intBoy));
   settings.Save();
   engine().log().Info("registration: details stored");
-  world().LoadScreen("KIPO_Home");
+  Leave();
 }
+
+void RegistrationScene::Leave() { world().LoadScreen(returnTo_); }
 
 void RegistrationScene::OnButtonSkip() {
   engine().settings().SetString("RegistrationSkipped", "RegistrationSkipped");
   engine().settings().Save();
   engine().log().Info("registration: skipped");
-  world().LoadScreen("KIPO_Home");
+  Leave();
 }
 
 void RegistrationScene::ShowButtonSkip() {

@@ -38,6 +38,11 @@ class RegistrationScene : public engine::Component {
   void OnButtonSkip();
   void ShowButtonSkip();
 
+  // The next registration screen was opened on purpose from `screen` (the
+  // parents' corner): its skip shows at once and both buttons return there.
+  // Without it the screen is the first-run one and goes on to the home screen.
+  static void OpenFrom(const std::string& screen) { s_openedFrom = screen; }
+
   // Something before the first "@": enough to look like an address.
   static bool LooksLikeEmail(const std::string& text);
 
@@ -56,6 +61,10 @@ class RegistrationScene : public engine::Component {
  private:
   std::string FieldText(const engine::Object* field) const;
   void SetPressable(const std::string& name, bool on);
+  void Leave();
+
+  static inline std::string s_openedFrom;
+  std::string returnTo_ = "KIPO_Home";
 
   std::string emailName_ = "InputFieldEmail";
   std::string birthName_ = "InputFieldBirth";

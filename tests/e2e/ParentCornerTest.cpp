@@ -194,6 +194,40 @@ TEST_F(ParentCornerTest, DescriptionMailWebAndBack) {
   EXPECT_EQ(world().CurrentScreen(), "KIPO_Home");
 }
 
+// The registration screen is reached from here; a parent who came on purpose can
+// leave at once, and either way comes back here.
+TEST_F(ParentCornerTest, RegistrationIsLinkedAndLeadsBackHere) {
+  auto skipShown = [&] {
+    engine::Object* o = world().FindAny("ButtonSkip");
+    return o && o->ActiveInHierarchy();
+  };
+  Visit();
+  Tap("Button4");
+  Tap("ButtonRegistration");
+  ASSERT_EQ(world().CurrentScreen(), "Registration");
+  app_->Step(2);
+  EXPECT_TRUE(skipShown());
+  Tap("ButtonSkip");
+  EXPECT_EQ(world().CurrentScreen(), "ParentCorner");
+  EXPECT_EQ(settings().GetString("RegistrationSkipped"), "RegistrationSkipped");
+
+  Visit();
+  Tap("Button4");
+  Tap("ButtonRegistration");
+  app_->Step(2);
+  Tap("InputFieldEmail");
+  app_->Type("parent@example.org");
+  app_->Step();
+  Tap("ButtonNext");
+  EXPECT_EQ(world().CurrentScreen(), "ParentCorner");
+  EXPECT_EQ(settings().GetString("RegistrationEmail"), "parent@example.org");
+
+  // The first-run way in still waits three minutes for the skip and goes home.
+  ASSERT_TRUE(app_->LoadScreen("Registration"));
+  app_->Step(2);
+  EXPECT_FALSE(skipShown());
+}
+
 TEST_F(ParentCornerTest, ReachedThroughTheGateFromTheHomeScreenAndTheGallery) {
   settings().SetInt("NumberOfUses", 10);  // no rate panel
   StartHome();
