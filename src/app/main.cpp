@@ -8,6 +8,7 @@
 #include "engine/App.h"
 #include "play/PuzzleAutoplay.h"
 #include "screens/KIPO_HomeScreen.h"
+#include "store/Statistics.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -32,7 +33,10 @@ int main(int argc, char** argv) {
   if (parsed->autoplay > 0) {
     autoplay = std::make_unique<PuzzleAutoplay>(application.engine(), parsed->autoplay, parsed->screenshotDir);
   }
+  // In the background: a slow or absent mail server never holds up the child.
+  Statistics::StartDailySend();
   const int status = application.Run();
+  Statistics::StopSend();
   autoplay.reset();
   if (status != 0 && !application.Error().empty()) std::fprintf(stderr, "%s\n", application.Error().c_str());
   return status;

@@ -3,14 +3,24 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "content/Global.h"
 #include "engine/Engine.h"
+#include "engine/FileUtil.h"
 #include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/SettingsStore.h"
 #include "store/MailSettings.h"
 #include "store/PlayerHash.h"
+#include "store/TimeFunctions.h"
 #include "store/Utils.h"
 
 namespace {
@@ -36,6 +46,43 @@ bool AppendToFile(const std::filesystem::path& file, const std::string& data) {
   return ::close(fd) == 0;
 }
 
+// The file is appended to on the main thread and cut after a background
+// send; both hold this while they touch it.
+std::mutex g_fileMutex;
+std::thread g_sender;
+std::atomic<bool> g_sending{false};
+
+// Keeps the last kMaxRecords records (non-empty lines), each after a line
+// feed as the tail records are written.
+void TrimToLastRecords(const std::filesystem::path& file) {
+  auto text = engine::ReadWholeFile(file);
+  if (!text) return;
+  std::vector<std::string_view> records;
+  const std::string_view all(*text);
+  for (size_t pos = 0; pos < all.size();) {
+    size_t nl = all.find('\n', pos);
+    if (nl == std::string_view::npos) nl = all.size();
+    if (nl > pos) records.push_back(all.substr(pos, nl - pos));
+    pos = nl + 1;
+  }
+  if (records.size() <= Statistics::kMaxRecords) return;
+  std::string kept;
+  for (size_t i = records.size() - Statistics::kMaxRecords; i < records.size(); ++i) {
+    kept += '\n';
+    kept += records[i];
+  }
+  std::string error;
+  if (!engine::WriteFileAtomically(file, kept, &error)) {
+    engine::Engine::Get().log().Error("Statistics: cannot shorten " + file.string() + ": " + error);
+  }
+}
+
+std::string IsoDate(const std::tm& t) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  return buf;
+}
+
 }  // namespace
 
 std::filesystem::path Statistics::FilePath() {
@@ -49,13 +96,89 @@ void Statistics::AddStatisticsTail(const std::string& s) { sUnflushedStatistics 
 
 void Statistics::FlushToLocalFile() {
   const auto file = FilePath();
+  std::lock_guard lock(g_fileMutex);
   if (!AppendToFile(file, sUnflushedStatistics)) {
     // Keeping the buffer means the records go out with the next flush instead of being lost.
     engine::Engine::Get().log().Error("Statistics::FlushToLocalFile() cannot append to " + file.string() + ": " +
                                       std::strerror(errno));
     return;
   }
+  const bool added = !sUnflushedStatistics.empty();
   sUnflushedStatistics.clear();
+  // While a mail is under way its records stay where it expects them.
+  if (added && !g_sending) TrimToLastRecords(file);
+}
+
+bool Statistics::StartDailySend() {
+  WaitForSend();
+  auto& eng = engine::Engine::Get();
+  auto& log = eng.log();
+  const MailSettings mail = MailSettings::Load();
+  if (!mail.Complete()) {
+    log.Info("Statistics: not mailed (" + mail.WhyIncomplete() + ")");
+    return false;
+  }
+  auto& settings = eng.settings();
+  const std::string today = IsoDate(TimeFunctions::Now());
+  if (settings.GetString(kMailedOnKey) == today) return false;
+
+  const auto file = FilePath();
+  std::string snapshot;
+  {
+    std::lock_guard lock(g_fileMutex);
+    snapshot = engine::ReadWholeFile(file).value_or("");
+  }
+  if (snapshot.find_first_not_of('\n') == std::string::npos) return false;
+  // The mail carries a copy, so records written meanwhile are not half sent.
+  const auto outbox = eng.platform().UserDataDir() / "outbox";
+  const auto copy = outbox / "statistics.csv";
+  std::error_code ec;
+  std::filesystem::create_directories(outbox, ec);
+  std::string error;
+  if (!engine::WriteFileAtomically(copy, snapshot, &error)) {
+    log.Error("Statistics: cannot prepare the mail: " + error);
+    return false;
+  }
+  settings.SetString(kMailedOnKey, today);
+  settings.Save();
+
+  const std::string body = PlayerHash::GetString(PlayerHash::PlayerGUID).value_or("");
+  g_sending = true;
+  g_sender = std::thread([mail, body, file, copy, outbox, snapshot] {
+    if (Utils::SendMail(mail, mail.user, mail.recipient, "statistics", body, copy.string())) {
+      std::lock_guard lock(g_fileMutex);
+      const std::string now = engine::ReadWholeFile(file).value_or("");
+      std::error_code rec;
+      if (now.compare(0, snapshot.size(), snapshot) == 0) {
+        const std::string rest = now.substr(snapshot.size());
+        std::string werror;
+        if (rest.empty()) {
+          std::filesystem::remove(file, rec);
+        } else if (!engine::WriteFileAtomically(file, rest, &werror)) {
+          engine::Engine::Get().log().Error("Statistics: the sent records stay in the file: " + werror);
+        }
+      }
+      if (rec) {
+        engine::Engine::Get().log().Error("Exception caught in SendStatisticsAndDeleteTheFile() during delete " +
+                                          rec.message());
+      }
+    }
+    std::error_code rec;
+    std::filesystem::remove_all(outbox, rec);
+    g_sending = false;
+  });
+  return true;
+}
+
+void Statistics::WaitForSend() {
+  if (g_sender.joinable()) g_sender.join();
+}
+
+void Statistics::StopSend() {
+  if (!g_sender.joinable()) return;
+  Utils::CancelSends(true);
+  g_sender.join();
+  Utils::CancelSends(false);
 }
 
 void Statistics::SendStatisticsAndDeleteTheFile() {

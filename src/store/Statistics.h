@@ -22,6 +22,23 @@ class Statistics : public engine::Component {
   // Mails the file, if there is one, and deletes it after a successful send.
   static void SendStatisticsAndDeleteTheFile();
 
+  // The file keeps the latest records only, so it cannot grow for ever when
+  // it is never mailed.
+  static constexpr size_t kMaxRecords = 10000;
+  // The local date ("2026-12-23") of the last day a mail was started.
+  static constexpr const char* kMailedOnKey = "StatisticsMailedOn";
+  // At start: when mail is configured, the file holds records and no mail was
+  // started today, mails what the file holds now in the background (up to
+  // the 20 s time-out without holding the app up); after a successful send
+  // exactly those records leave the file, later ones stay. A failed send is
+  // tried again the next day. True when a send was started.
+  static bool StartDailySend();
+  // Waits for a background send to end.
+  static void WaitForSend();
+  // Cuts a background send short (within about a second) and waits for it;
+  // the app calls it when it ends, before the engine goes.
+  static void StopSend();
+
   // Global::fileNameSatistics: the user data folder + "/statistics.csv".
   static std::filesystem::path FilePath();
 

@@ -4,6 +4,7 @@
 #include <nettle/base64.h>
 
 #include <array>
+#include <atomic>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -29,6 +30,10 @@ struct CurlDeleter {
 };
 template <class T>
 using CurlPtr = std::unique_ptr<T, CurlDeleter>;
+
+std::atomic<bool> g_cancelSends{false};
+
+int CancelCheck(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_cancelSends ? 1 : 0; }
 
 void InitCurlOnce() {
   static std::once_flag once;
@@ -144,6 +149,9 @@ void Send(const MailSettings& s, const std::string& from, const std::string& to,
   Check(curl_easy_setopt(c, CURLOPT_PASSWORD, s.password.c_str()), "password");
   Check(curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, Utils::kMailTimeoutMs), "time-out");
   Check(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, Utils::kMailTimeoutMs), "connect time-out");
+  Check(curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &CancelCheck), "cancel check");
+  Check(curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L), "cancel check");
+  if (g_cancelSends) throw MailError("cancelled");
 
   const std::string mailFrom = "<" + from + ">";
   Check(curl_easy_setopt(c, CURLOPT_MAIL_FROM, mailFrom.c_str()), "sender");
@@ -195,6 +203,8 @@ std::string WithoutPassword(std::string text, const std::string& password) {
 }
 
 }  // namespace
+
+void Utils::CancelSends(bool cancel) { g_cancelSends = cancel; }
 
 bool Utils::SendMail(const std::string& sFrom, const std::string& sTo, const std::string& sSubject,
                      const std::string& sBody, const std::string& sFileToAttach) {

@@ -15,6 +15,10 @@ class Utils {
                        const std::string& sSubject, const std::string& sBody,
                        const std::string& sFileToAttach);
 
+  // Makes sends under way (on any thread) give up within about a second and
+  // return false; false lets later sends run again.
+  static void CancelSends(bool cancel);
+
   static constexpr long kMailTimeoutMs = 20000;
   static constexpr const char* kSenderDisplayName = "velmora_noreply";
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -10,6 +12,8 @@
 #include "engine/Log.h"
 #include "store/PlayerHash.h"
 #include "store/Statistics.h"
+#include "store/TimeFunctions.h"
+#include "engine/SettingsStore.h"
 
 using namespace mailtest;
 using nlohmann::json;
@@ -26,10 +30,12 @@ class StatisticsTest : public MailEngineTest {
     MailEngineTest::SetUp();
   }
   void TearDown() override {
+    Statistics::StopSend();  // while the engine it logs to still stands
     MailEngineTest::TearDown();
     ResetClassState();
   }
   static void ResetClassState() {
+    TimeFunctions::SetClock({});
     Statistics::sUnflushedStatistics.clear();
     PlayerHash::Reset();
     Global::Reset();
@@ -134,6 +140,97 @@ TEST_F(StatisticsTest, MailsTheFileAndDeletesItOnlyAfterASuccessfulSend) {
   Statistics::SendStatisticsAndDeleteTheFile();
   EXPECT_EQ(server.Messages().size(), 1u);
   for (const auto& line : log().Lines()) EXPECT_EQ(line.text.find(kPassword), std::string::npos) << line.text;
+}
+
+TEST_F(StatisticsTest, TheFileKeepsTheLastTenThousandRecords) {
+  const size_t n = Statistics::kMaxRecords;
+  for (size_t i = 1; i <= n + 5; ++i) {
+    std::string record = "r";
+    record += std::to_string(i);
+    Statistics::AddStatisticsTail(record);
+  }
+  Statistics::FlushToLocalFile();
+  std::string file = ReadFile(StatsFile());
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), static_cast<long>(n));
+  EXPECT_EQ(file.rfind("\nr6\n", 0), 0u) << file.substr(0, 20);
+  EXPECT_TRUE(file.ends_with("\nr10005"));
+  // Each later record pushes the oldest out.
+  Statistics::AddStatisticsTail("last");
+  Statistics::FlushToLocalFile();
+  file = ReadFile(StatsFile());
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), static_cast<long>(n));
+  EXPECT_EQ(file.rfind("\nr7\n", 0), 0u);
+  EXPECT_TRUE(file.ends_with("\nlast"));
+}
+
+// At start, at most once a day, without holding the app up; records written
+// while the mail is under way are kept for the next one.
+TEST_F(StatisticsTest, MailedAtStartAtMostOnceADayInTheBackground) {
+  std::tm day{};
+  day.tm_year = 2026 - 1900;
+  day.tm_mon = 11;
+  day.tm_mday = 23;
+  day.tm_hour = 9;
+  TimeFunctions::SetClock([&] { return day; });
+  Statistics::AddStatisticsTail("monday");
+  Statistics::FlushToLocalFile();
+
+  // No mail settings: nothing starts, the file stays.
+  EXPECT_FALSE(Statistics::StartDailySend());
+  // Server down: tried once that day, the file stays as it was.
+  WriteMailJson(ClosedPort());
+  EXPECT_TRUE(Statistics::StartDailySend());
+  Statistics::WaitForSend();
+  EXPECT_EQ(ReadFile(StatsFile()), "\nmonday");
+  EXPECT_FALSE(Statistics::StartDailySend());
+
+  SmtpServer server({.cert = TestCertificates().serverCert,
+                     .key = TestCertificates().serverKey,
+                     .user = kUser,
+                     .password = kPassword});
+  WriteMailJson(server.port());
+  day.tm_mday = 24;
+  ASSERT_TRUE(Statistics::StartDailySend());
+  Statistics::AddStatisticsTail("during");
+  Statistics::FlushToLocalFile();
+  Statistics::WaitForSend();
+  ASSERT_EQ(server.Messages().size(), 1u);
+  const json m = server.Messages()[0];
+  EXPECT_EQ(m["subject"], "statistics");
+  ASSERT_EQ(m["attachments"].size(), 1u);
+  EXPECT_EQ(m["attachments"][0]["filename"], "statistics.csv");
+  EXPECT_EQ(m["attachments"][0]["hex"], "0a6d6f6e646179");  // "\nmonday"
+  EXPECT_EQ(ReadFile(StatsFile()), "\nduring");
+  EXPECT_FALSE(std::filesystem::exists(data_.path() / "outbox"));
+
+  // Once that day; the next day the rest goes.
+  EXPECT_FALSE(Statistics::StartDailySend());
+  day.tm_mday = 25;
+  ASSERT_TRUE(Statistics::StartDailySend());
+  Statistics::WaitForSend();
+  ASSERT_EQ(server.Messages().size(), 2u);
+  EXPECT_EQ(server.Messages()[1]["attachments"][0]["hex"], "0a647572696e67");  // "\nduring"
+  EXPECT_FALSE(std::filesystem::exists(StatsFile()));
+  // Nothing to send: nothing starts.
+  day.tm_mday = 26;
+  EXPECT_FALSE(Statistics::StartDailySend());
+}
+
+// A server that never answers neither holds up the start nor the end of the app.
+TEST_F(StatisticsTest, ASilentServerIsLeftBehindWhenTheAppEnds) {
+  SilentListener listener;
+  WriteMailJson(listener.port());
+  Statistics::AddStatisticsTail("kept");
+  Statistics::FlushToLocalFile();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Statistics::StartDailySend());
+  Statistics::StopSend();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 10.0) << "the 20 s mail time-out must not hold the app's end";
+  EXPECT_EQ(ReadFile(StatsFile()), "\nkept");
+  EXPECT_FALSE(std::filesystem::exists(data_.path() / "outbox"));
+  // Later sends are not cancelled.
+  EXPECT_FALSE(Statistics::StartDailySend());  // today's was made
 }
 
 }  // namespace
