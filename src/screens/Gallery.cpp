@@ -1,5 +1,6 @@
 #include "screens/Gallery.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "content/Global.h"
@@ -68,8 +69,9 @@ void Gallery::Start() {
     OnButtonSoundOn();
   }
   UpdateAgeIndicator();
-  currentGalleryNumber = Global::m_nCurrentSceneIndex / kThumbnailsPerPage + 1;
-  // An index past the end (a theme just finished) still opens a real page.
+  // An index past the end (a theme just finished) opens on the last puzzle's page.
+  const int last = static_cast<int>(Global::m_arrIrScenesInTheBundle.size()) - 1;
+  currentGalleryNumber = std::min(Global::m_nCurrentSceneIndex, std::max(last, 0)) / kThumbnailsPerPage + 1;
   if (currentGalleryNumber < 1) currentGalleryNumber = 1;
   if (currentGalleryNumber > kPages) currentGalleryNumber = kPages;
   SetAllGalleryButtons();

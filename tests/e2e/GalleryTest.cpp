@@ -127,6 +127,10 @@ TEST_F(GalleryTest, FirstPageOfTheCurrentPuzzle) {
     OpenGallery("*", c.current);
     EXPECT_EQ(Page(), c.page) << c.current;
   }
+  // Just after a theme's last puzzle the index is past its end: the page of that last puzzle.
+  OpenGallery("2001", 24);
+  EXPECT_EQ(Page(), 2);
+  EXPECT_EQ(Number(12), "24");
 }
 
 TEST_F(GalleryTest, ArrowsAndSwipesTurnPagesWithinOneToTen) {
