@@ -264,6 +264,10 @@ bool World::LoadScreen(const std::string& name) {
     engine_.log().Error("screens: cannot load \"" + name + "\": no such screen");
     return false;
   }
+  // The last load of a frame wins; say so when it overrides another one.
+  if (!pending_.empty() && pending_ != name) {
+    engine_.log().Warning("screens: \"" + name + "\" replaces the pending load of \"" + pending_ + "\"");
+  }
   pending_ = name;
   return true;
 }
@@ -415,26 +419,32 @@ Object* World::BuildNode(const nlohmann::json& spec, Object* parent, int depth) 
   return o;
 }
 
-bool World::CallHandler(const std::string& name, const HandlerArg& arg, Object* from) {
+Component* World::FindHandler(const std::string& name, Object* from) const {
   if (auto dot = name.find('.'); dot != std::string::npos) {
     Object* target = FindAny(name.substr(0, dot));
     const std::string handler = name.substr(dot + 1);
     if (target) {
       for (auto& c : target->components_) {
-        if (!c->destroyed_ && c->HasOperation(handler)) return c->Call(handler, arg);
+        if (!c->destroyed_ && c->HasOperation(handler)) return c.get();
       }
     }
-    engine_.log().Warning("handler \"" + name + "\" not found");
-    return false;
+    return nullptr;
   }
   for (Object* o = from; o; o = o->parent_) {
     for (auto& c : o->components_) {
-      if (!c->destroyed_ && c->HasOperation(name)) return c->Call(name, arg);
+      if (!c->destroyed_ && c->HasOperation(name)) return c.get();
     }
   }
-  for (size_t i = 0; i < live_.size(); ++i) {
-    Component* c = live_[i];
-    if (c && !c->destroyed_ && c->HasOperation(name)) return c->Call(name, arg);
+  for (Component* c : live_) {
+    if (c && !c->destroyed_ && c->HasOperation(name)) return c;
+  }
+  return nullptr;
+}
+
+bool World::CallHandler(const std::string& name, const HandlerArg& arg, Object* from) {
+  if (Component* c = FindHandler(name, from)) {
+    const auto dot = name.find('.');
+    return c->Call(dot == std::string::npos ? name : name.substr(dot + 1), arg);
   }
   engine_.log().Warning("handler \"" + name + "\" not found");
   return false;

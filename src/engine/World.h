@@ -104,6 +104,8 @@ class World {
   // Calls a control's handler: "Object.Handler" on that object's components,
   // else the nearest component from `from` upwards, else any live component.
   bool CallHandler(const std::string& name, const HandlerArg& arg = {}, Object* from = nullptr);
+  // The component CallHandler would call, or null.
+  Component* FindHandler(const std::string& name, Object* from = nullptr) const;
 
   void AddSystem(System* s) { systems_.push_back(s); }
   void RemoveSystem(System* s);

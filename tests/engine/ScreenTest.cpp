@@ -108,6 +108,17 @@ TEST_F(ScreenTest, LoadingEndsTheOldScreenAtTheEndOfTheFrameAndKeepsPersistentOb
   EXPECT_NE(world().Find("Timer"), nullptr);
 }
 
+TEST_F(ScreenTest, ASecondLoadInOneFrameWinsAndIsLogged) {
+  ASSERT_TRUE(world().LoadScreenNow("First"));
+  ASSERT_TRUE(world().LoadScreen("Second"));
+  ASSERT_TRUE(world().LoadScreen("Second"));  // the same again is no conflict
+  EXPECT_FALSE(engine().log().Contains("replaces"));
+  ASSERT_TRUE(world().LoadScreen("First"));
+  Step();
+  EXPECT_EQ(world().CurrentScreen(), "First");
+  EXPECT_TRUE(engine().log().Contains("\"First\" replaces the pending load of \"Second\""));
+}
+
 TEST_F(ScreenTest, AnUnknownScreenLogsAnErrorAndKeepsTheCurrentOne) {
   ASSERT_TRUE(world().LoadScreenNow("First"));
   EXPECT_FALSE(world().LoadScreen("Nowhere"));

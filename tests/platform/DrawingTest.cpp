@@ -18,10 +18,10 @@ const glm::u8vec4 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255,
 // Output is 1024 × 768 under a size-5 camera: 76.8 pixels per unit, the
 // world origin at pixel (512, 384).
 TEST(Drawing, NearerDepthCoversFartherWhateverTheOrder) {
-  auto t = AppWith([](engine::TestApp& t, engine::World& w) {
-    Picture(w, "Near", Solid(t, 100, 100, kRed), {0, 0, -1});
-    Picture(w, "Far", Solid(t, 200, 200, kGreen), {0, 0, 3});
-    Picture(w, "Middle", Solid(t, 150, 150, kBlue), {0, 0, 1});
+  auto t = AppWith([](engine::TestApp& app, engine::World& w) {
+    Picture(w, "Near", Solid(app, 100, 100, kRed), {0, 0, -1});
+    Picture(w, "Far", Solid(app, 200, 200, kGreen), {0, 0, 3});
+    Picture(w, "Middle", Solid(app, 150, 150, kBlue), {0, 0, 1});
   });
   EXPECT_EQ(t->Pixel(512, 384), kRed);
   EXPECT_EQ(t->Pixel(512 + 70, 384), kGreen);   // outside blue (57.6 px), inside green (76.8 px)
@@ -35,8 +35,8 @@ TEST(Drawing, NearerDepthCoversFartherWhateverTheOrder) {
 
 TEST(Drawing, PivotPlacesThePictureAroundItsPosition) {
   // Bottom-left pivot at the origin: the picture lies up and to the right.
-  auto t = AppWith([](engine::TestApp& t, engine::World& w) {
-    Picture(w, "BL", Solid(t, 100, 100, kRed), {0, 0, 0}, {0, 0});
+  auto t = AppWith([](engine::TestApp& app, engine::World& w) {
+    Picture(w, "BL", Solid(app, 100, 100, kRed), {0, 0, 0}, {0, 0});
   });
   EXPECT_EQ(t->Pixel(512 + 10, 384 - 10), kRed);
   EXPECT_EQ(t->Pixel(512 + 70, 384 - 70), kRed);
@@ -47,13 +47,13 @@ TEST(Drawing, PivotPlacesThePictureAroundItsPosition) {
 
 TEST(Drawing, ScaleRotationAndTint) {
   engine::Object* wide = nullptr;
-  auto t = AppWith([&](engine::TestApp& t, engine::World& w) {
+  auto t = AppWith([&](engine::TestApp& app, engine::World& w) {
     // 2 × 0.5 units, turned a quarter counter-clockwise: 0.5 wide, 2 high.
-    wide = Picture(w, "Wide", Solid(t, 200, 50, kRed), {-3, 0, 0});
+    wide = Picture(w, "Wide", Solid(app, 200, 50, kRed), {-3, 0, 0});
     wide->SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
     // Scaled by 2: 2 × 2 units; half-transparent blue tint over green.
-    Picture(w, "Under", Solid(t, 200, 200, kGreen), {3, 0, 1});
-    auto* o = Picture(w, "Over", Solid(t, 100, 100, {255, 255, 255, 255}), {3, 0, 0});
+    Picture(w, "Under", Solid(app, 200, 200, kGreen), {3, 0, 1});
+    auto* o = Picture(w, "Over", Solid(app, 100, 100, {255, 255, 255, 255}), {3, 0, 0});
     o->SetLocalScale({2, 2, 1});
     o->GetComponent<engine::SpriteRenderer>()->tint = {0, 0, 1, 0.5f};
   });
@@ -81,8 +81,8 @@ TEST(Drawing, ScreenItemsDrawOverTheWorldByLayer) {
       r.SubmitScreen(b, 1);  // lower layer, under a
     }
   };
-  auto t = AppWith([](engine::TestApp& t, engine::World& w) {
-    Picture(w, "World", Solid(t, 500, 500, kGreen), {0, 0, -5});
+  auto t = AppWith([](engine::TestApp& app, engine::World& w) {
+    Picture(w, "World", Solid(app, 500, 500, kGreen), {0, 0, -5});
     w.CreateObject("Overlay")->AddComponent<Overlay>();
   });
   EXPECT_EQ(t->Pixel(512, 384), kBlue);
@@ -100,7 +100,7 @@ TEST(Drawing, TurnedPicturesKeepOrientationMirrorAndTintWhateverTheirSize) {
   };
   const Case cases[] = {{150, 30, 2.0f, false}, {150, 30, 2.0f, true}, {600, 120, 0.5f, false}, {600, 120, 0.5f, true}};
   for (const Case& c : cases) {
-    auto t = AppWith([&](engine::TestApp& t, engine::World& w) {
+    auto t = AppWith([&](engine::TestApp& app, engine::World& w) {
       // Left half red, right half blue, turned a quarter counter-clockwise.
       std::vector<uint8_t> px(static_cast<size_t>(c.w) * static_cast<size_t>(c.h) * 4);
       for (int y = 0; y < c.h; ++y) {
@@ -111,13 +111,13 @@ TEST(Drawing, TurnedPicturesKeepOrientationMirrorAndTintWhateverTheirSize) {
           q[3] = 255;
         }
       }
-      engine::Object* o = Picture(w, "Turned", t.app().renderer().CreateTextureRGBA(px.data(), c.w, c.h, "two"), {0, 0, 0});
+      engine::Object* o = Picture(w, "Turned", app.app().renderer().CreateTextureRGBA(px.data(), c.w, c.h, "two"), {0, 0, 0});
       o->SetLocalScale({c.scale, c.scale, 1});
       o->SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
       auto* sr = o->GetComponent<engine::SpriteRenderer>();
       sr->flipX = c.flipX;
       sr->tint = {1, 1, 1, 0.5f};
-      Picture(w, "Under", Solid(t, 400, 400, kGreen), {0, 0, 1});
+      Picture(w, "Under", Solid(app, 400, 400, kGreen), {0, 0, 1});
     });
     // 0.75 units above and below the centre; half the picture over green.
     const glm::u8vec4 up = t->Pixel(512, 384 - 58), down = t->Pixel(512, 384 + 58);
@@ -154,8 +154,8 @@ TEST(Drawing, FlatFillsBlendClipAndStayInOrder) {
       r.SubmitScreen(over, 3);
     }
   };
-  auto t = AppWith([](engine::TestApp& t, engine::World& w) {
-    Picture(w, "Under", Solid(t, 2000, 2000, kRed), {0, 0, 1});
+  auto t = AppWith([](engine::TestApp& app, engine::World& w) {
+    Picture(w, "Under", Solid(app, 2000, 2000, kRed), {0, 0, 1});
     w.CreateObject("Fills")->AddComponent<Fills>();
   });
   const glm::u8vec4 veiled = t->Pixel(512, 200);  // red under 20 % white
@@ -168,7 +168,7 @@ TEST(Drawing, FlatFillsBlendClipAndStayInOrder) {
 }
 
 TEST(Drawing, ScreenshotIsAPngOfTheOutput) {
-  auto t = AppWith([](engine::TestApp& t, engine::World& w) { Picture(w, "P", Solid(t, 100, 100, kRed), {0, 0, 0}); },
+  auto t = AppWith([](engine::TestApp& app, engine::World& w) { Picture(w, "P", Solid(app, 100, 100, kRed), {0, 0, 0}); },
                    320, 200);
   const auto file = platform_test::TempDir("shot") / "sub" / "shot.png";
   ASSERT_TRUE(t->Screenshot(file));

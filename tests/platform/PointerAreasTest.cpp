@@ -38,9 +38,9 @@ glm::vec2 Design(float x, float y) { return {1024.0f + x * 153.6f, 768.0f - y * 
 
 TEST(PointerAreas, DragMovesThePieceAndEnterExitFireOncePerCrossing) {
   Recorder *piece = nullptr, *target = nullptr;
-  auto t = AppWith([&](engine::TestApp& t, engine::World& w) {
-    piece = Piece(t, w, "Piece", {-4, 0, -1});
-    target = Piece(t, w, "Target", {0, 0, 1}, 150);
+  auto t = AppWith([&](engine::TestApp& app, engine::World& w) {
+    piece = Piece(app, w, "Piece", {-4, 0, -1});
+    target = Piece(app, w, "Target", {0, 0, 1}, 150);
   });
   piece->follow = true;
   // Across the target and out the other side, then back onto it.
@@ -68,9 +68,9 @@ TEST(PointerAreas, DragMovesThePieceAndEnterExitFireOncePerCrossing) {
 
 TEST(PointerAreas, PressGoesToTheNearestAreaOnlyAndReleaseToThePressedOne) {
   Recorder *front = nullptr, *back = nullptr;
-  auto t = AppWith([&](engine::TestApp& t, engine::World& w) {
-    back = Piece(t, w, "Back", {0, 0, 2});
-    front = Piece(t, w, "Front", {0.3f, 0, -2});
+  auto t = AppWith([&](engine::TestApp& app, engine::World& w) {
+    back = Piece(app, w, "Back", {0, 0, 2});
+    front = Piece(app, w, "Front", {0.3f, 0, -2});
   });
   t->Press(Design(0.1f, 0));
   t->Step();
@@ -104,7 +104,7 @@ TEST(PointerAreas, PolygonAreaHitsInsideItsOutlineOnly) {
 
 TEST(PointerAreas, InterfaceClaimTakesThePressFromTheWorld) {
   Recorder* piece = nullptr;
-  auto t = AppWith([&](engine::TestApp& t, engine::World& w) { piece = Piece(t, w, "Piece", {0, 0, 0}); });
+  auto t = AppWith([&](engine::TestApp& app, engine::World& w) { piece = Piece(app, w, "Piece", {0, 0, 0}); });
   const int id = t->input().AddPressClaimer([](glm::vec2 s) { return s.x > 500.0f; });
   t->Tap(Design(0.2f, 0));  // right of the centre: the interface has it
   EXPECT_EQ(piece->Count("down"), 0u);
@@ -115,7 +115,7 @@ TEST(PointerAreas, InterfaceClaimTakesThePressFromTheWorld) {
 
 TEST(TouchInput, FirstFingerIsThePointerAndTouchMadeMouseIsIgnored) {
   Recorder* piece = nullptr;
-  auto t = AppWith([&](engine::TestApp& t, engine::World& w) { piece = Piece(t, w, "Piece", {0, 0, 0}); });
+  auto t = AppWith([&](engine::TestApp& app, engine::World& w) { piece = Piece(app, w, "Piece", {0, 0, 0}); });
   engine::Input& in = t->input();
   const glm::vec2 at = Design(0, 0);
   // SDL would send both of these for one finger.

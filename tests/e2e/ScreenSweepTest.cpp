@@ -1,0 +1,96 @@
+// Every screen of the build order, and the puzzle screen, loads headless and
+// runs two seconds without a warning or an error, with every control bound to
+// an operation that exists.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/AppComponents.h"
+#include "content/Global.h"
+#include "engine/Component.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/Platform.h"
+#include "engine/TestApp.h"
+#include "engine/UiElements.h"
+#include "engine/World.h"
+#include "support/AppState.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// Handler names bound to the live controls, with the control's object.
+std::vector<std::pair<engine::Component*, std::string>> Bindings(engine::World& world) {
+  std::vector<std::pair<engine::Component*, std::string>> out;
+  auto add = [&](engine::Component* c, const std::string& name) {
+    if (!name.empty()) out.emplace_back(c, name);
+  };
+  for (engine::Component* c : world.LiveComponents()) {
+    if (!c) continue;
+    if (auto* b = dynamic_cast<engine::UiButton*>(c)) add(c, b->onClick);
+    if (auto* s = dynamic_cast<engine::UiSlider*>(c)) add(c, s->onValueChanged);
+    if (auto* t = dynamic_cast<engine::UiToggle*>(c)) add(c, t->onValueChanged);
+    if (auto* f = dynamic_cast<engine::UiInputField*>(c)) {
+      add(c, f->onEndEdit);
+      add(c, f->onValueChanged);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> Screens() {
+  std::ifstream in(std::string(BIMSY_ASSET_DIR) + "/build-order.json");
+  const auto doc = nlohmann::json::parse(in);
+  auto names = doc.at("screens").get<std::vector<std::string>>();
+  names.push_back("Puzzles");
+  return names;
+}
+
+class ScreenSweep : public ::testing::TestWithParam<std::string> {
+ protected:
+  void TearDown() override { testutil::ResetAppStatics(); }
+};
+
+TEST_P(ScreenSweep, LoadsAndRunsCleanly) {
+  testutil::ResetAppStatics();
+  testutil::TempDir data("bimsy-sweep");
+  engine::TestAppOptions o;
+  o.dataDir = data.path();
+  o.registerComponents = app::RegisterAppComponents;
+  engine::TestApp t(std::move(o));
+  ASSERT_TRUE(t.Ok());
+  t.engine().platform().SetOpenUrls(false);
+  // The puzzle screen plays the theme chosen on the home screen.
+  if (GetParam() == "Puzzles") Global::SetBundle("2001");
+  ASSERT_TRUE(t.LoadScreen(GetParam()));
+  t.Step(1);
+  // Bindings are checked while the screen's own objects are all there (some
+  // screens hand on to the next one within their first seconds).
+  for (const auto& [control, name] : Bindings(t.world())) {
+    EXPECT_NE(t.world().FindHandler(name, &control->object()), nullptr)
+        << control->object().Name() << " is bound to \"" << name << "\", which nothing offers";
+  }
+  t.StepSeconds(2.0f);
+  for (const auto& line : t.LogLines()) {
+    // A machine without a sound card is not a fault of the screen.
+    if (line.text.rfind("sound: no audio device", 0) == 0) continue;
+    EXPECT_NE(line.level, engine::LogLevel::Warning) << line.text;
+    EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
+  }
+}
+
+std::string TestName(const ::testing::TestParamInfo<std::string>& screen) {
+  std::string n = screen.param;
+  for (char& ch : n) {
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenSweep, ::testing::ValuesIn(Screens()), TestName);
+
+}  // namespace
