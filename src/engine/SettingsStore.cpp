@@ -73,8 +73,8 @@ void SettingsStore::LoadFile() {
           log_.Warning("settings: value of \"" + key + "\" is neither number nor text; ignored");
         }
       }
-      for (const auto& [key, text] : kept) {
-        log_.Warning("settings: \"" + key + "\" holds " + text.substr(0, 40) +
+      for (const auto& [key, raw] : kept) {
+        log_.Warning("settings: \"" + key + "\" holds " + raw.substr(0, 40) +
                      ", out of range; read as absent and kept in the file");
       }
       values_ = std::move(read);
