@@ -118,6 +118,7 @@ void Input::PreUpdate() {
     } else {
       it->second.phase = TouchPhase::Stationary;
       it->second.delta = glm::vec2(0.0f);
+      it->second.landed = false;
       lastFingerPos_[it->first] = it->second.position;
       ++it;
     }
@@ -169,6 +170,7 @@ void Input::PreUpdate() {
         t.position = p;
         if (e.type == SDL_FINGERDOWN) {
           t.phase = TouchPhase::Began;
+          t.landed = true;
           if (!held_) PointerDown(p, pid);
         } else if (e.type == SDL_FINGERMOTION) {
           if (t.phase != TouchPhase::Began) t.phase = TouchPhase::Moved;

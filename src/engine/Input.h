@@ -22,6 +22,7 @@ struct Touch {
   glm::vec2 position{0.0f};
   glm::vec2 delta{0.0f};  // movement since the previous frame
   uint64_t began = 0;     // touches are listed in the order they began
+  bool landed = false;    // came down this frame (it may have lifted again already)
 };
 
 enum class PointerAction { Down, Move, Up };

@@ -134,6 +134,10 @@ void DynamicImageBehaviour::EaseTo(const glm::vec3& position) {
   StartRoutine(Auto::MoveTo(&object(), position, kGlideSeconds, Ease::Custom));
 }
 
+void DynamicImageBehaviour::StopGlide() {
+  if (m_sprite) StopAllRoutines();  // once the picture is in, glides are the only routines
+}
+
 namespace {
 void PlayAtCamera(engine::Engine& eng, const engine::AudioClipPtr& clip) {
   if (!clip) return;

@@ -37,6 +37,8 @@ class DynamicImageBehaviour : public engine::Component {
   void SetCollder();
   // Glides to `position` (local to the parent) in 0.25 s.
   void EaseTo(const glm::vec3& position);
+  // Ends a glide under way; the picture stays where it is.
+  void StopGlide();
   void PlayAudioReturn();
   void PlayAudioSuction();
 

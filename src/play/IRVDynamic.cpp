@@ -52,6 +52,8 @@ void IRVDynamic::OnPressed(const glm::vec2& pointer) {
   const engine::Camera* cam = engine::Camera::Main();
   if (!cam) return;
   m_bHeld = true;
+  // A piece caught on its way back stays where it was caught and follows the finger from there.
+  if (m_linkedImage) m_linkedImage->StopGlide();
   const glm::vec3 pos = m_pictureObject->Position();
   m_vScreenPoint = cam->WorldToScreenPoint(pos);
   m_vOffset = pos - cam->ScreenToWorldPoint(glm::vec3(pointer, m_vScreenPoint.z));

@@ -92,7 +92,11 @@ void CSBlows::BurstMe() {
 void CSBlows::DoBlow() {
   const glm::vec3 from = object().Position();
   for (engine::Object* o : world().FindAllWithTag("Burstable")) {
-    if (auto* body = o->GetComponent<engine::Rigidbody>()) body->AddForce((o->Position() - from) * burstForce);
+    // The push is one step's worth of the force at 60 steps a second, given at
+    // once: a continuous force for one step would push harder the longer the frame.
+    if (auto* body = o->GetComponent<engine::Rigidbody>()) {
+      body->AddImpulse((o->Position() - from) * burstForce * kBlowStep);
+    }
   }
   engine().log().Info("DoBlow()");
 }

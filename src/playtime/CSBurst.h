@@ -32,6 +32,7 @@ class CSBurst : public engine::Component {
 // A burst that also blows every other burstable object away from itself.
 class CSBlows : public CSBurst {
  public:
+  static constexpr float kBlowStep = 1.0f / 60.0f;
   void Configure(const nlohmann::json& settings) override;
   void BurstMe() override;
   void DoBlow();

@@ -9,6 +9,7 @@
 #include "engine/Object.h"
 #include "engine/Physics.h"
 #include "engine/World.h"
+#include "playtime/VSpawner.h"
 
 void CSPlayTimeGlobals::Awake() {
   Register("InvokeCounter", [this] { InvokeCounter(); });
@@ -32,6 +33,26 @@ void CSPlayTimeGlobals::StopMusicWhenSilent() {
     warnedNoMusic_ = true;
     engine().log().Warning("CSPlayTimeGlobals: no sound source on \"Main Camera\" to stop");
   }
+}
+
+// A child who bursts everything must not wait for the slow count on an empty screen.
+void CSPlayTimeGlobals::Update() {
+  if (emptyExitScheduled_ || !NothingLeftToBurst()) return;
+  emptyExitScheduled_ = true;
+  engine().log().Info("CSPlayTimeGlobals: nothing left to burst");
+  Invoke("InvokeExit", kExitWhenEmpty);
+}
+
+bool CSPlayTimeGlobals::NothingLeftToBurst() const {
+  const auto spawners = world().FindComponents<VSpawner>();
+  if (spawners.empty()) return false;
+  for (const VSpawner* s : spawners) {
+    if (!s->AllMade()) return false;
+  }
+  for (engine::Object* o : world().FindAllWithTag("Burstable")) {
+    if (!o->Destroyed() && engine::Physics::IsRendererVisible(*o)) return false;
+  }
+  return true;
 }
 
 void CSPlayTimeGlobals::InvokeCounter() { Invoke("CountBurstableObjects", kCountDelay); }

@@ -15,12 +15,15 @@ class CSPlayTimeGlobals : public engine::Component {
   static constexpr float kExitAfterQuiet = 3.0f;
   static constexpr float kExitAfterFoolproof = 0.5f;
   static constexpr int kMaxPercentNotBurst = 40;
+  // Once every wave is out and nothing is left in view, the end comes this soon.
+  static constexpr float kExitWhenEmpty = 2.0f;
 
   // Burstable objects spawned since the app started (never reset).
   static inline int nTotalSrawned = 0;
 
   void Awake() override;
   void Start() override;
+  void Update() override;
 
   void InvokeCounter();
   void CountBurstableObjects();
@@ -37,5 +40,7 @@ class CSPlayTimeGlobals : public engine::Component {
 
  private:
   void StopMusicWhenSilent();
+  bool NothingLeftToBurst() const;
+  bool emptyExitScheduled_ = false;
   bool warnedNoMusic_ = false;
 };

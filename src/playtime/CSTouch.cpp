@@ -10,7 +10,10 @@
 #include "engine/World.h"
 #include "playtime/CSBurst.h"
 
-void CSTouch::Awake() {
+void CSTouch::Awake() { UpdateHalfScreenWidth(); }
+
+// The window may change size while the child plays.
+void CSTouch::UpdateHalfScreenWidth() {
   float width = 0.0f;
   if (engine::Input* in = engine().input()) {
     width = in->OutputSize().x;
@@ -21,22 +24,25 @@ void CSTouch::Awake() {
   halfScreenWidth = w < 600 ? 300 : w / 2;
 }
 
-void CSTouch::Update() {
-  if (!engine().input()) return;
-  Tap();
-  Swipe();
-}
-
+// Toddlers slap with several fingers: every finger that lands bursts what is
+// under it, and so does a mouse press.
 void CSTouch::Tap() {
   engine::Input& in = *engine().input();
-  if (!in.PointerPressedThisFrame()) return;
+  for (const engine::Touch& t : in.Touches()) {
+    if (t.landed) TapAt(t.position);
+  }
+  if (in.PointerPressedThisFrame() && in.PointerId() == 0) TapAt(in.PointerPosition());
+}
+
+void CSTouch::TapAt(glm::vec2 screen) {
   engine().log().Info("~~~");
   engine::Camera* cam = engine::Camera::Main(world());
   if (!cam) return;
-  auto hit = engine::Physics::Raycast(world(), cam->ScreenPointToRay(in.PointerPosition()));
+  auto hit = engine::Physics::Raycast(world(), cam->ScreenPointToRay(screen));
   if (!hit) return;
   engine().log().Info(" You just hit " + hit->object->Name());
-  if (hit->object->Tag() != "Burstable") return;
+  // Two fingers on one bubble in the same frame burst it once.
+  if (hit->object->Tag() != "Burstable" || hit->object->Destroyed()) return;
   if (CSBurst* burst = hit->object->GetComponent<CSBurst>()) {
     burst->BurstMe();
   } else {
@@ -44,9 +50,20 @@ void CSTouch::Tap() {
   }
 }
 
+void CSTouch::Update() {
+  if (!engine().input()) return;
+  UpdateHalfScreenWidth();
+  Tap();
+  Swipe();
+}
+
 void CSTouch::Swipe() {
   const auto& touches = engine().input()->Touches();
-  if (touches.empty()) return;
+  if (touches.empty()) {
+    MouseSwipe();
+    return;
+  }
+  mouseSwipe_ = false;
   const engine::Touch& t = touches.front();
   if (t.phase == engine::TouchPhase::Began) {
     startPos = t.position.x;
@@ -61,5 +78,22 @@ void CSTouch::Swipe() {
     const float d = t.position.x - startPos;
     const float half = static_cast<float>(halfScreenWidth);
     if (d > half || d < -half) world().LoadScreen("Puzzles");
+  }
+}
+
+// On a desktop the mouse swipes as a finger does.
+void CSTouch::MouseSwipe() {
+  engine::Input& in = *engine().input();
+  if (in.PointerId() > 0) return;
+  for (const engine::PointerChange& c : in.PointerChanges()) {
+    if (c.action == engine::PointerAction::Down) {
+      mouseSwipe_ = true;
+      startPos = c.position.x;
+    } else if (c.action == engine::PointerAction::Up && mouseSwipe_) {
+      mouseSwipe_ = false;
+      const float d = c.position.x - startPos;
+      const float half = static_cast<float>(halfScreenWidth);
+      if (d > half || d < -half) world().LoadScreen("Puzzles");
+    }
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <optional>
 
 #include "engine/Component.h"
@@ -15,8 +16,12 @@ class CSTouch : public engine::Component {
   int halfScreenWidth = 300;
 
  private:
+  void UpdateHalfScreenWidth();
   void Tap();
+  void TapAt(glm::vec2 screen);
   void Swipe();
+  void MouseSwipe();
+  bool mouseSwipe_ = false;
   // The finger whose beginning was seen as the first touch; one that comes
   // and goes within a single frame never is, and is a tap.
   std::optional<int64_t> swipeFinger_;

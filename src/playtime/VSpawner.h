@@ -33,6 +33,8 @@ class VSpawner : public engine::Component {
 
   bool HasStartedSpawning() const { return spawning_; }
   bool Finished() const { return finished_; }
+  // Every copy of the wave is out (the spawner may still wait before waking followers).
+  bool AllMade() const { return finished_ || (spawning_ && currSpawn >= maxSpawn); }
 
  private:
   void WakeFollowers();

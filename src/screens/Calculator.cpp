@@ -10,6 +10,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
+#include "engine/Platform.h"
 #include "engine/Random.h"
 #include "engine/World.h"
 #include "screens/KIPO_HomeScreen.h"
@@ -152,18 +153,31 @@ void Calculator::UpdateCalcInputField() {
   Global::calculatorWrongInARow = 0;
   OnButtonCalculatorClose();
   switch (Global::calculatorActionType) {
-    case 0: KIPO_HomeScreen::ShowInformationScreen(); break;
-    case 1: SupportLinks::OpenSupportMail(); break;
-    case 2: SupportLinks::OpenMakerWebsite(); break;
+    case kActionInformation: KIPO_HomeScreen::ShowInformationScreen(); break;
+    case kActionMail: SupportLinks::OpenSupportMail(); break;
+    case kActionWeb: SupportLinks::OpenMakerWebsite(); break;
+    case kActionRateThisApp: KIPO_HomeScreen::RateThisAppAfterGate(); break;
+    case kActionQuit:
+      engine().log().Info("Calculator: a grown-up asked to quit");
+      engine().platform().Quit();
+      break;
     default: break;
   }
+}
+
+bool Calculator::Open(engine::World& world, int action) {
+  if (!world.Find("CanvasCalculator")) return false;
+  Global::calculatorActionType = action;
+  ui_switch::ShowCalculator(world);
+  return true;
 }
 
 void Calculator::OnButtonCalculatorClose() {
   // Closes still pending from a wrong answer must not shut a gate opened afresh.
   CancelInvoke("OnButtonCalculatorClose");
-  ui_switch::EnableImageOf(world(), "PanelTransparentCover", false);
+  // The information window or the rate panel under the gate keeps its cover.
   EnableCanvas("CanvasCalculator", false);
+  ui_switch::ReleaseCover(world());
   if (TextIncorrect) TextIncorrect->SetActive(false);
   if (TextActionCall) TextActionCall->SetActive(true);
   GenerateNewQuestion();

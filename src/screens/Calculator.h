@@ -7,6 +7,7 @@
 
 namespace engine {
 class Object;
+class World;
 }
 
 // The parental gate on "CanvasCalculator": a small multiplication question
@@ -20,6 +21,15 @@ class Calculator : public engine::Component {
   static constexpr int kWrongAnswersBeforeRefusal = 3;
   static constexpr double kRefusalSeconds = 30.0;
   static constexpr const char* kRefusalText = "Too many wrong answers. Please wait %d s.";
+  // What a right answer does (Global::calculatorActionType); every opener sets its own.
+  static constexpr int kActionInformation = 0;
+  static constexpr int kActionMail = 1;
+  static constexpr int kActionWeb = 2;
+  static constexpr int kActionRateThisApp = 3;
+  static constexpr int kActionQuit = 4;
+
+  // Opens the gate on the current screen for `action`; false when the screen has none.
+  static bool Open(engine::World& world, int action);
 
   void Configure(const nlohmann::json& settings) override;
   void Awake() override;

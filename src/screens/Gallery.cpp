@@ -11,6 +11,7 @@
 #include "engine/TextureLoader.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
+#include "screens/Calculator.h"
 #include "screens/SelectionMarker.h"
 #include "screens/UiSwitch.h"
 #include "store/PlayerHash.h"
@@ -73,7 +74,7 @@ void Gallery::Start() {
   const int last = static_cast<int>(Global::m_arrIrScenesInTheBundle.size()) - 1;
   currentGalleryNumber = std::min(Global::m_nCurrentSceneIndex, std::max(last, 0)) / kThumbnailsPerPage + 1;
   if (currentGalleryNumber < 1) currentGalleryNumber = 1;
-  if (currentGalleryNumber > kPages) currentGalleryNumber = kPages;
+  if (currentGalleryNumber > PageCount()) currentGalleryNumber = PageCount();
   SetAllGalleryButtons();
   Populate(currentGalleryNumber);
 }
@@ -147,7 +148,7 @@ void Gallery::OnButton(int k) {
 }
 
 void Gallery::OnButtonGallery(int page) {
-  if (page < 1 || page > kPages) return;
+  if (page < 1 || page > PageCount()) return;
   currentGalleryNumber = page;
   TurnPage();
 }
@@ -159,7 +160,7 @@ void Gallery::OnButtonScrollLeft() {
 }
 
 void Gallery::OnButtonScrollRight() {
-  if (currentGalleryNumber > kPages - 1) return;
+  if (currentGalleryNumber >= PageCount()) return;
   ++currentGalleryNumber;
   TurnPage();
 }
@@ -176,15 +177,39 @@ void Gallery::OnButtonSoundOff() { ui_switch::SetSoundOn(world(), true); }
 
 void Gallery::OnButtonSoundOn() { ui_switch::SetSoundOn(world(), false); }
 
-void Gallery::ShowCalculator() {
-  ui_switch::ShowCalculator(world());
+// The lock leads to the grown-ups' window whatever the gate was last opened for.
+void Gallery::ShowCalculator() { Calculator::Open(world(), Calculator::kActionInformation); }
+
+int Gallery::PageCount() const {
+  const int n = static_cast<int>(arrIrScenesInTheBundle.size());
+  const int pages = (n + kThumbnailsPerPage - 1) / kThumbnailsPerPage;
+  return pages < 1 ? 1 : (pages > kPages ? kPages : pages);
 }
 
 void Gallery::SetAllGalleryButtons() {
+  // Only pages that hold puzzles get a button; those shown stay centred as a row.
+  const int pages = PageCount();
+  engine::Object* first = world().FindAny("ButtonGallery1");
+  engine::Object* second = world().FindAny("ButtonGallery2");
+  auto* r1 = first ? first->GetComponent<engine::UiRect>() : nullptr;
+  auto* r2 = second ? second->GetComponent<engine::UiRect>() : nullptr;
+  if (r1 && r2 && !pageRow_) {
+    const float pitch = r2->offsetMin.x - r1->offsetMin.x;
+    const float width = r1->offsetMax.x - r1->offsetMin.x;
+    pageRow_ = glm::vec2(pitch, width);
+  }
   for (int k = 1; k <= kPages; ++k) {
+    engine::Object* button = world().FindAny("ButtonGallery" + std::to_string(k));
+    if (!button) continue;
+    button->SetActive(k <= pages);
+    if (auto* r = button->GetComponent<engine::UiRect>(); r && pageRow_) {
+      const float centre = (static_cast<float>(k) - (static_cast<float>(pages) + 1.0f) * 0.5f) * pageRow_->x;
+      r->offsetMin.x = centre - pageRow_->y * 0.5f;
+      r->offsetMax.x = centre + pageRow_->y * 0.5f;
+    }
     ui_switch::SetPressable(world(), "ButtonGallery" + std::to_string(k), k != currentGalleryNumber);
   }
-  ui_switch::SetPressable(world(), "ButtonScrollRight", currentGalleryNumber != kPages);
+  ui_switch::SetPressable(world(), "ButtonScrollRight", currentGalleryNumber < pages);
   ui_switch::SetPressable(world(), "ButtonScrollLeft", currentGalleryNumber != 1);
   MarkCurrentPage();
 }

@@ -41,6 +41,8 @@ class Gallery : public engine::Component {
   void AddSceneThumbnail(int panelNum, int puzzleNum, engine::TexturePtr sprite,
                          const std::string& puzzleStatus);
   void SetAllGalleryButtons();
+  // Pages that hold puzzles of the theme (1 … kPages; 1 for an empty theme).
+  int PageCount() const;
   void UpdateAgeIndicator();
   void ButtonClickedThumbnail(int puzzleNum);
 
@@ -76,6 +78,7 @@ class Gallery : public engine::Component {
   float startPos = 0.0f;
 
  private:
+  std::optional<glm::vec2> pageRow_;  // page buttons' pitch and width, from the layout
   void ShowOnlyStatusImage(engine::Object* thumbnail, const std::string& name);
   void ShowOnlyAgeImage(engine::Object* panel, const std::string& name);
   void TurnPage();

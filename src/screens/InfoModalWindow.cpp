@@ -2,6 +2,7 @@
 
 #include "content/Global.h"
 #include "engine/World.h"
+#include "screens/Calculator.h"
 #include "screens/UiSwitch.h"
 
 void InfoModalWindow::Awake() {
@@ -16,15 +17,9 @@ void InfoModalWindow::OnButtonClose() {
   ui_switch::EnableImageOf(world(), "PanelTransparentCover", false);
 }
 
-void InfoModalWindow::OnButtonMail() {
-  Global::calculatorActionType = 1;
-  ShowCalculator();
-}
+void InfoModalWindow::OnButtonMail() { Calculator::Open(world(), Calculator::kActionMail); }
 
-void InfoModalWindow::OnButtonWebsiteLink() {
-  Global::calculatorActionType = 2;
-  ShowCalculator();
-}
+void InfoModalWindow::OnButtonWebsiteLink() { Calculator::Open(world(), Calculator::kActionWeb); }
 
 void InfoModalWindow::ShowCalculator() {
   ui_switch::ShowCalculator(world());

@@ -8,6 +8,7 @@
 #include "engine/SettingsStore.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
+#include "screens/Calculator.h"
 #include "screens/UiSwitch.h"
 #include "store/PlayerProgress.h"
 
@@ -125,17 +126,30 @@ void KIPO_HomeScreen::OnButtonSoundOff() { ui_switch::SetSoundOn(world(), true);
 
 void KIPO_HomeScreen::OnButtonSoundOn() { ui_switch::SetSoundOn(world(), false); }
 
+// A store page is a grown-up's business: the gate comes first.
 void KIPO_HomeScreen::OnButtonRateThisApp() {
+  if (!Calculator::Open(world(), Calculator::kActionRateThisApp)) OnButtonCloseRateThisApp();
+}
+
+void KIPO_HomeScreen::RateThisAppAfterGate() {
   RateThisApp();
-  OnButtonCloseRateThisApp();
+  if (PanelInfoRateThisApp) PanelInfoRateThisApp->SetActive(false);
+  ui_switch::ReleaseCover(engine::Engine::Get().world());
 }
 
 void KIPO_HomeScreen::OnButtonCloseRateThisApp() {
   if (PanelInfoRateThisApp) PanelInfoRateThisApp->SetActive(false);
+  ui_switch::ReleaseCover(world());
 }
 
+// Only phones and tablets have a store to rate in; the panel keeps the
+// screen behind it covered while it shows.
 void KIPO_HomeScreen::ShowRateMeDLG() {
-  if (PanelInfoRateThisApp) PanelInfoRateThisApp->SetActive(true);
+  auto& platform = engine().platform();
+  if (!platform.IsIOS() && !platform.IsAndroid()) return;
+  if (!PanelInfoRateThisApp) return;
+  ui_switch::EnableImageOf(world(), "PanelTransparentCover", true);
+  PanelInfoRateThisApp->SetActive(true);
 }
 
 void KIPO_HomeScreen::RateThisApp() {
@@ -155,10 +169,7 @@ void KIPO_HomeScreen::RateThisApp() {
   }
 }
 
-void KIPO_HomeScreen::ShowCalculator() {
-  Global::calculatorActionType = 0;
-  ui_switch::ShowCalculator(world());
-}
+void KIPO_HomeScreen::ShowCalculator() { Calculator::Open(world(), Calculator::kActionInformation); }
 
 void KIPO_HomeScreen::OnButtonShowInformationScreen() { ShowInformationScreen(); }
 

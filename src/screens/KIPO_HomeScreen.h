@@ -55,6 +55,8 @@ class KIPO_HomeScreen : public engine::Component {
   void OnButtonCloseRateThisApp();
   void ShowRateMeDLG();
   static void RateThisApp();
+  // After a passed gate: the store page, then the panel and its cover go.
+  static void RateThisAppAfterGate();
 
   void ShowCalculator();
   void OnButtonShowInformationScreen();

@@ -38,7 +38,7 @@ std::string ParentCorner::Tip(int c) {
   TipForParents::SetUpTips();
   switch (c) {
     case 1: return TipForParents::s1;
-    case 2: return TipForParents::s2;
+    case 2: return TipForParents::SessionTip(Global::numPuzzlesInSession);
     case 3: return TipForParents::s3;
     case 4: return TipForParents::s4;
     case 5: return TipForParents::s5;
@@ -118,6 +118,8 @@ void ParentCorner::OnButtonPuz(int k) {
   numPuzzlesBeforePlayTimeButton = k;
   SetGlobal();
   SetNumPuzzlesBeforePlayTimeButtons();
+  // The tip about Playtime names the length just chosen.
+  if (shownTip_ == 2) ui_switch::SetText(world().Find("TextTipOfDay"), kTipHeading + Tip(2));
 }
 
 void ParentCorner::SetGlobal() {
@@ -131,6 +133,7 @@ void ParentCorner::SetGlobal() {
 void ParentCorner::SetTipOfTheDay() {
   auto& store = engine().settings();
   const int c = store.HasKey(kTipOfTheDayCounter) ? store.GetInt(kTipOfTheDayCounter) : 3;
+  shownTip_ = c;
   ui_switch::SetText(world().Find("TextTipOfDay"), kTipHeading + Tip(c));
   // c + 1 in a wider type: a stored value at the top of the range must not wrap.
   const long long next = static_cast<long long>(c) + 1;

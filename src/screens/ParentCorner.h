@@ -44,4 +44,7 @@ class ParentCorner : public engine::Component {
 
   int currentTabNumber = 1;
   int numPuzzlesBeforePlayTimeButton = 1;
+
+ private:
+  int shownTip_ = 0;  // the tip of the day on show
 };

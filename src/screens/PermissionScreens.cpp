@@ -1,5 +1,6 @@
 #include "screens/PermissionScreens.h"
 
+#include "content/Global.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -73,14 +74,13 @@ std::string TipForParents::s1, TipForParents::s2, TipForParents::s3, TipForParen
 
 void TipForParents::SetUpTips() {
   if (!s1.empty()) return;
-  s1 = "KIPO puzzles are arranged into 6 fun themes. Start with your child's favorite. You can switch themes anytime "
+  s1 = "Bimsy Toddlers puzzles are arranged into 6 fun themes. Start with your child's favorite. You can switch themes anytime "
        "by navigating back to the HOME Menu.";
-  s2 = "Your child will be rewarded with Playtime for every 5 puzzles he/she solves. If you would like to change the "
-       "number of puzzles per session, go to SETTINGS in the PARENT'S CORNER.";
+  s2 = SessionTip(Global::numPuzzlesInSession);
   s3 =
-      "We recommend working with KIPO for 10 to 15 minutes at a time once or twice every day. \r\n\r\nTo keep kids "
+      "We recommend working with Bimsy Toddlers for 10 to 15 minutes at a time once or twice every day. \r\n\r\nTo keep kids "
       "motivated:\r\n- allow your child to take a physical break between puzzles \r\n- occasionally supplement "
-      "KIPO\u2019s Playtime with a rewarding activity of your child\u2019s choice\r\n - some kids prefer two (or more) "
+      "Bimsy Toddlers\u2019 Playtime with a rewarding activity of your child\u2019s choice\r\n - some kids prefer two (or more) "
       "shorter sessions dispersed throughout the day instead of one longer session";
   s4 = "Since the software responds and adapts to your child's progress, it is important that your child works "
        "independently to solve the puzzles.";
@@ -91,9 +91,15 @@ void TipForParents::SetUpTips() {
        "Kindle Fire. We also recommend you disable multitasking on your iPad: General>Multitasking>Turn Off.";
   std::string study = kDefaultStudyAddress;
   if (engine::Engine::Exists()) study = engine::Engine::Get().settings().GetString(kStudyAddressKey, study);
-  s7 = "This version of KIPO provides enough exercises for about 2 months of training. You can continue working with "
-       "KIPO by enrolling into a study. For more information, contact us at " +
+  s7 = "This version of Bimsy Toddlers provides enough exercises for about 2 months of training. You can continue working with "
+       "Bimsy Toddlers by enrolling into a study. For more information, contact us at " +
        study;
+}
+
+std::string TipForParents::SessionTip(int puzzlesInSession) {
+  return "Your child will be rewarded with Playtime for every " + std::to_string(puzzlesInSession) +
+         " puzzles he/she solves. If you would like to change the number of puzzles per session, go to SETTINGS in "
+         "the PARENT'S CORNER.";
 }
 
 TipForParents::TipForParents() { SetUpTips(); }

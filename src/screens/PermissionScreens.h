@@ -64,6 +64,8 @@ class TipForParents : public StoragePermissionScreen {
   // The seven parent tips, set on the class's first use.
   static std::string s1, s2, s3, s4, s5, s6, s7;
   static void SetUpTips();
+  // The Playtime tip for the session length in force.
+  static std::string SessionTip(int puzzlesInSession);
 
   engine::Object* TextButtonYes = nullptr;
 

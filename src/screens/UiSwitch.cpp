@@ -106,4 +106,14 @@ void ShowCalculator(engine::World& world) {
   EnableCanvas(world, "CanvasCalculator", true);
 }
 
+bool ModalWindowOpen(const engine::World& world) {
+  if (CanvasEnabled(world, "CanvasInfoModalWindow")) return true;
+  engine::Object* rate = world.Find("PanelInfoRateThisApp");
+  return rate && rate->ActiveInHierarchy();
+}
+
+void ReleaseCover(engine::World& world) {
+  if (!ModalWindowOpen(world)) EnableImageOf(world, "PanelTransparentCover", false);
+}
+
 }  // namespace ui_switch

@@ -33,5 +33,10 @@ void SetPressable(engine::World& world, const std::string& name, bool on);
 void SetSoundOn(engine::World& world, bool on);
 // The calculator gate over a transparent cover.
 void ShowCalculator(engine::World& world);
+// Whether a window that needs the cover (the information window, the rate
+// panel) is open; the cover stays while one is.
+bool ModalWindowOpen(const engine::World& world);
+// The cover off, unless a window under the gate still needs it.
+void ReleaseCover(engine::World& world);
 
 }  // namespace ui_switch

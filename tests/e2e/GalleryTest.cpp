@@ -94,10 +94,10 @@ TEST_F(GalleryTest, OpensOnThePageOfTheCurrentPuzzleWithNumbersAndStatusIcons) {
   ASSERT_TRUE(picture->texture);
   EXPECT_NE(picture->texture, Thumbnail(2)->GetComponent<engine::UiImage>()->texture);
 
-  // Only the current page's button is down; both arrows work on page 2.
-  for (int k = 1; k <= 10; ++k) EXPECT_EQ(Pressable("ButtonGallery" + std::to_string(k)), k != 2) << k;
+  // Only the current page's button is down; page 2 is this theme's last.
+  for (int k = 1; k <= 2; ++k) EXPECT_EQ(Pressable("ButtonGallery" + std::to_string(k)), k != 2) << k;
   EXPECT_TRUE(Pressable("ButtonScrollLeft"));
-  EXPECT_TRUE(Pressable("ButtonScrollRight"));
+  EXPECT_FALSE(Pressable("ButtonScrollRight"));
 
   // Page 1 shows its own statuses; nothing of page 2 stays behind.
   Tap("ButtonGallery1");
@@ -109,11 +109,22 @@ TEST_F(GalleryTest, OpensOnThePageOfTheCurrentPuzzleWithNumbersAndStatusIcons) {
   EXPECT_FALSE(Pressable("ButtonScrollLeft"));
   EXPECT_FALSE(Pressable("ButtonGallery1"));
 
-  // Page 3 lies past the end of a 24-puzzle theme: empty sockets that start nothing.
-  Tap("ButtonGallery3");
-  EXPECT_EQ(Page(), 3);
-  EXPECT_FALSE(Thumbnail(1)->ActiveSelf());
-  world().CallHandler("Gallery.OnButton1");
+  // Page 3 would lie past the end of a 24-puzzle theme: it cannot be reached.
+  world().CallHandler("Gallery.OnButtonGallery3");
+  EXPECT_EQ(Page(), 1);
+}
+
+// A theme whose last page is part full shows empty sockets that start nothing.
+TEST_F(GalleryTest, SlotsPastTheEndOfAThemeStartNothing) {
+  Global::EnsureStarted();
+  Global::SetBundle("2002");
+  Global::m_arrIrScenesInTheBundle.resize(15);
+  Global::m_nCurrentSceneIndex = 14;
+  OpenOnCurrentList();
+  EXPECT_EQ(Page(), 2);
+  EXPECT_TRUE(Thumbnail(3)->ActiveSelf());
+  EXPECT_FALSE(Thumbnail(4)->ActiveSelf());
+  world().CallHandler("Gallery.OnButton4");
   app_->Step();
   EXPECT_EQ(world().CurrentScreen(), "Gallery");
 }
@@ -167,6 +178,28 @@ TEST_F(GalleryTest, ArrowsAndSwipesTurnPagesWithinOneToTen) {
   EXPECT_FALSE(Pressable("ButtonScrollRight"));
   EXPECT_FALSE(Pressable("ButtonGallery10"));
   EXPECT_TRUE(Pressable("ButtonScrollLeft"));
+}
+
+// A 24-puzzle theme has two pages: no buttons lead to empty pages, and
+// neither the arrow nor a swipe goes past the last page that holds puzzles.
+TEST_F(GalleryTest, OnlyPagesThatHoldPuzzlesAreOffered) {
+  OpenGallery("2001", 23);
+  ASSERT_EQ(Global::m_arrIrScenesInTheBundle.size(), 24u);
+  EXPECT_EQ(Page(), 2);
+  for (int k = 1; k <= Gallery::kPages; ++k) {
+    EXPECT_EQ(Find("ButtonGallery" + std::to_string(k)) != nullptr, k <= 2) << k;
+  }
+  EXPECT_FALSE(Pressable("ButtonScrollRight"));
+  Tap("ButtonScrollRight");
+  Swipe(*app_->Locate("ButtonGallery1") - glm::vec2(0.0f, 110.0f), -150);
+  EXPECT_EQ(Page(), 2);
+  EXPECT_TRUE(Thumbnail(12)->ActiveSelf());
+  // The two buttons sit as a row about the middle.
+  const glm::vec2 b1 = *app_->Locate("ButtonGallery1"), b2 = *app_->Locate("ButtonGallery2");
+  EXPECT_NEAR((b1.x + b2.x) * 0.5f, 1024.0f, 2.0f);
+  Tap("ButtonGallery1");
+  EXPECT_EQ(Page(), 1);
+  EXPECT_TRUE(Pressable("ButtonScrollRight"));
 }
 
 TEST_F(GalleryTest, ASwipeOverAThumbnailTurnsThePageAndStartsNothing) {

@@ -111,9 +111,11 @@ TEST_F(GateTest, MailAndWebButtonsOpenTheirLinksOnlyAfterARightAnswer) {
   ASSERT_EQ(opened.size(), 1u);
   const std::string s = "Bimsy_Toddlers_2___id-42%26cc%3Dx%40evil.example%0D%0ABcc%3A%20y";
   EXPECT_EQ(opened[0], "mailto:" + SupportLinks::kDefaultSupportAddress + "?subject=" + s + "&body=" + s);
-  // Closing the gate took the cover; the window stays open beneath.
+  // The window stays open beneath, and keeps its cover: the controls behind it do not answer.
   EXPECT_TRUE(CanvasDrawn("CanvasInfoModalWindow"));
-  EXPECT_FALSE(CoverOn());
+  EXPECT_TRUE(CoverOn());
+  Tap("ButtonTheme1");
+  EXPECT_EQ(world().CurrentScreen(), "KIPO_Home");
 
   Tap("ButtonWebsiteLink");
   EXPECT_EQ(Global::calculatorActionType, 2);
@@ -207,4 +209,27 @@ TEST_F(GateTest, ARightAnswerStartsTheCountOfWrongOnesAgain) {
   Tap("ButtonMail");
   Answer(Gate()->correctAnswer);
   EXPECT_EQ(app_->engine().platform().OpenedUrls().size(), 2u);
+}
+
+// Every opening of the gate says what it is for: after "Write to us" on the
+// home screen, the gallery's lock still leads to the grown-ups' window.
+TEST_F(GateTest, TheGalleryLockOpensTheGrownUpsWindowWhateverCameBefore) {
+  StartHome();
+  KIPO_HomeScreen::ShowInformationScreen();
+  app_->Step();
+  Tap("ButtonMail");
+  Answer(Gate()->correctAnswer);
+  ASSERT_EQ(Global::calculatorActionType, Calculator::kActionMail);
+  auto& opened = app_->engine().platform().OpenedUrls();
+  ASSERT_EQ(opened.size(), 1u);
+
+  Global::SetBundle("2001");
+  ASSERT_TRUE(app_->LoadScreen("Gallery"));
+  app_->Step(2);
+  Tap("ButtonParents");
+  EXPECT_TRUE(GateOpen());
+  Answer(Gate()->correctAnswer);
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(CanvasDrawn("CanvasInfoModalWindow"));
+  EXPECT_TRUE(CoverOn());
 }

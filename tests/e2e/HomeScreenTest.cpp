@@ -11,6 +11,7 @@ TEST_F(HomeTest, RatePanelComesAtTheThirdStartOnly) {
   std::vector<bool> shown;
   std::vector<int> stored;
   auto start = [&] {
+    app_->engine().platform().SetPlatformName("Android");
     StartHome();
     shown.push_back(RatePanelShown());
     stored.push_back(settings().GetInt("NumberOfUses"));
@@ -19,6 +20,7 @@ TEST_F(HomeTest, RatePanelComesAtTheThirdStartOnly) {
   start();
   StartApp();  // the count lives across runs
   start();
+  EXPECT_TRUE(ImageShown("PanelTransparentCover"));  // the panel comes with its cover
   settings().SetInt("nBundleIndex2", 1);
   start();
   ASSERT_TRUE(ImageShown("ImageCheckmarkTheme2"));
@@ -95,34 +97,62 @@ TEST_F(HomeTest, ResetProgressAsksOnceMoreThenClearsAllProgressAndSaysSo) {
   EXPECT_FALSE(ImageShown("ImageCheckmarkTheme2"));
 }
 
-TEST_F(HomeTest, RateButtonsRecordTheRatingAndClose) {
+// Off iOS and Android there is no store: the panel never shows, even at the third start.
+TEST_F(HomeTest, NoRatePanelWhereThereIsNoStore) {
   settings().SetInt("NumberOfUses", 2);
   StartHome();
-  ASSERT_TRUE(RatePanelShown());
-  // Each button clicks, though its press hides the panel it sits on.
-  auto clicks = [&] {
-    size_t n = 0;
-    for (auto& p : app_->engine().audio().Played()) n += p.clip == "sounds/click";
-    return n;
-  };
-  app_->engine().audio().ClearPlayed();
-  Tap("ButtonRateThisApp");
   EXPECT_FALSE(RatePanelShown());
-  EXPECT_EQ(clicks(), 1u);
-  EXPECT_EQ(settings().GetInt("TheAppWasRated", 0), 1);
-  // Not a phone: no store page, just the note.
-  EXPECT_TRUE(app_->LogContains(
-      "~On iOS or Android I will open a browser. In Editor there is no reason to open a browser."));
-  EXPECT_TRUE(app_->engine().platform().OpenedUrls().empty());
+  EXPECT_FALSE(ImageShown("PanelTransparentCover"));
+  EXPECT_EQ(settings().GetInt("NumberOfUses"), 3);
+}
 
+TEST_F(HomeTest, RatingGoesThroughTheGateAndTheCoverStaysWhileThePanelShows) {
+  struct Case {
+    const char* platform;
+    const char* url;
+  };
+  for (const Case& c : {Case{"Android", "https://play.google.com/store/apps/details?id=app.bimsy.toddlers"},
+                        Case{"iOS", "https://apps.apple.com/app/bimsy-toddlers/id0000000000"}}) {
+    SCOPED_TRACE(c.platform);
+    StartApp();
+    app_->engine().platform().SetPlatformName(c.platform);
+    settings().DeleteKey("TheAppWasRated");
+    settings().SetInt("NumberOfUses", 2);
+    StartHome();
+    ASSERT_TRUE(RatePanelShown());
+    auto* gate = Find("CanvasCalculator")->GetComponent<Calculator>();
+    // The cover keeps the theme buttons from the child while the panel is up.
+    Tap("ButtonTheme1");
+    EXPECT_EQ(world().CurrentScreen(), "KIPO_Home");
+    Tap("ButtonRateThisApp");
+    EXPECT_TRUE(CanvasDrawn("CanvasCalculator"));
+    EXPECT_TRUE(RatePanelShown());
+    EXPECT_TRUE(app_->engine().platform().OpenedUrls().empty());
+    // A wrong answer closes the gate; the panel stays, and so does its cover.
+    const int wrong = gate->correctAnswer == 12 ? 21 : 12;
+    for (char d : std::to_string(wrong)) Tap("Button" + std::string(1, d));
+    app_->StepSeconds(1.2f);
+    EXPECT_FALSE(CanvasDrawn("CanvasCalculator"));
+    EXPECT_TRUE(RatePanelShown());
+    EXPECT_TRUE(ImageShown("PanelTransparentCover"));
+    EXPECT_EQ(settings().GetInt("TheAppWasRated", 0), 0);
+
+    Tap("ButtonRateThisApp");
+    for (char d : std::to_string(gate->correctAnswer)) Tap("Button" + std::string(1, d));
+    EXPECT_FALSE(RatePanelShown());
+    EXPECT_FALSE(ImageShown("PanelTransparentCover"));
+    EXPECT_EQ(settings().GetInt("TheAppWasRated", 0), 1);
+    EXPECT_EQ(app_->engine().platform().OpenedUrls(), (std::vector<std::string>{c.url}));
+  }
+
+  // "Not now" takes the panel and its cover away.
+  StartApp();
+  app_->engine().platform().SetPlatformName("Android");
   settings().SetInt("NumberOfUses", 2);
   StartHome();
-  ASSERT_TRUE(RatePanelShown());
-  app_->engine().audio().ClearPlayed();
   Tap("ButtonCloseRateThisApp");
   EXPECT_FALSE(RatePanelShown());
-  EXPECT_EQ(clicks(), 1u);
-  // Nothing else on the screen was pressed through the panel.
+  EXPECT_FALSE(ImageShown("PanelTransparentCover"));
   EXPECT_EQ(world().CurrentScreen(), "KIPO_Home");
 }
 

@@ -109,6 +109,23 @@ TEST_F(ParentCornerTest, TipOfTheDayMovesOnOneStepPerVisit) {
   EXPECT_EQ(TextOf("TextTipOfDay"), kHeading + tips[2]);
 }
 
+// The tips name this app, and the Playtime tip the session length in force,
+// also right after the parent changes it.
+TEST_F(ParentCornerTest, TipsNameTheAppAndTheCurrentPlaytimeSetting) {
+  TipForParents::SetUpTips();
+  for (const std::string* tip : {&TipForParents::s1, &TipForParents::s2, &TipForParents::s3, &TipForParents::s4,
+                                 &TipForParents::s5, &TipForParents::s6, &TipForParents::s7}) {
+    EXPECT_EQ(tip->find("KIPO"), std::string::npos) << *tip;
+  }
+  EXPECT_NE(TipForParents::s1.find("Bimsy Toddlers"), std::string::npos);
+  settings().SetInt("tipOfTheDayCounter", 2);
+  Visit();
+  EXPECT_NE(TextOf("TextTipOfDay").find("Playtime for every 20 puzzles"), std::string::npos);
+  Tap("Button3");
+  Tap("ButtonPuz2");
+  EXPECT_NE(TextOf("TextTipOfDay").find("Playtime for every 7 puzzles"), std::string::npos);
+}
+
 TEST_F(ParentCornerTest, TabsShowOneCanvasAtATime) {
   Visit();
   EXPECT_EQ(TabsDrawn(), (std::vector<bool>{true, false, false, false}));
@@ -247,15 +264,15 @@ TEST_F(ParentCornerTest, ReachedThroughTheGateFromTheHomeScreenAndTheGallery) {
   Tap("ButtonParentCorner");
   EXPECT_EQ(world().CurrentScreen(), "ParentCorner");
 
-  // The gallery's gate keeps the last action type; for the mail's it only closes.
+  // The gallery's gate sets its own action: an earlier mail gate does not carry over.
   Global::calculatorActionType = 1;
   ASSERT_TRUE(app_->LoadScreen("Gallery"));
   app_->Step(2);
   Tap("ButtonParents");
   Answer(Gate()->correctAnswer);
   EXPECT_FALSE(GateOpen());
-  EXPECT_FALSE(CanvasDrawn("CanvasInfoModalWindow"));
-  EXPECT_EQ(world().CurrentScreen(), "Gallery");
+  EXPECT_TRUE(CanvasDrawn("CanvasInfoModalWindow"));
+  EXPECT_TRUE(app_->engine().platform().OpenedUrls().empty());
 }
 
 // The choice made here is the one the puzzle screen plays by.

@@ -146,6 +146,31 @@ TEST_F(PuzzlePlay, APieceDraggedOverItsPlaceAndAwayAgainGlidesBack) {
   EXPECT_NEAR(PieceCentre(ball).y, home.y, 0.01f);
 }
 
+// Caught on its way back, a piece stops under the still finger and then
+// follows it from where it was caught.
+TEST_F(PuzzlePlay, AGrabStopsTheGlideBack) {
+  WriteContent({OnePiece("G_01")});
+  StartApp();
+  EnterTheme(0);
+  IRVDynamic* ball = Pieces()[0];
+  DropAside(ball);
+  app_->StepSeconds(0.1f);
+  const glm::vec2 caught = PieceCentre(ball);
+  app_->Press(caught);
+  app_->StepSeconds(0.3f);
+  EXPECT_NEAR(PieceCentre(ball).x, caught.x, 0.5f);
+  EXPECT_NEAR(PieceCentre(ball).y, caught.y, 0.5f);
+  app_->MoveTo(caught + glm::vec2(150.0f, 40.0f));
+  app_->Step(2);
+  EXPECT_NEAR(PieceCentre(ball).x, caught.x + 150.0f, 0.5f);
+  EXPECT_NEAR(PieceCentre(ball).y, caught.y + 40.0f, 0.5f);
+  app_->MoveTo(PlaceCentre(ball));
+  app_->Step(2);
+  app_->Release();
+  app_->Step();
+  EXPECT_TRUE(ball->m_bInplace);
+}
+
 TEST_F(PuzzlePlay, TheTimelineAfterACompletion) {
   WriteContent(Bundle(3));
   StartApp();

@@ -49,7 +49,7 @@ class PlaytimeTest : public ::testing::Test {
     Global::bSoundOn = true;
   }
 
-  void Start(int width = 1024, int height = 768) {
+  void Start(int width = 1024, int height = 768, float fixedDt = 1.0f / 60.0f) {
     app_.reset();
     Global::Reset();
     Global::bSoundOn = true;
@@ -57,6 +57,7 @@ class PlaytimeTest : public ::testing::Test {
     engine::TestAppOptions o;
     o.width = width;
     o.height = height;
+    o.fixedDt = fixedDt;
     o.registerComponents = app::RegisterAppComponents;
     app_ = std::make_unique<engine::TestApp>(o);
     ASSERT_TRUE(app_->Ok());

@@ -59,22 +59,24 @@ TEST_F(PlaytimeTest, ChildWhoNeverTapsStillGetsBackToThePuzzles) {
 
 TEST_F(PlaytimeTest, ChildWhoBurstsEverythingGetsBackSoonAfterTheFirstCount) {
   const double t0 = Load("PlayTime_Kids");
-  // Tap each bubble once it has grown, until every wave is done.
-  while (Now() - t0 < 40) {
+  // Tap each bubble once it has grown, until the screen ends.
+  double lastTap = t0;
+  while (world().CurrentScreen() == "PlayTime_Kids" && Now() - t0 < 60) {
     app_->Step();
     for (auto* b : world().FindAllWithTag("Burstable")) {
       if (b->LocalScale().x > 4.0f && engine::Physics::IsRendererVisible(*b)) {
         app_->Tap(DesignOf(b->Position()));
+        lastTap = Now();
         break;
       }
     }
   }
-  EXPECT_TRUE(world().FindAllWithTag("Burstable").empty());
+  EXPECT_EQ(world().CurrentScreen(), "Transition_End-Playtime");
   EXPECT_EQ(CSPlayTimeGlobals::nTotalSrawned, 22);
   EXPECT_TRUE(app_->LogContains("DoBlow()"));
-  // 43 s: 22 new since the start; 48 s: quiet; the end transition at 51 s.
-  ASSERT_TRUE(app_->StepUntil([&] { return world().CurrentScreen() == "Transition_End-Playtime"; }, 60 * 15));
-  EXPECT_NEAR(Now() - t0, 51.0, 0.05);
+  // No wait on an empty screen for the 43-second count: the end follows the last burst within 3 s.
+  EXPECT_LT(Now() - t0, 43.0);
+  EXPECT_LE(Now() - lastTap, 3.0);
 }
 
 }  // namespace

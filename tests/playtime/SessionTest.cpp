@@ -5,6 +5,7 @@
 #include "PlaytimeFixture.h"
 #include "engine/AudioSource.h"
 #include "engine/UiElements.h"
+#include "playtime/CSBurst.h"
 #include "playtime/PlaytimeTransitions.h"
 
 namespace pttest {
@@ -105,6 +106,28 @@ TEST_F(PlaytimeTest, AllBurstAndSpawnersDoneEndsThreeSecondsAfterTheQuietCount) 
   EXPECT_EQ(world().CurrentScreen(), "DonePlaytime");
   StepTo(t0 + 46 + kFrame);
   EXPECT_EQ(world().CurrentScreen(), "Transition_End-Playtime");
+}
+
+// A child who bursts everything does not wait for the slow count: once every
+// wave is out and nothing is left in view, the end comes within 3 s.
+TEST_F(PlaytimeTest, BurstingEverythingEndsWithinThreeSeconds) {
+  nlohmann::json objects = SessionScreen(2);
+  objects[2]["components"].push_back({{"type", "CSBurst"}});
+  objects[3]["components"].push_back({{"type", "CSBurst"}});
+  objects.push_back(nlohmann::json::parse(R"({"name": "Wave", "components": [{"type": "VSpawner",
+      "BurstableObjects": "PlaytimeBubble", "WaitTime": 0.5, "maxSpawn": 0}]})"));
+  const double t0 = LoadObjects("EmptyPlaytime", objects);
+  // Bubbles still in view keep the screen, however long the child waits.
+  StepTo(t0 + 8);
+  EXPECT_EQ(world().CurrentScreen(), "EmptyPlaytime");
+  world().Find("B0")->GetComponent<CSBurst>()->BurstMe();
+  StepTo(t0 + 12);
+  EXPECT_EQ(world().CurrentScreen(), "EmptyPlaytime");
+  world().Find("B1")->GetComponent<CSBurst>()->BurstMe();
+  const double burst = Now();
+  StepTo(burst + 3);
+  EXPECT_EQ(world().CurrentScreen(), "Transition_End-Playtime");
+  EXPECT_TRUE(app_->LogContains("CSPlayTimeGlobals: nothing left to burst"));
 }
 
 TEST_F(PlaytimeTest, SafetyCheckPassesWithFewObjectsLeftAndKeepsFailingWithMany) {

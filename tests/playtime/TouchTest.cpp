@@ -58,25 +58,58 @@ TEST_F(PlaytimeTest, TapOnNothingOrOnScenerySpendsOnlyTheLogLine) {
   EXPECT_NE(world().Find("Rock"), nullptr);  // not tagged Burstable
 }
 
+// The same push whatever the frame rate: a tablet at 10 frames a second
+// blows no harder than one at 60.
 TEST_F(PlaytimeTest, BlowerPushesEachBurstableAwayInProportionToItsDistance) {
-  LoadObjects("BlowPlaytime",
-              Screen({Bubble("Blower", {0, 0, 0}, R"(, {"type": "CSBlows", "burstForce": 150})"),
-                      Bubble("Two", {2, 0, 0}), Bubble("Four", {0, -4, 0}),
-                      nlohmann::json::parse(R"({"name": "Untagged", "position": [0, 6, 0],
-                          "components": [{"type": "Rigidbody", "useGravity": false}]})")}));
+  for (float dt : {1.0f / 60.0f, 1.0f / 30.0f, 1.0f / 10.0f}) {
+    SCOPED_TRACE(dt);
+    Start(1024, 768, dt);
+    LoadObjects("BlowPlaytime",
+                Screen({Bubble("Blower", {0, 0, 0}, R"(, {"type": "CSBlows", "burstForce": 150})"),
+                        Bubble("Two", {2, 0, 0}), Bubble("Four", {0, -4, 0}),
+                        nlohmann::json::parse(R"({"name": "Untagged", "position": [0, 6, 0],
+                            "components": [{"type": "Rigidbody", "useGravity": false}]})")}));
+    app_->Step();
+    app_->Tap(DesignOf({-0.6f, 0.6f, 0}));  // on the blower, clear of the others
+    EXPECT_TRUE(app_->LogContains("DoBlow()"));
+    auto velocity = [&](const char* name) { return world().Find(name)->GetComponent<engine::Rigidbody>()->velocity; };
+    const glm::vec3 two = velocity("Two"), four = velocity("Four");
+    EXPECT_GT(two.x, 0.0f);
+    EXPECT_FLOAT_EQ(two.y, 0.0f);
+    EXPECT_LT(four.y, 0.0f);
+    EXPECT_FLOAT_EQ(four.x, 0.0f);
+    EXPECT_NEAR(glm::length(four), 2.0f * glm::length(two), 1e-4f);
+    // 2 units × 150 for one step of 1/60 s on a mass of 1.
+    EXPECT_NEAR(glm::length(two), 2.0f * 150.0f / 60.0f, 1e-3f);
+    EXPECT_EQ(velocity("Untagged"), glm::vec3(0.0f));
+  }
+}
+
+// A toddler slaps with several fingers: each that lands on a bubble bursts it,
+// two on one bubble burst it once.
+TEST_F(PlaytimeTest, EveryFingerThatLandsBurstsItsBubble) {
+  LoadObjects("SlapPlaytime", Screen({Bubble("Left", {-8, 0, 0}, kBurst), Bubble("Right", {8, 0, 0}, kBurst),
+                                      Bubble("Top", {0, 8, 0}, kBurst)}));
   app_->Step();
-  app_->Tap(DesignOf({-0.6f, 0.6f, 0}));  // on the blower, clear of the others
-  EXPECT_TRUE(app_->LogContains("DoBlow()"));
-  auto velocity = [&](const char* name) { return world().Find(name)->GetComponent<engine::Rigidbody>()->velocity; };
-  const glm::vec3 two = velocity("Two"), four = velocity("Four");
-  EXPECT_GT(two.x, 0.0f);
-  EXPECT_FLOAT_EQ(two.y, 0.0f);
-  EXPECT_LT(four.y, 0.0f);
-  EXPECT_FLOAT_EQ(four.x, 0.0f);
-  EXPECT_NEAR(glm::length(four), 2.0f * glm::length(two), 1e-4f);
-  // 2 units × 150 for one step of 1/60 s on a mass of 1.
-  EXPECT_NEAR(glm::length(two), 2.0f * 150.0f / 60.0f, 1e-3f);
-  EXPECT_EQ(velocity("Untagged"), glm::vec3(0.0f));
+  app_->Touch(0, engine::TouchPhase::Began, DesignOf({-8, 0, 0}));
+  app_->Touch(1, engine::TouchPhase::Began, DesignOf({8, 0, 0}));
+  app_->Touch(2, engine::TouchPhase::Began, DesignOf({8.2f, 0.1f, 0}));
+  auto bursts = [&] {
+    size_t n = 0;
+    for (const auto& p : engine().audio().Played()) n += p.clip == "sounds/burst1";
+    return n;
+  };
+  engine().audio().ClearPlayed();
+  app_->Step();
+  EXPECT_EQ(world().Find("Left"), nullptr);
+  EXPECT_EQ(world().Find("Right"), nullptr);
+  EXPECT_EQ(world().FindAllWithTag("Burstable").size(), 1u);
+  EXPECT_EQ(bursts(), 2u);
+  // A finger that lands while the others still rest bursts too.
+  app_->Touch(3, engine::TouchPhase::Began, DesignOf({0, 8, 0}));
+  app_->Step();
+  EXPECT_EQ(world().Find("Top"), nullptr);
+  EXPECT_EQ(bursts(), 3u);
 }
 
 struct SwipeCase {
@@ -104,6 +137,19 @@ TEST_F(PlaytimeTest, LongHorizontalSwipeOfTheFirstTouchReturnsToPuzzles) {
     app_->Touch(0, engine::TouchPhase::Ended, app_->ToDesign({c.to, y}));
     app_->Step();
     EXPECT_EQ(world().CurrentScreen(), c.leaves ? "Puzzles" : "SwipePlaytime");
+  }
+}
+
+// On a desktop the mouse leaves Playtime with the same long swipe; a short one does not.
+TEST_F(PlaytimeTest, MouseSwipeReturnsToPuzzlesAsAFingerDoes) {
+  for (float to : {500.0f, 1020.0f}) {
+    Start();
+    LoadObjects("SwipePlaytime", Screen({}));
+    app_->Step();
+    world().RegisterScreen("Puzzles", [](engine::World&) {});
+    app_->Drag(app_->ToDesign({40, 100}), app_->ToDesign({to, 100}), 6);
+    app_->Step();
+    EXPECT_EQ(world().CurrentScreen(), to > 600.0f ? "Puzzles" : "SwipePlaytime") << to;
   }
 }
 
