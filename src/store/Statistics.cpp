@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -144,7 +145,7 @@ bool Statistics::StartDailySend() {
 
   const std::string body = PlayerHash::GetString(PlayerHash::PlayerGUID).value_or("");
   g_sending = true;
-  g_sender = std::thread([mail, body, file, copy, outbox, snapshot] {
+  auto send = [mail, body, file, copy, outbox, snapshot] {
     if (Utils::SendMail(mail, mail.user, mail.recipient, "statistics", body, copy.string())) {
       std::lock_guard lock(g_fileMutex);
       const std::string now = engine::ReadWholeFile(file).value_or("");
@@ -166,7 +167,16 @@ bool Statistics::StartDailySend() {
     std::error_code rec;
     std::filesystem::remove_all(outbox, rec);
     g_sending = false;
-  });
+  };
+  try {
+    g_sender = std::thread(std::move(send));
+  } catch (const std::system_error& e) {
+    // A build without threads: the records wait, as with no mail at all.
+    log.Error(std::string("Statistics: cannot start the mail: ") + e.what());
+    g_sending = false;
+    std::filesystem::remove_all(outbox, ec);
+    return false;
+  }
   return true;
 }
 

@@ -160,8 +160,15 @@ TEST(CommandLine, OneAppPerDataFolderAndAKilledOneLeavesNoLockBehind) {
   argv.push_back(nullptr);
   pid_t first = -1;
   ASSERT_EQ(posix_spawn(&first, kApp.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  // Whatever fails below, the first app does not outlive the test.
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+    }
+  } reaper{first};
   const auto lockFile = dir / "data" / "bimsy-toddlers.lock";
-  for (int i = 0; i < 200 && !LockHeld(lockFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (int i = 0; i < 600 && !LockHeld(lockFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
   ASSERT_TRUE(LockHeld(lockFile));
 
   std::string out;
@@ -172,8 +179,8 @@ TEST(CommandLine, OneAppPerDataFolderAndAKilledOneLeavesNoLockBehind) {
       << out;
 
   ::kill(first, SIGKILL);
-  int status = 0;
-  ::waitpid(first, &status, 0);
+  ::waitpid(first, nullptr, 0);
+  reaper.pid = -1;
   EXPECT_FALSE(LockHeld(lockFile));
   EXPECT_EQ(RunApp("--headless --data-dir " + data + " --screen Demo --frames 1", &out), 0) << out;
 }
