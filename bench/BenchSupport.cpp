@@ -7,7 +7,7 @@
 
 #include "engine/App.h"
 #include "engine/Renderer.h"
-#include "engine/TestApp.h"
+#include "support/TestApp.h"
 
 namespace bench {
 

@@ -17,7 +17,7 @@
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/SpriteRenderer.h"
-#include "engine/TestApp.h"
+#include "support/TestApp.h"
 #include "engine/TextureLoader.h"
 #include "engine/World.h"
 

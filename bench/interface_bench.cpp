@@ -15,7 +15,7 @@
 #include "engine/ParticleSystem.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteRenderer.h"
-#include "engine/TestApp.h"
+#include "support/TestApp.h"
 #include "engine/TextureLoader.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"

@@ -18,7 +18,7 @@
 #include "engine/App.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
-#include "engine/TestApp.h"
+#include "support/TestApp.h"
 #include "engine/TextureLoader.h"
 #include "engine/World.h"
 #include "play/IRVDynamic.h"
@@ -48,8 +48,8 @@ double ResidentMb() {
 
 // The app over the build's generated content, on the first theme's puzzle screen.
 std::unique_ptr<engine::TestApp> PuzzleApp(bool skipPlaytime, const std::filesystem::path& dataDir = {}) {
-  Global::Reset();
-  PlayerHash::Reset();
+  Global::ResetClassState();
+  PlayerHash::ResetClassState();
   Main::bNextSceneWasPrepared = false;
   engine::TestAppOptions o;
   o.fixedDt = kDt;

@@ -51,7 +51,7 @@ bool Global::IsCompletedStatus(const std::string& status) {
   return false;
 }
 
-void Global::Reset() {
+void Global::ResetClassState() {
   m_nCurrentSceneIndex = 0;
   m_nCurrentBundleIndex = 0;
   m_nNextSceneIndex = 1;

@@ -67,7 +67,7 @@ class Global {
   // A missing or unreadable catalogue is logged and leaves no scenes.
   static void EnsureStarted();
   // Back to the start values with nothing read (tests, a new engine).
-  static void Reset();
+  static void ResetClassState();
 
   static void Init();
   static void SetBundle(const std::string& sBundle);

@@ -49,6 +49,11 @@ class Clicker {
   };
 
   static Clicker& Instance();
+  // Drops every subscriber, as at a process start.
+  static void ResetClassState() {
+    Instance().onCall.Clear();
+    Instance().onStatus.Clear();
+  }
 
   Event<OnSceneIsCompleted> onCall;
   Event<OnStatus> onStatus;

@@ -24,6 +24,8 @@ class IRVSprite {
   static constexpr float IRVSPRITE_ZSTEP = -0.01f;
   // Sprites made since the current scene started to build; reset by each new scene.
   static int32_t ZADJUSTMENT_COUNTER;
+  // Forgets the class-wide state, as at a process start.
+  static void ResetClassState() { ZADJUSTMENT_COUNTER = 0; }
 
   IRVSprite(IRVScene* irvscene, const IRSprite* irsprite, engine::Object* goParent);
   virtual ~IRVSprite();

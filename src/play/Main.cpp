@@ -8,6 +8,13 @@
 float Main::g_fScaleX = 0.0f;
 float Main::g_fScaleY = 0.0f;
 
+void Main::ResetClassState() {
+  g_fScaleX = 0.0f;
+  g_fScaleY = 0.0f;
+  currentStarTime = 100.0f;
+  bNextSceneWasPrepared = false;
+}
+
 namespace {
 glm::vec2 ScreenPixels(const engine::Camera* camera) {
   if (camera) return camera->ScreenSize();

@@ -48,6 +48,8 @@ class Main : public engine::Component {
   // m_irvsceneNext2Show holds the next puzzle's scene; app-wide, survives the screen.
   static inline bool bNextSceneWasPrepared = false;
   static constexpr int MAX_STARS = 20;
+  // Forgets the class-wide state, as at a process start.
+  static void ResetClassState();
 
   Main();
   ~Main() override;

@@ -20,6 +20,8 @@ class CSPlayTimeGlobals : public engine::Component {
 
   // Burstable objects spawned since the app started (never reset).
   static inline int nTotalSrawned = 0;
+  // Forgets the class-wide state, as at a process start.
+  static void ResetClassState() { nTotalSrawned = 0; }
 
   void Awake() override;
   void Start() override;

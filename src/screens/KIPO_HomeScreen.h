@@ -30,6 +30,12 @@ class KIPO_HomeScreen : public engine::Component {
   // Looked up again each time a home screen is created; cleared when it goes.
   static inline std::array<engine::Object*, 6> ImageCheckmarkTheme{};
   static inline engine::Object* PanelInfoRateThisApp = nullptr;
+  // Forgets the class-wide state, as at a process start.
+  static void ResetClassState() {
+    ImageCheckmarkTheme.fill(nullptr);
+    PanelInfoRateThisApp = nullptr;
+    s_pressThemeAtStart = 0;
+  }
 
   void Awake() override;
   void Start() override;

@@ -58,6 +58,9 @@ class RegistrationScene : public engine::Component {
   glm::vec4 color10PercTransparent{0.0f};
   glm::vec4 colorNext{0.0f, 0.0f, 0.0f, 1.0f};
 
+  // Forgets the class-wide state, as at a process start.
+  static void ResetClassState() { s_openedFrom.clear(); }
+
  private:
   std::string FieldText(const engine::Object* field) const;
   void SetPressable(const std::string& name, bool on);

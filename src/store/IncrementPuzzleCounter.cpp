@@ -40,7 +40,7 @@ int IncrementPuzzleCounter::CountForDay(const std::string& day3) {
   return 0;
 }
 
-void IncrementPuzzleCounter::Reset() {
+void IncrementPuzzleCounter::ResetClassState() {
   dateLastSun_.reset();
   bContinueCurrentWeek = false;
 }

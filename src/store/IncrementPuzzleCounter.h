@@ -26,7 +26,7 @@ class IncrementPuzzleCounter : public engine::Component {
   static int CountForDay(const std::string& day3);
 
   // Forgets the week worked out so far (tests, a new engine).
-  static void Reset();
+  static void ResetClassState();
 
  private:
   static inline std::optional<std::string> dateLastSun_;

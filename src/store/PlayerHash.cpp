@@ -289,7 +289,7 @@ void PlayerHash::EnsureLoaded() {
   engine.AddShutdownHook(&PlayerHash::Flush);
 }
 
-void PlayerHash::Reset() { S() = State{}; }
+void PlayerHash::ResetClassState() { S() = State{}; }
 
 std::array<uint8_t, 8> PlayerHash::KeyBytes() {
   std::string text = KeyPiece() + engine::Engine::Get().platform().DeviceId().substr(0, 4);

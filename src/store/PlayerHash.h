@@ -68,7 +68,7 @@ class PlayerHash {
 
   // Forgets everything loaded; the next use reads the files of the current
   // engine's data folder again (tests, a new engine).
-  static void Reset();
+  static void ResetClassState();
 
   // The building blocks, public so the file format can be checked directly.
   static std::string Serialize();

@@ -13,6 +13,8 @@ class Statistics : public engine::Component {
  public:
   // Records added and not yet written to the file.
   static inline std::string sUnflushedStatistics;
+  // Forgets the class-wide state (the unwritten records), as at a process start.
+  static void ResetClassState() { sUnflushedStatistics.clear(); }
 
   static void AddStatisticsHead(const std::string& s);
   static void AddStatisticsTail(const std::string& s);

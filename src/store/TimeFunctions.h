@@ -14,6 +14,8 @@ class TimeFunctions : public engine::Component {
   using LocalClock = std::function<std::tm()>;
   // An empty function goes back to the system's local clock.
   static void SetClock(LocalClock clock);
+  // Back to the system clock, as at a process start.
+  static void ResetClassState() { SetClock({}); }
   static std::tm Now();
 
   // Now minus as many days as today is past Sunday, same time of day.

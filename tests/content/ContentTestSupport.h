@@ -37,7 +37,6 @@ class AppStateTest : public ::testing::Test {
   }
   static void ResetAppState() {
     testutil::ResetAppStatics();
-    TimeFunctions::SetClock({});
   }
   engine::Engine& engine() { return *engine_; }
   std::filesystem::path DataFile(const std::string& name) const { return data_.path() / name; }

@@ -13,8 +13,8 @@
 #include "engine/Object.h"
 #include "engine/Platform.h"
 #include "engine/SettingsStore.h"
-#include "engine/TestApp.h"
-#include "engine/TestEngine.h"
+#include "support/TestApp.h"
+#include "support/TestEngine.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
 #include "screens/Calculator.h"
@@ -39,8 +39,6 @@ class HomeTest : public ::testing::Test {
 
   static void ResetStatics() {
     testutil::ResetAppStatics();
-    PlaySoundOnClick::ResetClassState();
-    KIPO_HomeScreen::PressThemeOnceStarted(0);
   }
 
   // A new run of the app (class-wide state starts again) on the same data.

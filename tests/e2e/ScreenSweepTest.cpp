@@ -15,7 +15,7 @@
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Platform.h"
-#include "engine/TestApp.h"
+#include "support/TestApp.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
 #include "support/AppState.h"

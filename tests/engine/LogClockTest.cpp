@@ -6,7 +6,7 @@
 #include "engine/Clock.h"
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
-#include "engine/TestEngine.h"
+#include "support/TestEngine.h"
 
 namespace {
 

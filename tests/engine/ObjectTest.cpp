@@ -7,7 +7,7 @@
 #include "engine/Clock.h"
 #include "engine/Component.h"
 #include "engine/Object.h"
-#include "engine/TestEngine.h"
+#include "support/TestEngine.h"
 #include "support/Expect.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/Component.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
-#include "engine/TestEngine.h"
+#include "support/TestEngine.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
-#include "engine/TestEngine.h"
+#include "support/TestEngine.h"
 
 namespace {
 

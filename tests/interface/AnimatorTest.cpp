@@ -6,7 +6,7 @@
 #include "engine/Animator.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"
-#include "engine/TestEngine.h"
+#include "support/TestEngine.h"
 
 using engine::Animator;
 

@@ -9,7 +9,7 @@
 #include "engine/AudioSource.h"
 #include "engine/Camera.h"
 #include "engine/Log.h"
-#include "engine/TestEngine.h"
+#include "support/TestEngine.h"
 
 using namespace engine;
 

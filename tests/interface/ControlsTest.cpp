@@ -7,7 +7,7 @@
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/ParticleSystem.h"
-#include "engine/TestApp.h"
+#include "support/TestApp.h"
 #include "engine/UiDemo.h"
 #include "engine/UiElements.h"
 #include "engine/UiSystem.h"

@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/TestEngine.h"
+#include "support/TestEngine.h"
 #include "engine/UiElements.h"
 #include "engine/UiSystem.h"
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ParticleSystem.h"
-#include "engine/TestEngine.h"
+#include "support/TestEngine.h"
 
 using engine::ParticleSystem;
 

@@ -17,7 +17,7 @@
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/World.h"
-#include "engine/TestEngine.h"
+#include "support/TestEngine.h"
 #include "mascot/MascotComponents.h"
 #include "mascot/Smilik.h"
 #include "support/StateLog.h"

@@ -10,7 +10,7 @@
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
-#include "engine/TestEngine.h"
+#include "support/TestEngine.h"
 #include "motion/Auto.h"
 #include "support/Expect.h"
 

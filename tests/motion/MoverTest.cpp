@@ -7,7 +7,7 @@
 
 #include "engine/Log.h"
 #include "engine/Object.h"
-#include "engine/TestEngine.h"
+#include "support/TestEngine.h"
 #include "motion/MotionComponents.h"
 #include "motion/Movers.h"
 #include "support/Expect.h"

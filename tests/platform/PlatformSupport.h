@@ -10,7 +10,7 @@
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteRenderer.h"
-#include "engine/TestApp.h"
+#include "support/TestApp.h"
 #include "engine/World.h"
 
 namespace platform_test {

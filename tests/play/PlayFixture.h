@@ -21,7 +21,7 @@
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/SettingsStore.h"
-#include "engine/TestApp.h"
+#include "support/TestApp.h"
 #include "engine/TextureLoader.h"
 #include "engine/UiSystem.h"
 #include "engine/World.h"
@@ -112,10 +112,6 @@ class PlayTest : public ::testing::Test {
 
   static void ResetStatics() {
     testutil::ResetAppStatics();
-    Statistics::sUnflushedStatistics.clear();
-    Main::bNextSceneWasPrepared = false;
-    Main::currentStarTime = 100.0f;
-    IRVSprite::ZADJUSTMENT_COUNTER = 0;
   }
 
   void WriteContent(const std::vector<IRScene>& scenes) {

@@ -15,9 +15,10 @@
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/SettingsStore.h"
-#include "engine/TestApp.h"
+#include "support/TestApp.h"
 #include "engine/World.h"
 #include "playtime/CSPlayTimeGlobals.h"
+#include "support/AppState.h"
 
 namespace pttest {
 
@@ -51,9 +52,7 @@ class PlaytimeTest : public ::testing::Test {
 
   void Start(int width = 1024, int height = 768, float fixedDt = 1.0f / 60.0f) {
     app_.reset();
-    Global::Reset();
-    Global::bSoundOn = true;
-    CSPlayTimeGlobals::nTotalSrawned = 0;
+    testutil::ResetAppStatics();
     engine::TestAppOptions o;
     o.width = width;
     o.height = height;

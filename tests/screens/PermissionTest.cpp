@@ -8,12 +8,13 @@
 #include "content/Global.h"
 #include "engine/Engine.h"
 #include "engine/Platform.h"
-#include "engine/TestApp.h"
+#include "support/TestApp.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
 #include "screens/PermissionScreens.h"
 #include "screens/PlaySoundOnClick.h"
 #include "screens/UiSwitch.h"
+#include "support/AppState.h"
 
 namespace {
 
@@ -55,8 +56,7 @@ class PermissionTest : public ::testing::Test {
   void SetUp() override { Start("Android"); }
   void TearDown() override {
     app_.reset();
-    Global::Reset();
-    PlaySoundOnClick::ResetClassState();
+    testutil::ResetAppStatics();
   }
 
   // A run of the app on the named system ("" for the desktop it runs on).

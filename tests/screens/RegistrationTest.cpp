@@ -9,11 +9,12 @@
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/SettingsStore.h"
-#include "engine/TestApp.h"
+#include "support/TestApp.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
 #include "screens/PlaySoundOnClick.h"
 #include "screens/RegistrationScene.h"
+#include "support/AppState.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ class RegistrationTest : public ::testing::Test {
   }
   void TearDown() override {
     app_.reset();
-    Global::Reset();
-    PlaySoundOnClick::ResetClassState();
+    testutil::ResetAppStatics();
   }
 
   engine::World& world() { return app_->world(); }

@@ -10,11 +10,12 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "engine/UiElements.h"
-#include "engine/TestEngine.h"
+#include "support/TestEngine.h"
 #include "screens/LoadNextLevel.h"
 #include "screens/PlaySoundOnClick.h"
 #include "screens/SupportLinks.h"
 #include "support/Wav.h"
+#include "support/AppState.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class ScriptsTest : public testutil::EngineTest {
  protected:
   void SetUp() override {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    PlaySoundOnClick::ResetClassState();
+    testutil::ResetAppStatics();
     testutil::WriteWav(content_.path() / "sounds" / "click.wav");
     contentDir_ = content_.path();
     Restart(1);
@@ -30,7 +31,7 @@ class ScriptsTest : public testutil::EngineTest {
     ASSERT_NE(clip_, nullptr);
   }
   void TearDown() override {
-    PlaySoundOnClick::ResetClassState();
+    testutil::ResetAppStatics();
     EngineTest::TearDown();
   }
   // Screens made in code, so the build order can be walked.

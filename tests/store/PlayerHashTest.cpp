@@ -180,7 +180,7 @@ TEST_F(PlayerHashTest, FloatsReadBackExactly) {
 }
 
 TEST_F(PlayerHashTest, FlushWritesOnlyAfterAChangeAndKeepsWriting) {
-  PlayerHash::Reset();
+  PlayerHash::ResetClassState();
   WriteData("PlayerHash.txt", "PLAYER_GUID : g : System.String");
   Restart();
   PlayerHash::Flush();

@@ -14,6 +14,7 @@
 #include "store/Statistics.h"
 #include "store/TimeFunctions.h"
 #include "engine/SettingsStore.h"
+#include "support/AppState.h"
 
 using namespace mailtest;
 using nlohmann::json;
@@ -35,10 +36,7 @@ class StatisticsTest : public MailEngineTest {
     ResetClassState();
   }
   static void ResetClassState() {
-    TimeFunctions::SetClock({});
-    Statistics::sUnflushedStatistics.clear();
-    PlayerHash::Reset();
-    Global::Reset();
+    testutil::ResetAppStatics();
   }
 
   std::filesystem::path StatsFile() const { return data_.path() / "statistics.csv"; }

@@ -1,4 +1,4 @@
-#include "engine/TestApp.h"
+#include "support/TestApp.h"
 
 #include <atomic>
 #include <chrono>
