@@ -20,6 +20,8 @@ const char* UsageText() {
          "  --headless            draw offscreen (dummy video and audio, software renderer)\n"
          "  --size WxH            output size (default 1024x768)\n"
          "  --fullscreen          fill the screen (windowed runs)\n"
+         "  --renderer gl|software  draw a window with GL or in software (default: GL only on a\n"
+         "                        real graphics device; also the \"renderer\" setting)\n"
          "  --data-dir DIR        the user's data folder\n"
          "  --content-dir DIR     the generated content (also BIMSY_CONTENT_DIR)\n"
          "  --screen NAME         start on this screen\n"
@@ -108,6 +110,9 @@ std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args, 
       int n = 0;
       if (!value(v) || !ParseNumber(v, n) || n < 1) return fail("--autoplay needs a number of puzzles (1 or more)");
       out.autoplay = n;
+    } else if (a == "--renderer") {
+      if (!value(v) || (v != "gl" && v != "software")) return fail("--renderer needs gl or software");
+      o.renderer = v;
     } else if (a == "--screenshot-dir") {
       if (!value(v) || v.empty()) return fail("--screenshot-dir needs a folder");
       out.screenshotDir = v;

@@ -6,8 +6,11 @@
 #include "app/AppComponents.h"
 #include "app/Options.h"
 #include "engine/App.h"
+#include "engine/Engine.h"
+#include "engine/Platform.h"
 #include "play/PuzzleAutoplay.h"
 #include "screens/KIPO_HomeScreen.h"
+#include "screens/PermissionScreens.h"
 #include "store/Statistics.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +26,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   parsed->options.registerComponents = app::RegisterAppComponents;
+  parsed->options.startScreen = [](engine::Engine& e, const std::string& screen) {
+    return TipForParents::StartScreen(e.platform(), screen);
+  };
   if (parsed->theme > 0) KIPO_HomeScreen::PressThemeOnceStarted(parsed->theme);
   engine::App application(std::move(parsed->options));
   if (!application.Ok()) {

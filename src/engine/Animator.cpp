@@ -1,5 +1,6 @@
 #include "engine/Animator.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/Clock.h"
@@ -78,6 +79,12 @@ void Animator::Awake() {
   }
   sprite_ = object().GetComponent<SpriteRenderer>();
   if (!sprite_ && atlas_.texture) sprite_ = object().AddComponent<SpriteRenderer>();
+  // Until Start plays the rest state, its first frame shows rather than the whole atlas.
+  if (const State* rest = FindState(rest_); rest && !current_ && sprite_ && atlas_.texture && !rest->frames.empty()) {
+    if (auto it = atlas_.frames.find(rest->frames.front()); it != atlas_.frames.end()) {
+      sprite_->SetSprite(atlas_.texture, atlas_.pivot, atlas_.pixelsPerUnit, it->second);
+    }
+  }
   for (const auto& st : states_) {
     for (const auto& f : st.frames) {
       if (atlasLoaded_ && !atlas_.frames.empty() && !atlas_.frames.count(f)) {
@@ -92,6 +99,33 @@ void Animator::Start() {
 }
 
 void Animator::Update() { Advance(engine().clock().Delta() * speed); }
+
+double Animator::IdleFor() const {
+  if (!current_ || speed <= 0.0f || current_->fps <= 0.0f) return kIdleForever;
+  const State& st = *current_;
+  const int count = static_cast<int>(st.frames.size());
+  const double frameTime = 1.0 / static_cast<double>(st.fps);
+  const double toNext = std::max(0.0, (frameTime - static_cast<double>(time_)) / static_cast<double>(speed));
+  auto hasEvent = [&](int f) {
+    return std::any_of(st.events.begin(), st.events.end(), [&](const Event& e) { return e.frame == f; });
+  };
+  // Frames that repeat the one showing change nothing: the wait runs to the
+  // first frame that shows something else, fires an event or leaves the state.
+  const std::string& showing = CurrentFrameName();
+  for (int ahead = 1; ahead <= count; ++ahead) {
+    int f = frame_ + ahead;
+    if (f >= count) {
+      if (!st.loop) {
+        // A last frame held for want of a next state stays.
+        return FindState(st.next.empty() ? rest_ : st.next) ? toNext + (ahead - 1) * frameTime / speed
+                                                             : kIdleForever;
+      }
+      f %= count;
+    }
+    if (hasEvent(f) || st.frames[static_cast<size_t>(f)] != showing) return toNext + (ahead - 1) * frameTime / speed;
+  }
+  return kIdleForever;  // one picture over and over, without events
+}
 
 const Animator::State* Animator::FindState(const std::string& name) const {
   for (const auto& st : states_) {

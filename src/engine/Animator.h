@@ -48,6 +48,7 @@ class Animator : public Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  double IdleFor() const override;
 
   // False (and a warning) for a state it does not have; the current one plays on.
   bool Play(const std::string& state);

@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -17,6 +20,7 @@
 #include "engine/Platform.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
+#include "engine/SettingsStore.h"
 #include "engine/ScriptRunner.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/TextureLoader.h"
@@ -78,6 +82,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
     return;
   }
   sdlUp_ = true;
+  SDL_AddEventWatch(&App::WatchEvents, this);
   if (!options_.headless) {
     // SDL falls back to drivers that show nothing; a window needs a real display.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -110,6 +115,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
   if (!InitVideo()) return;
   renderer_ = std::make_unique<Renderer>(sdlRenderer_);
   if (target_) renderer_->SetSoftwareTarget(target_);
+  if (softwareWindow_) renderer_->SetSoftwareWindow(window_);
   textures_ = std::make_unique<TextureLoader>(*renderer_, engine_->resources(), engine_->log(), engine_->clock());
   textures_->SetWaitForDecodes(options_.fixedDt > 0.0f);
   input_ = std::make_unique<Input>(*engine_);
@@ -152,29 +158,111 @@ bool App::InitVideo() {
       Fail(std::string("bimsy-toddlers: cannot make the offscreen target: ") + SDL_GetError(), 1);
       return false;
     }
+    rendererKind_ = "software";
     return true;
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("Bimsy Toddlers", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
-                             options_.height, flags);
-  if (!window_) {
-    Fail(std::string("bimsy-toddlers: no display available (") + SDL_GetError() +
-             "); run with --headless to draw offscreen",
-         2);
-    return false;
+  return MakeWindowRenderer();
+}
+
+namespace {
+bool HasRenderNode() {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
   }
-  Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-  sdlRenderer_ = SDL_CreateRenderer(window_, -1, rflags);
+  return false;
+}
+
+// The GL implementation behind the renderer, when it is GL ("" otherwise).
+std::string GlRendererName(SDL_Renderer* r) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(r, &info) != 0 || std::string(info.name).rfind("opengl", 0) != 0) return {};
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = get ? get(kGlRenderer) : nullptr;
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool IsSoftwareGl(const std::string& name) {
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (name.find(soft) != std::string::npos) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool App::MakeWindowRenderer() {
+  std::string choice = options_.renderer;
+  if (choice.empty()) choice = engine_->settings().GetString("renderer", "auto");
+  if (choice != "gl" && choice != "software") {
+    if (choice != "auto") engine_->log().Warning("video: unknown renderer setting \"" + choice + "\", choosing itself");
+#ifdef __EMSCRIPTEN__
+    choice = "gl";
+#else
+    // GL drawn by the processor costs far more memory and start-up than our own software drawing.
+    choice = HasRenderNode() ? "auto" : "software";
+#endif
+  }
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                       (options_.fullscreen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
+  auto makeWindow = [&]() {
+    window_ = SDL_CreateWindow("Bimsy Toddlers", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
+                               options_.height, flags);
+    if (!window_) {
+      Fail(std::string("bimsy-toddlers: no display available (") + SDL_GetError() +
+               "); run with --headless to draw offscreen",
+           2);
+    }
+    return window_ != nullptr;
+  };
+  if (choice != "software") {
+    if (!makeWindow()) return false;
+    const Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, rflags);
+    if (!sdlRenderer_) {
+      engine_->log().Warning(std::string("video: no accelerated renderer (") + SDL_GetError() +
+                             "), drawing in software");
+    } else if (const std::string gl = GlRendererName(sdlRenderer_); choice == "auto" && IsSoftwareGl(gl)) {
+      engine_->log().Info("video: GL is drawn in software (" + gl + "); drawing in software ourselves");
+      SDL_DestroyRenderer(sdlRenderer_);
+      sdlRenderer_ = nullptr;
+    }
+    if (!sdlRenderer_) {
+      // A window that had GL is made anew for the software renderer.
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+    }
+  }
   if (!sdlRenderer_) {
-    engine_->log().Warning(std::string("video: no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+    // Without this SDL still presents the software renderer's picture through GL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!window_ && !makeWindow()) return false;
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (sdlRenderer_) softwareWindow_ = true;
   }
   if (!sdlRenderer_) {
     Fail(std::string("bimsy-toddlers: cannot draw: ") + SDL_GetError(), 1);
     return false;
   }
+  rendererKind_ = softwareWindow_ ? "software" : "gl";
   return true;
+}
+
+int App::WatchEvents(void* app, SDL_Event* e) {
+  if (e->type != SDL_WINDOWEVENT) return 0;
+  switch (e->window.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      static_cast<App*>(app)->redraw_ = true;
+      break;
+    default:
+      break;
+  }
+  return 0;
 }
 
 void App::Fail(const std::string& message, int code) {
@@ -202,6 +290,7 @@ App::~App() {
   if (target_) SDL_FreeSurface(target_);
   if (window_) SDL_DestroyWindow(window_);
   if (sdlUp_) {
+    SDL_DelEventWatch(&App::WatchEvents, this);
     IMG_Quit();
     SDL_Quit();
   }
@@ -213,7 +302,10 @@ bool App::Start() {
   World& world = engine_->world();
   world.LoadBuildOrder();
   std::string screen = options_.screen;
-  if (screen.empty() && !world.BuildOrder().empty()) screen = world.BuildOrder().front();
+  if (screen.empty() && !world.BuildOrder().empty()) {
+    screen = world.BuildOrder().front();
+    if (options_.startScreen) screen = options_.startScreen(*engine_, screen);
+  }
   if (screen.empty() || !world.HasScreen(screen)) {
     Fail("bimsy-toddlers: no screen \"" + screen + "\"", 2);
     return false;
@@ -231,56 +323,164 @@ void App::Draw(bool present) {
   if (present) renderer_->Present();
 }
 
-int App::Run() {
-  if (!ok_ || !Start()) return exitCode_ ? exitCode_ : 1;
-  std::unique_ptr<ScriptRunner> script;
+double App::Now() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool App::BeginLoop() {
+  if (!ok_ || !Start()) return false;
   if (!options_.script.empty()) {
-    script = std::make_unique<ScriptRunner>(*this);
-    if (!script->LoadFile(options_.script)) {
-      Fail(script->Error(), 2);
-      return 2;
+    script_ = std::make_unique<ScriptRunner>(*this);
+    if (!script_->LoadFile(options_.script)) {
+      Fail(script_->Error(), 2);
+      return false;
     }
   }
-  Clock& clock = engine_->clock();
+  double interval = 1.0 / 60.0;
+  if (window_) {
+    // Never faster than the display; without vsync at most 60 a second.
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+      interval = 1.0 / mode.refresh_rate;
+    }
+    SDL_RendererInfo info;
+    const bool vsync = SDL_GetRendererInfo(sdlRenderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    if (!vsync) interval = std::max(interval, 1.0 / 60.0);
+  }
+  pacer_.SetInterval(options_.fixedDt > 0.0f ? 0.0 : interval);
+  loopStart_ = Now();
+  pacer_.Reset(loopStart_);
+  stats_ = {};
+  ended_ = false;
+  status_ = 0;
+  return true;
+}
+
+namespace {
+bool InputWaiting() {
+  SDL_PumpEvents();
+  return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+}
+}  // namespace
+
+bool App::LoopStep() {
+  if (ended_) return false;
   Platform& platform = engine_->platform();
-  using SteadyClock = std::chrono::steady_clock;
-  auto last = SteadyClock::now();
-  long long frames = 0;
-  constexpr double kHeadlessFrame = 1.0 / 60.0;
-  int status = 0;
-  while (!platform.QuitRequested()) {
-    if (script && !script->BeforeFrame()) {
-      error_ = script->Error();
-      status = 2;
+  if (platform.QuitRequested()) {
+    ended_ = true;
+    return false;
+  }
+  const bool fixed = options_.fixedDt > 0.0f;
+  const double now = Now();
+  if (!fixed && !pacer_.Due(now, InputWaiting())) return true;
+  if (script_ && !script_->BeforeFrame()) {
+    error_ = script_->Error();
+    status_ = 2;
+    ended_ = true;
+    return false;
+  }
+  if (platform.QuitRequested()) {
+    ended_ = true;
+    return false;
+  }
+  const float dt = fixed ? options_.fixedDt : pacer_.BeginStep(now, Clock::kMaxRealDelta);
+  World& world = engine_->world();
+  world.Step(dt);
+  ++stats_.steps;
+  // Scripts and fixed steps see every frame drawn; a frame limit counts every frame.
+  const bool scripted = script_ && !script_->Finished();
+  const bool everyFrame = fixed || scripted;
+  const double idle = scripted || options_.frames >= 0 ? 0.0 : world.IdleFor();
+  const bool changed = renderer_->Gather(world);
+  if (everyFrame || changed || redraw_) {
+    redraw_ = false;
+    renderer_->DrawGathered();
+    if (script_) script_->AfterDraw();
+    renderer_->Present();
+    ++stats_.drawn;
+    const double shown = Now();
+    if (lastNeededNext_) stats_.intervals.push_back(shown - lastDrawn_);
+    lastDrawn_ = shown;
+    lastNeededNext_ = idle <= 0.0;
+  } else {
+    renderer_->DropGathered();
+    lastNeededNext_ = false;
+  }
+  if (!fixed) pacer_.EndStep(idle);
+  stats_.elapsed = Now() - loopStart_;
+  if (options_.frames >= 0 && stats_.steps >= options_.frames) ended_ = true;
+  if (options_.seconds >= 0.0 && engine_->clock().TimeExact() >= options_.seconds - 1e-9) ended_ = true;
+  return !ended_;
+}
+
+double App::LoopWait() const {
+  if (ended_ || options_.fixedDt > 0.0f) return 0.0;
+  const double now = Now();
+  if (InputWaiting()) return std::max(0.0, pacer_.EarliestStep() - now);
+  double next = pacer_.NextStep();
+  if (options_.seconds >= 0.0) {
+    // Idle steps move the game clock with real time, so the limit is that far off.
+    next = std::min(next, now + std::max(0.0, options_.seconds - engine_->clock().TimeExact()));
+  }
+  return std::max(0.0, next - now);
+}
+
+void App::Wait(double seconds) {
+  if (!(seconds > 0.0)) return;
+  const double start = Now();
+  const double until = start + seconds;
+  ++stats_.waits;
+  for (;;) {
+    const double left = until - Now();
+    if (left <= 0.0) break;
+    if (InputWaiting()) {
+      // Input is in: the step comes once the frame interval has passed.
+      std::this_thread::sleep_for(std::chrono::duration<double>(std::min(left, pacer_.Interval())));
       break;
     }
-    if (platform.QuitRequested()) break;
-    float dt = options_.fixedDt;
-    auto now = SteadyClock::now();
-    if (dt <= 0.0f) {
-      dt = std::chrono::duration<float>(now - last).count();
-      if (dt > Clock::kMaxRealDelta) dt = Clock::kMaxRealDelta;
+    if (left <= 0.002) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(left));
+      break;
     }
-    last = now;
-    engine_->world().Step(dt);
-    Draw(false);
-    if (script) script->AfterDraw();
-    renderer_->Present();
-    ++frames;
-    if (options_.frames >= 0 && frames >= options_.frames) break;
-    if (options_.seconds >= 0.0 && clock.TimeExact() >= options_.seconds - 1e-9) break;
-    if (options_.headless && options_.fixedDt <= 0.0f) {
-      // Real-time headless runs keep to about 60 frames a second.
-      const auto spent = std::chrono::duration<double>(SteadyClock::now() - now).count();
-      if (spent < kHeadlessFrame) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessFrame - spent));
+    // Whole milliseconds, ending a little early; the rest is slept precisely.
+    const double chunk = std::min(left - 0.001, 0.5);
+    if (window_) {
+      if (SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(chunk * 1000.0))) == 1) continue;
+    } else {
+      // No window to wake on: short sleeps, checking for a quit (a signal) in between.
+      std::this_thread::sleep_for(std::chrono::duration<double>(chunk));
     }
   }
+  stats_.waited += Now() - start;
+}
+
+int App::EndLoop() {
+  stats_.elapsed = Now() - loopStart_;
+  std::vector<double> iv = stats_.intervals;
+  std::sort(iv.begin(), iv.end());
+  auto pct = [&](double p) { return iv.empty() ? 0.0 : iv[std::min(iv.size() - 1, static_cast<size_t>(p * iv.size()))]; };
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "loop: %lld steps, %lld frames drawn, %lld waits (%.2f s of %.2f s), frame interval p50 %.2f ms "
+                "p99 %.2f ms over %zu, renderer %s",
+                stats_.steps, stats_.drawn, stats_.waits, stats_.waited, stats_.elapsed, pct(0.5) * 1000.0,
+                pct(0.99) * 1000.0, iv.size(), rendererKind_.c_str());
+  engine_->log().Info(line);
+  int status = status_;
   if (!options_.screenshot.empty()) {
     // Drawn again: after presenting, a window's back buffer is undefined.
     Draw(false);
     if (!renderer_->SaveScreenshot(options_.screenshot) && status == 0) status = 1;
   }
+  script_.reset();
   return status;
+}
+
+int App::Run() {
+  if (!BeginLoop()) return exitCode_ ? exitCode_ : 1;
+  while (LoopStep()) Wait(LoopWait());
+  return EndLoop();
 }
 
 }  // namespace engine

@@ -4,12 +4,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/FramePacer.h"
 #include "engine/World.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
+union SDL_Event;
 
 namespace engine {
 
@@ -42,8 +45,14 @@ struct AppOptions {
   uint64_t seed = 0;
   bool logToStderr = true;
   bool vsync = true;
+  // "gl", "software", or empty: the "renderer" setting, else GL only on a
+  // real graphics device.
+  std::string renderer;
   // The app's component types; called once the engine exists.
   std::function<void(ComponentRegistry&)> registerComponents;
+  // The screen the app starts on, given the one it would (a screen that
+  // hands straight on to another need not be built at all).
+  std::function<std::string(Engine&, const std::string& screen)> startScreen;
 };
 
 // The running app: SDL, the window (or the offscreen target), the engine and
@@ -76,9 +85,39 @@ class App {
   // Runs until quit or a limit; returns the exit status.
   int Run();
 
+  // Run in pieces, for a driver that calls back once a display frame (the
+  // browser) as well as for Run. BeginLoop starts the screen and the script
+  // (false: ExitCode() says why). LoopStep steps the world when a step is
+  // due (input waiting, the world's next change, every frame with a fixed
+  // step) and draws it when the picture changed; false once the app should
+  // end. LoopWait: real seconds until a step is due without input. EndLoop
+  // saves the screenshot and returns the exit status.
+  bool BeginLoop();
+  bool LoopStep();
+  double LoopWait() const;
+  int EndLoop();
+
+  // What the loop did so far.
+  struct LoopStats {
+    long long steps = 0;
+    long long drawn = 0;
+    long long waits = 0;
+    double waited = 0.0;   // real seconds spent waiting
+    double elapsed = 0.0;  // real seconds since BeginLoop
+    std::vector<double> intervals;  // between drawn frames that followed each other (seconds)
+  };
+  const LoopStats& Stats() const { return stats_; }
+  // "gl" or "software": the renderer in use.
+  const std::string& RendererKind() const { return rendererKind_; }
+
  private:
   bool InitVideo();
+  bool MakeWindowRenderer();
   void Fail(const std::string& message, int code);
+  double Now() const;
+  // Waits until a step is due or input arrives (at most `seconds`).
+  void Wait(double seconds);
+  static int WatchEvents(void* app, SDL_Event* event);
 
   AppOptions options_;
   bool ok_ = false;
@@ -95,6 +134,19 @@ class App {
   std::unique_ptr<Areas> areas_;
   std::unique_ptr<TextureLoader> textures_;
   std::unique_ptr<System> layoutCamera_;
+  std::string rendererKind_;
+  bool softwareWindow_ = false;
+
+  // The loop.
+  std::unique_ptr<ScriptRunner> script_;
+  FramePacer pacer_;
+  LoopStats stats_;
+  double loopStart_ = 0.0;
+  double lastDrawn_ = -1.0;
+  bool lastNeededNext_ = false;  // the last drawn frame's world needed the next one
+  int status_ = 0;
+  bool ended_ = false;
+  bool redraw_ = false;  // the window lost its picture
 };
 
 }  // namespace engine

@@ -22,14 +22,24 @@ Uint8 ToMixVolume(float v) {
 }
 }  // namespace
 
-AudioClip::AudioClip(std::string name, Mix_Chunk* chunk) : name_(std::move(name)), chunk_(chunk) {}
+AudioClip::AudioClip(std::string name, std::filesystem::path file, Log* log)
+    : name_(std::move(name)), file_(std::move(file)), log_(log) {}
+
+Mix_Chunk* AudioClip::Chunk() const {
+  if (tried_) return chunk_;
+  tried_ = true;
+  if (file_.empty()) return nullptr;
+  chunk_ = Mix_LoadWAV(file_.string().c_str());
+  if (!chunk_ && log_) log_->Warning("sound: cannot read " + file_.string() + ": " + Mix_GetError());
+  return chunk_;
+}
 
 AudioClip::~AudioClip() {
   if (chunk_) Mix_FreeChunk(chunk_);
 }
 
 float AudioClip::Length() const {
-  if (!chunk_) return 0.0f;
+  if (!Chunk()) return 0.0f;
   int freq = 0, channels = 0;
   Uint16 format = 0;
   if (!Mix_QuerySpec(&freq, &format, &channels) || freq <= 0 || channels <= 0) return 0.0f;
@@ -105,13 +115,7 @@ AudioClipPtr Audio::Load(const std::string& path) {
     log_.Warning("sound: no clip \"" + path + "\"");
     return nullptr;
   }
-  Mix_Chunk* chunk = open_ ? Mix_LoadWAV(file->string().c_str()) : nullptr;
-  if (open_ && !chunk) {
-    missing_[path] = true;
-    log_.Warning("sound: cannot read " + file->string() + ": " + Mix_GetError());
-    return nullptr;
-  }
-  auto clip = std::make_shared<AudioClip>(path, chunk);
+  auto clip = std::make_shared<AudioClip>(path, open_ ? *file : std::filesystem::path(), &log_);
   cache_[path] = clip;
   return clip;
 }
@@ -162,7 +166,7 @@ int Audio::Start(const AudioClipPtr& clip, float volume, float pan, bool loop, i
 }
 
 int Audio::PlayOneShot(const AudioClipPtr& clip, float volume, float pan, float pitch) {
-  if (!clip) return -1;
+  if (!clip || (open_ && !clip->Chunk())) return -1;  // an unreadable file plays nothing
   Record(clip, PlayedSound::Kind::OneShot, volume, pan, pitch, false);
   return Start(clip, volume, pan, false, -1);
 }
@@ -172,7 +176,7 @@ int Audio::PlayClipAtPoint(const AudioClipPtr& clip, const glm::vec3& worldPoint
 }
 
 int Audio::PlayOnChannel(const AudioClipPtr& clip, float volume, bool loop, float pitch) {
-  if (!clip) return -1;
+  if (!clip || (open_ && !clip->Chunk())) return -1;
   Record(clip, PlayedSound::Kind::Source, volume, 0.0f, pitch, loop);
   return Start(clip, volume, 0.0f, loop, -1);
 }

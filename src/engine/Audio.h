@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <glm/glm.hpp>
 #include <map>
 #include <memory>
@@ -15,20 +16,28 @@ namespace engine {
 class Log;
 class Clock;
 
-// A decoded sound (WAV or OGG) by its resource path ("sounds/NAME").
+// A sound (WAV or OGG) by its resource path ("sounds/NAME"), decoded the
+// first time it is played or its length is asked for, so a screen that names
+// many sounds starts without decoding them all. Without a file (no mixer) it
+// stays silent.
 class AudioClip {
  public:
-  AudioClip(std::string name, Mix_Chunk* chunk);
+  AudioClip(std::string name, std::filesystem::path file, Log* log);
   ~AudioClip();
   AudioClip(const AudioClip&) = delete;
   AudioClip& operator=(const AudioClip&) = delete;
   const std::string& Name() const { return name_; }
   float Length() const;  // seconds
-  Mix_Chunk* Chunk() const { return chunk_; }
+  // The decoded sound; null without a mixer or when the file cannot be read (logged once).
+  Mix_Chunk* Chunk() const;
+  bool Decoded() const { return tried_; }
 
  private:
   std::string name_;
-  Mix_Chunk* chunk_ = nullptr;
+  std::filesystem::path file_;
+  Log* log_ = nullptr;
+  mutable Mix_Chunk* chunk_ = nullptr;
+  mutable bool tried_ = false;
 };
 using AudioClipPtr = std::shared_ptr<AudioClip>;
 

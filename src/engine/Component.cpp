@@ -34,6 +34,11 @@ void Component::SetEnabled(bool enabled) {
   }
 }
 
+void Component::Update() { plainUpdate_ = true; }
+void Component::LateUpdate() { plainLateUpdate_ = true; }
+
+double Component::IdleFor() const { return plainUpdate_ && plainLateUpdate_ ? kIdleForever : 0.0; }
+
 bool Component::ActiveAndEnabled() const {
   return enabled_ && !destroyed_ && object_ && object_->ActiveInHierarchy() &&
          !object_->Destroyed();

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <glm/glm.hpp>
+#include <limits>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -28,6 +29,9 @@ struct PointerEvent {
 using HandlerArg = std::variant<std::monostate, float, bool, std::string>;
 using Handler = std::function<void(const HandlerArg&)>;
 
+// "Nothing to do until input or another change comes" (World::IdleFor).
+inline constexpr double kIdleForever = std::numeric_limits<double>::infinity();
+
 // Behaviour attached to an Object. Lifecycle: Awake when created, Start just
 // before its first frame, Update every frame, OnDestroy when it goes. Its
 // routines and delayed calls end with it, its object or its screen.
@@ -51,8 +55,8 @@ class Component {
   virtual void Configure(const nlohmann::json& settings);
   virtual void Awake() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  virtual void Update();
+  virtual void LateUpdate();
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
@@ -63,6 +67,14 @@ class Component {
   virtual void OnOverlapExit(Object&) {}
   // The app went to the background (true) or came back (false).
   virtual void OnApplicationPause(bool) {}
+
+  // Game seconds this component can go without a frame before it changes
+  // anything by itself (0: it needs the next frame). Input, and changes that
+  // others make, bring frames anyway, so a component that only reacts to
+  // those answers kIdleForever. Its delayed calls and routines are counted
+  // by the world. By default: 0 for a component with an Update or LateUpdate
+  // of its own, else kIdleForever.
+  virtual double IdleFor() const;
 
   // Named operations: handlers bound to controls, targets of Invoke and of
   // animation events.
@@ -102,6 +114,9 @@ class Component {
   bool awoken_ = false;
   bool started_ = false;
   bool destroyed_ = false;
+  // Set by the empty base Update and LateUpdate: neither was overridden.
+  bool plainUpdate_ = false;
+  bool plainLateUpdate_ = false;
   std::unique_ptr<Scheduler> scheduler_;
   std::vector<Delayed> invokes_;
   uint64_t nextInvoke_ = 0;

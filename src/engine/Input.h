@@ -44,6 +44,8 @@ class Input : public System {
   explicit Input(Engine& engine);
 
   void PreUpdate() override;
+  // Held pointers and fingers are reported every frame.
+  double IdleFor() const override { return held_ || !fingers_.empty() ? 0.0 : kIdleForever; }
 
   // The pointer, in output pixels with the origin bottom-left.
   bool PointerHeld() const { return held_; }

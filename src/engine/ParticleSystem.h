@@ -117,6 +117,7 @@ class ParticleSystem : public Component, public Drawable {
   void Awake() override;
   void Start() override;
   void Update() override;
+  double IdleFor() const override { return emitter_ && emitter_->Alive() ? 0.0 : kIdleForever; }
   void Draw(Renderer& renderer) override;
 
   void Play(bool withChildren = true);

@@ -44,6 +44,11 @@ void Rigidbody::AddImpulse(const glm::vec3& impulse) {
 
 void Rigidbody::LateUpdate() { Step(engine().clock().Delta()); }
 
+double Rigidbody::IdleFor() const {
+  const bool still = velocity == glm::vec3(0.0f) && force_ == glm::vec3(0.0f) && !useGravity;
+  return isKinematic || still ? kIdleForever : 0.0;
+}
+
 void Rigidbody::Step(float dt) {
   const glm::vec3 force = std::exchange(force_, glm::vec3(0.0f));
   if (isKinematic || dt <= 0.0f) return;

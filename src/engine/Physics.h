@@ -19,6 +19,7 @@ class Rigidbody : public Component {
  public:
   void Configure(const nlohmann::json& settings) override;
   void LateUpdate() override;
+  double IdleFor() const override;
 
   // A continuous force (mass × acceleration) for the next step.
   void AddForce(const glm::vec3& force) { force_ += force; }

@@ -102,11 +102,92 @@ void Renderer::Submit(const DrawItem& item) { world_.push_back({item, 0, order_+
 void Renderer::SubmitScreen(const DrawItem& item, int layer) { screen_.push_back({item, layer, order_++}); }
 
 void Renderer::Render(World& world, const Camera* camera) {
+  Gather(world, camera);
+  DrawGathered();
+}
+
+namespace {
+// FNV-1a over the bytes of plain values.
+struct Hasher {
+  uint64_t h = 1469598103934665603ull;
+  template <class T>
+  void Add(const T& v) {
+    unsigned char b[sizeof(T)];
+    std::memcpy(b, &v, sizeof(T));
+    for (unsigned char c : b) h = (h ^ c) * 1099511628211ull;
+  }
+};
+}  // namespace
+
+uint64_t Renderer::Signature(const Camera* camera) const {
+  Hasher hs;
+  hs.Add(Width());
+  hs.Add(Height());
+  hs.Add(camera);
+  if (camera) {
+    hs.Add(camera->object().Position());
+    hs.Add(camera->object().Rotation());
+    hs.Add(camera->orthographic);
+    hs.Add(camera->size);
+    hs.Add(camera->fov);
+    hs.Add(camera->nearClip);
+    hs.Add(camera->farClip);
+    hs.Add(camera->clearColor);
+    hs.Add(camera->ScreenSize());
+  }
+  for (const auto* queue : {&world_, &screen_}) {
+    hs.Add(queue->size());
+    for (const Queued& q : *queue) {
+      const DrawItem& it = q.item;
+      hs.Add(it.texture);
+      if (it.texture) {
+        hs.Add(it.texture->Serial());
+        hs.Add(it.texture->Valid());
+      }
+      hs.Add(it.source);
+      hs.Add(it.size);
+      hs.Add(it.pivot);
+      hs.Add(it.position);
+      hs.Add(it.scale);
+      hs.Add(it.rotation);
+      hs.Add(it.tint);
+      hs.Add(it.flipX);
+      hs.Add(it.flipY);
+      hs.Add(it.blend);
+      hs.Add(it.clip);
+      hs.Add(q.layer);
+    }
+  }
+  return hs.h;
+}
+
+bool Renderer::Gather(World& world, const Camera* camera) {
   if (!camera) camera = Camera::Main(world);
   for (Component* c : world.LiveComponents()) {
     if (!c || !c->ActiveAndEnabled()) continue;
     if (auto* d = dynamic_cast<Drawable*>(c)) d->Draw(*this);
   }
+  gatheredCamera_ = camera;
+  gathered_ = Signature(camera);
+  return !drawnValid_ || gathered_ != drawn_;
+}
+
+void Renderer::DropGathered() {
+  world_.clear();
+  screen_.clear();
+  order_ = 0;
+}
+
+void Renderer::SetSoftwareWindow(SDL_Window* window) {
+  softWindow_ = window;
+  softTarget_ = window ? SDL_GetWindowSurface(window) : nullptr;
+}
+
+void Renderer::DrawGathered() {
+  if (softWindow_) softTarget_ = SDL_GetWindowSurface(softWindow_);
+  const Camera* camera = gatheredCamera_;
+  drawn_ = gathered_;
+  drawnValid_ = true;
   const glm::vec4 clear = camera ? camera->clearColor : glm::vec4(0, 0, 0, 1);
   SDL_RenderSetClipRect(sdl_, nullptr);
   SDL_SetRenderDrawColor(sdl_, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a));
@@ -220,8 +301,14 @@ void Renderer::DrawQueue(std::vector<Queued>& items, const Camera* camera, bool 
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 }
 
+bool Renderer::DirectTarget() const {
+  // Four bytes a pixel, blue lowest; a window's top byte is unused.
+  return softTarget_ && (softTarget_->format->format == SDL_PIXELFORMAT_ARGB8888 ||
+                         softTarget_->format->format == SDL_PIXELFORMAT_RGB888);
+}
+
 bool Renderer::FillDirect(const SDL_FRect& dst, const SDL_Rect* clip, glm::vec4 tint, bool blend) {
-  if (!softTarget_ || softTarget_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  if (!DirectTarget()) return false;
   SDL_Rect r{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
              static_cast<int>(std::lround(dst.x + dst.w)) - static_cast<int>(std::lround(dst.x)),
              static_cast<int>(std::lround(dst.y + dst.h)) - static_cast<int>(std::lround(dst.y))};
@@ -257,7 +344,7 @@ bool Renderer::DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 
                                 bool fx, bool fy, const SDL_Rect* clip, bool additive) {
   // SDL's software renderer turns a copy by building a rotated surface every
   // time; for the many small turned pictures of an effect we sample directly.
-  if (!softTarget_ || softTarget_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  if (!DirectTarget()) return false;
   const std::vector<uint32_t>& tex = it.texture->CpuPixels();
   const int tw = it.texture->Width(), th = it.texture->Height();
   if (tex.empty() || tex.size() != static_cast<size_t>(tw) * static_cast<size_t>(th)) return false;
@@ -325,6 +412,7 @@ bool Renderer::DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 
 
 void Renderer::Present() {
   if (sdl_) SDL_RenderPresent(sdl_);
+  ++presents_;
 }
 
 glm::u8vec4 Renderer::ReadPixel(int x, int y) const {

@@ -9,6 +9,7 @@
 
 struct SDL_Renderer;
 struct SDL_Surface;
+struct SDL_Window;
 struct SDL_Rect;
 struct SDL_FRect;
 
@@ -87,7 +88,16 @@ class Renderer {
   // One frame: gathers the world's Drawables, then draws everything submitted
   // through `camera` (the main camera when null) and clears the queues.
   void Render(World& world, const Camera* camera = nullptr);
+  // Render in two halves. Gather collects the items; it returns whether the
+  // picture would differ from the last one drawn (items, camera, output size).
+  // DrawGathered draws them; DropGathered throws them away instead.
+  bool Gather(World& world, const Camera* camera = nullptr);
+  void DrawGathered();
+  void DropGathered();
+  // The next frame is drawn whatever it shows (the window lost its picture).
+  void Invalidate() { drawnValid_ = false; }
   void Present();
+  size_t PresentCount() const { return presents_; }
 
   // The last rendered frame. Pixel origin is top-left, as in the saved picture.
   glm::u8vec4 ReadPixel(int x, int y) const;
@@ -98,6 +108,8 @@ class Renderer {
   // The surface a software renderer draws into (headless): flat fills are
   // blended straight into it, which SDL's per-pixel fill is far too slow for.
   void SetSoftwareTarget(SDL_Surface* target) { softTarget_ = target; }
+  // A software renderer in a window: its surface is the target (it changes when the window is resized).
+  void SetSoftwareWindow(SDL_Window* window);
 
  private:
   struct Queued {
@@ -106,12 +118,21 @@ class Renderer {
     uint32_t order;
   };
   void DrawQueue(std::vector<Queued>& items, const Camera* camera, bool world);
+  bool DirectTarget() const;
   bool FillDirect(const SDL_FRect& dst, const SDL_Rect* clip, glm::vec4 tint, bool blend);
   bool DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 center, glm::vec2 size, bool fx,
                         bool fy, const SDL_Rect* clip, bool additive);
 
+  uint64_t Signature(const Camera* camera) const;
+
   SDL_Renderer* sdl_ = nullptr;
   SDL_Surface* softTarget_ = nullptr;
+  SDL_Window* softWindow_ = nullptr;
+  const Camera* gatheredCamera_ = nullptr;
+  uint64_t gathered_ = 0;
+  uint64_t drawn_ = 0;
+  bool drawnValid_ = false;
+  size_t presents_ = 0;
   std::vector<Queued> world_;
   std::vector<Queued> screen_;
   uint32_t order_ = 0;

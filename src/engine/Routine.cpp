@@ -1,6 +1,7 @@
 #include "engine/Routine.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "engine/Clock.h"
@@ -170,6 +171,24 @@ void Scheduler::Tick() {
   }
   --depth_;
   if (depth_ == 0) Reap();
+}
+
+double Scheduler::IdleFor() const {
+  double idle = std::numeric_limits<double>::infinity();
+  const double now = clock_.TimeExact();
+  for (const Entry& e : entries_) {
+    if (e.stopped) continue;
+    const auto& p = e.h.promise();
+    if (p.done) continue;
+    switch (p.wait) {
+      case Routine::Wait::Time: idle = std::min(idle, std::max(0.0, p.wakeTime - kTimeEpsilon - now)); break;
+      case Routine::Wait::Child: break;  // the child is listed too
+      case Routine::Wait::Frame:
+      case Routine::Wait::Condition:
+      case Routine::Wait::None: return 0.0;
+    }
+  }
+  return idle;
 }
 
 size_t Scheduler::Count() const {

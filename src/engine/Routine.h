@@ -134,6 +134,8 @@ class Scheduler {
   // Advances every routine that is due this frame.
   void Tick();
   size_t Count() const;
+  // Game seconds until a routine next wants to run (0: next frame; infinity: none waits).
+  double IdleFor() const;
 
  private:
   friend struct Routine::promise_type;

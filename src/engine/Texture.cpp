@@ -2,10 +2,16 @@
 
 #include <SDL.h>
 
+#include <atomic>
+
 namespace engine {
 
+namespace {
+std::atomic<uint64_t> g_nextSerial{1};
+}
+
 Texture::Texture(SDL_Texture* handle, int width, int height, std::string name)
-    : handle_(handle), width_(width), height_(height), name_(std::move(name)) {}
+    : handle_(handle), serial_(g_nextSerial++), width_(width), height_(height), name_(std::move(name)) {}
 
 Texture::~Texture() { Destroy(); }
 

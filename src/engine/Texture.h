@@ -24,6 +24,8 @@ class Texture {
   // The URL or resource path it was loaded from ("" when made in code).
   const std::string& Name() const { return name_; }
   bool Valid() const { return handle_ != nullptr; }
+  // Unique for the run: a new picture never takes an old one's number, even at the same address.
+  uint64_t Serial() const { return serial_; }
   // Every texel fully opaque: drawn without blending when the tint is opaque too.
   bool Opaque() const { return opaque_; }
   void SetOpaque(bool opaque) { opaque_ = opaque; }
@@ -38,6 +40,7 @@ class Texture {
 
  private:
   SDL_Texture* handle_ = nullptr;
+  uint64_t serial_ = 0;
   int width_ = 0;
   int height_ = 0;
   std::string name_;

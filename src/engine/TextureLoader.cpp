@@ -64,6 +64,9 @@ TextureLoader::~TextureLoader() {
     if (f->surface_) SDL_FreeSurface(f->surface_);
     f->surface_ = nullptr;
   }
+  for (auto& [_, p] : prefetched_) {
+    if (p->surface) SDL_FreeSurface(p->surface);
+  }
 }
 
 std::string TextureLoader::FolderUrl(const std::string& folder, const std::string& file) {
@@ -130,7 +133,7 @@ FetchHandle TextureLoader::Fetch(const std::string& url, std::function<void(Pict
   }
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back({f, *file});
+    jobs_.push_back({f, nullptr, *file});
   }
   wake_.notify_one();
   return f;
@@ -152,9 +155,15 @@ void TextureLoader::Worker() {
     SDL_Surface* s = Decode(job.file, error);
     {
       std::lock_guard lock(mutex_);
-      job.fetch->surface_ = s;
-      job.fetch->error_ = error;
-      job.fetch->decoded_ = true;
+      if (job.prefetch) {
+        job.prefetch->surface = s;
+        job.prefetch->error = error;
+        job.prefetch->decoded = true;
+      } else {
+        job.fetch->surface_ = s;
+        job.fetch->error_ = error;
+        job.fetch->decoded_ = true;
+      }
     }
     decoded_.notify_all();
   }
@@ -213,15 +222,53 @@ void TextureLoader::FinishAll() {
   Complete(true);
 }
 
+void TextureLoader::Prefetch(const std::string& path) {
+  if (path.empty() || prefetched_.count(path)) return;
+  if (auto it = cache_.find(path); it != cache_.end() && it->second->Valid()) return;
+  auto file = resources_.Locate(path);
+  if (!file) return;  // Load reports it
+  auto p = std::make_shared<Prefetched>();
+  prefetched_[path] = p;
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back({nullptr, p, *file});
+  }
+  wake_.notify_one();
+}
+
+void TextureLoader::OnScreenLoaded(const std::string&) {
+  UnloadUnused();
+  for (auto it = prefetched_.begin(); it != prefetched_.end();) {
+    std::unique_lock lock(mutex_);
+    if (!it->second->decoded) {
+      ++it;  // still decoding; dropped at a later screen
+      continue;
+    }
+    if (it->second->surface) SDL_FreeSurface(it->second->surface);
+    it->second->surface = nullptr;
+    it = prefetched_.erase(it);
+  }
+}
+
 TexturePtr TextureLoader::Load(const std::string& path) {
   if (auto it = cache_.find(path); it != cache_.end() && it->second->Valid()) return it->second;
-  auto file = resources_.Locate(path);
-  if (!file) {
-    log_.Error("pictures: no picture \"" + path + "\"");
-    return nullptr;
-  }
+  SDL_Surface* s = nullptr;
   std::string error;
-  SDL_Surface* s = Decode(*file, error);
+  if (auto pre = prefetched_.find(path); pre != prefetched_.end()) {
+    std::shared_ptr<Prefetched> p = pre->second;
+    prefetched_.erase(pre);
+    std::unique_lock lock(mutex_);
+    decoded_.wait(lock, [&] { return p->decoded; });
+    s = std::exchange(p->surface, nullptr);
+    error = p->error;
+  } else {
+    auto file = resources_.Locate(path);
+    if (!file) {
+      log_.Error("pictures: no picture \"" + path + "\"");
+      return nullptr;
+    }
+    s = Decode(*file, error);
+  }
   if (!s) {
     log_.Error("pictures: " + error);
     return nullptr;

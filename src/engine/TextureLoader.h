@@ -70,14 +70,23 @@ class TextureLoader : public System {
   FetchHandle Fetch(const std::string& url, std::function<void(PictureFetch&)> callback = {});
   size_t Pending() const;
 
-  // A packaged picture by resource path, decoded now; shared and cached.
+  // A packaged picture by resource path; shared and cached. Decoded now,
+  // unless a prefetch is decoding it (then it waits for that).
   TexturePtr Load(const std::string& path);
+  // Starts decoding a packaged picture on the decoder threads, for a Load
+  // soon after (a screen being built names its pictures first). Prefetches
+  // nobody loaded are dropped when the next screen has loaded.
+  void Prefetch(const std::string& path);
   // Releases cached pictures nobody else holds; returns how many.
   size_t UnloadUnused();
   size_t CachedCount() const { return cache_.size(); }
 
   // Finishes decoded fetches (uploads, callbacks). Runs before each frame.
   void PreUpdate() override { Pump(); }
+  // A new screen: pictures no screen holds any more are released.
+  void OnScreenLoaded(const std::string&) override;
+  // Fetches in flight finish on a later frame.
+  double IdleFor() const override { return inFlight_.empty() ? kIdleForever : 0.0; }
   void Pump();
   // With this on, each frame waits for the decodes of fetches started in
   // earlier frames, so fixed-step runs see pictures arrive on a fixed frame.
@@ -86,8 +95,14 @@ class TextureLoader : public System {
   void FinishAll();
 
  private:
+  struct Prefetched {
+    SDL_Surface* surface = nullptr;
+    std::string error;
+    bool decoded = false;
+  };
   struct Job {
-    FetchHandle fetch;
+    FetchHandle fetch;  // or
+    std::shared_ptr<Prefetched> prefetch;
     std::filesystem::path file;
   };
   void Worker();
@@ -101,6 +116,7 @@ class TextureLoader : public System {
   bool waitForDecodes_ = false;
   std::map<std::string, TexturePtr> cache_;
   std::vector<FetchHandle> inFlight_;  // main thread only
+  std::map<std::string, std::shared_ptr<Prefetched>> prefetched_;  // main thread only
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;

@@ -56,6 +56,8 @@ class UiSystem : public System {
   void SetFocus(UiInputField* field);
 
   void PreUpdate() override;
+  // A held press drags its control every frame.
+  double IdleFor() const override { return held_ ? 0.0 : kIdleForever; }
   void OnObjectDestroyed(Object& o) override;
 
   void Add(UiCanvas* c);

@@ -1,12 +1,15 @@
 #include "engine/World.h"
 
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/TextureLoader.h"
 
 namespace engine {
 
@@ -233,6 +236,29 @@ void World::Step(float delta) {
   EndOfFrame();
 }
 
+double World::IdleFor() const {
+  if (!pending_.empty() || !pendingDestroy_.empty() || !pendingAwake_.empty()) return 0.0;
+  const double now = engine_.clock().TimeExact();
+  double idle = kIdleForever;
+  for (System* s : systems_) {
+    idle = std::min(idle, s->IdleFor());
+    if (idle <= 0.0) return 0.0;
+  }
+  for (const Component* c : live_) {
+    if (!c || c->destroyed_ || !c->awoken_) continue;
+    if (!c->invokes_.empty() && c->object_->ActiveInHierarchy()) {
+      for (const auto& d : c->invokes_) idle = std::min(idle, std::max(0.0, d.due - 1e-6 - now));
+    }
+    if (!c->ActiveAndEnabled()) continue;
+    if (!c->started_) return 0.0;
+    if (c->scheduler_) idle = std::min(idle, c->scheduler_->IdleFor());
+    if (idle <= 0.0) return 0.0;
+    idle = std::min(idle, c->IdleFor());
+    if (idle <= 0.0) return 0.0;
+  }
+  return idle;
+}
+
 bool World::LoadBuildOrder() {
   auto text = engine_.resources().ReadText("build-order");
   if (!text) {
@@ -315,6 +341,7 @@ void World::SwitchScreen(const std::string& name) {
   } else if (auto text = engine_.resources().ReadText("screens/" + name)) {
     try {
       auto doc = nlohmann::json::parse(*text);
+      PrefetchPictures(doc);
       if (auto objs = doc.find("objects"); objs != doc.end()) {
         for (const auto& spec : *objs) BuildNode(spec, nullptr, 0);
       }
@@ -325,6 +352,45 @@ void World::SwitchScreen(const std::string& name) {
   --batch_;
   if (batch_ == 0) FlushAwake();
   for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->OnScreenLoaded(name);
+}
+
+void World::PrefetchPictures(const nlohmann::json& spec) {
+  TextureLoader* loader = engine_.textures();
+  if (!loader) return;
+  std::set<std::string> seen;
+  std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& j) {
+    if (j.is_array()) {
+      for (const auto& e : j) walk(e);
+      return;
+    }
+    if (!j.is_object()) return;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const auto& v = it.value();
+      if (!v.is_string()) {
+        walk(v);
+        continue;
+      }
+      const std::string& key = it.key();
+      const std::string& s = v.get_ref<const std::string&>();
+      if (key == "picture") {
+        loader->Prefetch(s);
+      } else if (key == "atlas" && seen.insert("atlas:" + s).second) {
+        if (auto text = engine_.resources().ReadText(s)) {
+          auto doc = nlohmann::json::parse(*text, nullptr, false);
+          if (doc.is_object() && doc.contains("image") && doc["image"].is_string()) loader->Prefetch(doc["image"]);
+        }
+      } else if (key == "template" && seen.insert("template:" + s).second &&
+                 engine_.resources().Locate("templates/" + s)) {
+        if (const nlohmann::json* t = Template(s)) walk(*t);
+      }
+    }
+  };
+  walk(spec);
+}
+
+void World::PrefetchTemplate(const std::string& name) {
+  if (!engine_.resources().Locate("templates/" + name)) return;  // Instantiate reports it
+  if (const nlohmann::json* t = Template(name)) PrefetchPictures(*t);
 }
 
 const nlohmann::json* World::Template(const std::string& name) {

@@ -23,6 +23,8 @@ class System {
   virtual void PostUpdate() {}  // after routines and LateUpdate (overlaps, animation, particles)
   virtual void OnObjectDestroyed(Object&) {}
   virtual void OnScreenLoaded(const std::string&) {}
+  // Game seconds it can go without a frame (see Component::IdleFor).
+  virtual double IdleFor() const { return kIdleForever; }
 };
 
 // Maps component type names in layouts and templates to C++ classes.
@@ -78,6 +80,10 @@ class World {
   // One frame: clock, input, Start, Update, delayed calls, routines,
   // LateUpdate, subsystems, then end-of-frame destruction and screen load.
   void Step(float delta);
+  // After a step: game seconds until anything in the world changes by itself
+  // (a delayed call or routine falls due, an animation moves on); 0 when the
+  // next frame is needed, kIdleForever when only input can change anything.
+  double IdleFor() const;
 
   // Screens.
   void SetBuildOrder(std::vector<std::string> order) { buildOrder_ = std::move(order); }
@@ -100,6 +106,11 @@ class World {
   Object* Instantiate(const std::string& templateName, Object* parent = nullptr);
   Object* Build(const nlohmann::json& spec, Object* parent = nullptr);
   const nlohmann::json* Template(const std::string& name);
+  // Starts decoding, on the decoder threads, the pictures a layout or
+  // template names (its own, its atlases' and its templates'), so that
+  // building it waits for them side by side rather than one by one.
+  void PrefetchPictures(const nlohmann::json& spec);
+  void PrefetchTemplate(const std::string& name);
 
   // Calls a control's handler: "Object.Handler" on that object's components,
   // else the nearest component from `from` upwards, else any live component.

@@ -1,5 +1,7 @@
 #include "mascot/Smilik.h"
 
+#include <algorithm>
+
 #include "engine/Animator.h"
 #include "engine/Camera.h"
 #include "engine/Clock.h"
@@ -91,6 +93,11 @@ void Smilik::DoTimer() {
     Play(PUZZLE_IDLE);
     m_fStartTime = now;
   }
+}
+
+double Smilik::IdleTimerDue() const {
+  if (!m_timerActive) return engine::kIdleForever;
+  return std::max(0.0, static_cast<double>(m_fStartTime) + m_fPeriodIdle - Now());
 }
 
 void Smilik::OnPressed() {

@@ -40,6 +40,8 @@ class Smilik {
   void OnStatus(const std::string& status);
   // The idle check, once per frame (from SmilikEvents).
   void DoTimer();
+  // Game seconds until DoTimer next does something (the engine's idle time).
+  double IdleTimerDue() const;
   // The tap reaction (from SmilikEvents on pointer down).
   void OnPressed();
   void EnableSmilik(bool b) { bSmilikEnabled = b; }

@@ -121,6 +121,8 @@ void SmilikEvents::Update() {
   if (m_smilik) m_smilik->DoTimer();
 }
 
+double SmilikEvents::IdleFor() const { return m_smilik ? m_smilik->IdleTimerDue() : engine::kIdleForever; }
+
 void SmilikEvents::OnPointerDown(const engine::PointerEvent&) {
   engine().log().Info("SmilikEvents: OnPointerDown");
   if (m_smilik) m_smilik->OnPressed();
@@ -188,6 +190,12 @@ engine::AudioClipPtr SmilikEvents::GetAudioClip() {
   store.SetInt(kCounterKey, next);
   store.Save();
   return clip;
+}
+
+void SmilikScript::Configure(const nlohmann::json& settings) {
+  Component::Configure(settings);
+  // The character's pictures decode while the rest of the screen is built.
+  world().PrefetchTemplate("SmileyPrefab");
 }
 
 void SmilikScript::Awake() {

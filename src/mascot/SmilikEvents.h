@@ -21,6 +21,7 @@ class SmilikEvents : public engine::Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  double IdleFor() const override;
   void OnDestroy() override;
   void OnPointerDown(const engine::PointerEvent& e) override;
   void OnPointerDrag(const engine::PointerEvent& e) override;
@@ -72,6 +73,7 @@ class SmilikScript : public engine::Component {
   static constexpr float kOffsetY = -4.0f;
   static constexpr float SMILIK_LAYERZ = -7.5f;
 
+  void Configure(const nlohmann::json& settings) override;
   void Awake() override;
 
   engine::Object* copy = nullptr;

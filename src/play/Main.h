@@ -58,6 +58,7 @@ class Main : public engine::Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  double IdleFor() const override { return currentStarTime > starBounceDur ? engine::kIdleForever : 0.0; }
   void OnDestroy() override;
   void OnApplicationPause(bool paused) override;
 

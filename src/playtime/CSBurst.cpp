@@ -113,6 +113,12 @@ void PlaytimeTimedDestroy::Awake() {
   due_ = engine().clock().TimeExact() + seconds_ + extra;
 }
 
+double PlaytimeTimedDestroy::IdleFor() const {
+  if (shrinking_) return 0.0;
+  const double left = due_ - engine().clock().TimeExact();
+  return std::max(0.0, shrinkTime_ > 0.0f ? left - shrinkTime_ : left);
+}
+
 void PlaytimeTimedDestroy::Update() {
   const double now = engine().clock().TimeExact();
   if (now + 1e-6 >= due_) {

@@ -50,6 +50,7 @@ class PlaytimeTimedDestroy : public engine::Component {
   void Configure(const nlohmann::json& settings) override;
   void Awake() override;
   void Update() override;
+  double IdleFor() const override;
   double Due() const { return due_; }
 
  private:

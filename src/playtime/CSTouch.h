@@ -11,6 +11,8 @@ class CSTouch : public engine::Component {
  public:
   void Awake() override;
   void Update() override;
+  // Moves only with input or with what others change.
+  double IdleFor() const override { return engine::kIdleForever; }
 
   float startPos = 0.0f;
   int halfScreenWidth = 300;

@@ -18,6 +18,8 @@ class CameraRay : public engine::Component {
   void Configure(const nlohmann::json& settings) override;
   void Awake() override;
   void Update() override;
+  // Moves only with input or with what others change.
+  double IdleFor() const override { return engine::kIdleForever; }
   void ReaffectMeterial();
 
   engine::Object* targetObject = nullptr;
@@ -37,6 +39,8 @@ class CameraRotate : public engine::Component {
  public:
   void Configure(const nlohmann::json& settings) override;
   void Update() override;
+  // Moves only with input or with what others change.
+  double IdleFor() const override { return engine::kIdleForever; }
   float rotationSpeed = 30.0f;  // degrees per second
 };
 
@@ -45,6 +49,8 @@ class CameraRotate : public engine::Component {
 class ViewDrag : public engine::Component {
  public:
   void Update() override;
+  // Moves only with input or with what others change.
+  double IdleFor() const override { return engine::kIdleForever; }
   glm::vec3 hit_position{0.0f};
   glm::vec3 current_position{0.0f};
   glm::vec3 camera_position{0.0f};

@@ -7,6 +7,8 @@ class PlaytimeBackdrop : public engine::Component {
  public:
   void Configure(const nlohmann::json& settings) override;
   void LateUpdate() override;
+  // Moves only with input or with what others change.
+  double IdleFor() const override { return engine::kIdleForever; }
   float margin = 0.02f;  // a little extra so no edge shows
 };
 
@@ -15,4 +17,6 @@ class PlaytimeBackdrop : public engine::Component {
 class PlaytimeFaceCamera : public engine::Component {
  public:
   void LateUpdate() override;
+  // Moves only with input or with what others change.
+  double IdleFor() const override { return engine::kIdleForever; }
 };

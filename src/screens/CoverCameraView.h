@@ -7,5 +7,7 @@ class CoverCameraView : public engine::Component {
  public:
   void Start() override { Fit(); }
   void LateUpdate() override { Fit(); }
+  // The view changes only with the window or the camera, which bring frames of their own.
+  double IdleFor() const override { return engine::kIdleForever; }
   void Fit();
 };

@@ -26,6 +26,8 @@ class Gallery : public engine::Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  // Moves only with input or with what others change.
+  double IdleFor() const override { return engine::kIdleForever; }
 
   // Slot k = 1 … 12 of the page shown.
   void OnButton(int k);

@@ -40,6 +40,8 @@ class KIPO_HomeScreen : public engine::Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  // Only a theme press asked for at start needs a frame.
+  double IdleFor() const override { return s_pressThemeAtStart > 0 ? 0.0 : engine::kIdleForever; }
   void OnDestroy() override;
 
   void OnButtonTheme1();

@@ -104,6 +104,10 @@ std::string TipForParents::SessionTip(int puzzlesInSession) {
 
 TipForParents::TipForParents() { SetUpTips(); }
 
+std::string TipForParents::StartScreen(const engine::Platform& platform, const std::string& screen) {
+  return screen == "TipForParents" && !platform.IsAndroid() ? "KIPO_Home" : screen;
+}
+
 void TipForParents::Awake() {
   RegisterOperations();
   if (!engine().platform().IsAndroid()) PassOn();  // nothing to ask for off Android

@@ -6,6 +6,7 @@
 
 namespace engine {
 class Object;
+class Platform;
 }
 
 // What both storage-permission screens share: the YES button asks the
@@ -58,6 +59,9 @@ class TipForParents : public StoragePermissionScreen {
   static inline const std::string kDefaultStudyAddress = "https://bimsy-toddlers.app/study";
 
   TipForParents();
+  // The screen to start on instead of `screen`: off Android the tip screen
+  // only hands on to the home screen, so it need not be built.
+  static std::string StartScreen(const engine::Platform& platform, const std::string& screen);
   void Awake() override;
   void Start() override;
 

@@ -17,6 +17,8 @@ class PlaySoundOnClick : public engine::Component {
   void Awake() override;
   // A button on the same object plays the click with its own handler.
   void Update() override;
+  // Moves only with input or with what others change.
+  double IdleFor() const override { return engine::kIdleForever; }
   // A press whose handler hides this button still clicks; clicks raised while
   // this component was off are not played later.
   void OnEnable() override;

@@ -17,6 +17,8 @@ class ChoiceButton : public engine::UiButton {
   glm::vec4 StateTint() const override;
   float StateScale() const override;
   void LateUpdate() override;
+  // Moves only with input or with what others change.
+  double IdleFor() const override { return engine::kIdleForever; }
 };
 
 // Takes the parent's e-mail address and the child's details, stores them in
@@ -31,6 +33,8 @@ class RegistrationScene : public engine::Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  // Moves only with input or with what others change.
+  double IdleFor() const override { return engine::kIdleForever; }
 
   void OnButtonBoy();
   void OnButtonGirl();

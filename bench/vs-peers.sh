@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Ours side by side with Tux Paint on one Xvfb display (1024x768): launch to
+# window, launch to the first fully drawn frame, resident memory 5 s after the
+# window shows and CPU seconds over 20 s idle (home screen and an untouched
+# puzzle), as medians of 5 interleaved runs; then our resident memory after 20
+# autoplayed puzzles. A peer that is not installed is skipped with a line
+# saying so (Tux Paint: apt-get install tuxpaint).
+#
+#   bash bench/vs-peers.sh [bimsy_vs_peers options, e.g. --runs 3 --only tuxpaint]
+#
+# Needs Xvfb (Debian package xvfb) and a build (BIMSY_BUILD_DIR, default build/).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BIMSY_BUILD_DIR:-$root/build}
+case "$build" in /*) ;; *) build=$root/$build ;; esac
+tool=$build/bench/bimsy_vs_peers
+if [ ! -x "$tool" ]; then
+  echo "vs-peers: $tool is not built (cmake --build $build --target bimsy_vs_peers)" >&2
+  exit 1
+fi
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "vs-peers: Xvfb is not installed (Debian package xvfb)" >&2
+  exit 1
+fi
+# A display number nobody uses.
+display=
+for n in $(seq 140 199); do
+  if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=$n; break; fi
+done
+[ -n "$display" ] || { echo "vs-peers: no free X display number" >&2; exit 1; }
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+work=$(mktemp -d /tmp/bimsy-vs-peers.XXXXXX)
+echo "vs-peers: Xvfb :$display 1024x768, $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC')"
+if command -v tuxpaint >/dev/null 2>&1; then
+  echo "vs-peers: tuxpaint $(dpkg-query -W -f='${Version}' tuxpaint 2>/dev/null || echo '?')"
+fi
+DISPLAY=":$display" "$tool" --ours "$build/bimsy-toddlers" --content-dir "$build/content" \
+  --work-dir "$work" "$@"
+[ -n "${BIMSY_VS_PEERS_DUMP:-}" ] && echo "vs-peers: pictures kept in $work" || rm -rf "$work"

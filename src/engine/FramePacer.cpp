@@ -1,0 +1,42 @@
+#include "engine/FramePacer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+void FramePacer::Reset(double now) {
+  last_ = now - interval_;
+  lastTaken_ = now;
+  next_ = now;
+  promised_ = 0.0;
+}
+
+bool FramePacer::Due(double now, bool inputWaiting) const {
+  if (now >= next_) return true;
+  return inputWaiting && now >= EarliestStep();
+}
+
+float FramePacer::BeginStep(double now, float maxRealDelta) {
+  const double elapsed = std::max(0.0, now - lastTaken_);
+  // Frames that follow each other keep to a regular grid, so one late frame
+  // is made up by the next; a step after a longer pause starts the grid anew.
+  const double onGrid = last_ + interval_;
+  last_ = (now - onGrid < interval_ && onGrid <= now) ? onGrid : now;
+  lastTaken_ = now;
+  const double allowed = std::max(static_cast<double>(maxRealDelta), promised_);
+  return static_cast<float>(std::min(elapsed, allowed));
+}
+
+void FramePacer::EndStep(double idleFor) {
+  promised_ = std::isfinite(idleFor) ? std::max(0.0, idleFor) : kNever;
+  if (promised_ <= 0.0) {
+    next_ = last_ + interval_;
+  } else if (std::isfinite(promised_)) {
+    next_ = std::max(lastTaken_ + promised_, last_ + interval_);
+  } else {
+    next_ = kNever;
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+#pragma once
+#include <limits>
+
+namespace engine {
+
+// When the frame loop steps the world, and how far one step may move the
+// game clock. A step is due at the world's next change (World::IdleFor) or
+// when input arrives, never sooner than one frame interval after the last
+// step, so frames never come faster than the display shows them. Loop
+// drivers (the native loop that sleeps between steps, a browser that calls
+// back once a display frame) ask the same questions. Times are real seconds
+// on any steady clock.
+class FramePacer {
+ public:
+  static constexpr double kNever = std::numeric_limits<double>::infinity();
+
+  // The shortest time between two steps (0: no limit).
+  void SetInterval(double seconds) { interval_ = seconds > 0.0 ? seconds : 0.0; }
+  double Interval() const { return interval_; }
+
+  // The first step happens at once.
+  void Reset(double now);
+
+  // Whether to step now: the next step's time is reached, or input waits and
+  // a frame interval has passed since the last step.
+  bool Due(double now, bool inputWaiting) const;
+  // The time of the next step without input (kNever: only input brings one).
+  double NextStep() const { return next_; }
+  // The time of the next step should input arrive.
+  double EarliestStep() const { return last_ + interval_; }
+
+  // Records a step taken at `now`; returns the game time it may advance: the
+  // real time since the last step, up to `maxRealDelta`, or further as far
+  // as the world said it would stay unchanged.
+  float BeginStep(double now, float maxRealDelta);
+  // After the step: the world stays unchanged for `idleFor` game seconds (0:
+  // it needs the next frame; infinity: until input).
+  void EndStep(double idleFor);
+
+ private:
+  double interval_ = 0.0;
+  double last_ = -kNever;     // when the last step was due (a regular grid while frames follow each other)
+  double lastTaken_ = 0.0;    // when it was actually taken
+  double next_ = 0.0;
+  double promised_ = 0.0;     // game seconds the world said it could idle
+};
+
+}  // namespace engine
