@@ -407,23 +407,22 @@ bool App::LoopStep() {
     renderer_->DropGathered();
     lastNeededNext_ = false;
   }
-  if (!fixed) pacer_.EndStep(idle);
-  stats_.elapsed = Now() - loopStart_;
   if (options_.frames >= 0 && stats_.steps >= options_.frames) ended_ = true;
   if (options_.seconds >= 0.0 && engine_->clock().TimeExact() >= options_.seconds - 1e-9) ended_ = true;
+  if (!fixed) {
+    pacer_.EndStep(idle);
+    // Idle steps move the game clock with real time, so the time limit is that far off.
+    if (options_.seconds >= 0.0) pacer_.DueBy(now + std::max(0.0, options_.seconds - engine_->clock().TimeExact()));
+  }
+  stats_.elapsed = Now() - loopStart_;
   return !ended_;
 }
 
 double App::LoopWait() const {
   if (ended_ || options_.fixedDt > 0.0f) return 0.0;
   const double now = Now();
-  if (InputWaiting()) return std::max(0.0, pacer_.EarliestStep() - now);
-  double next = pacer_.NextStep();
-  if (options_.seconds >= 0.0) {
-    // Idle steps move the game clock with real time, so the limit is that far off.
-    next = std::min(next, now + std::max(0.0, options_.seconds - engine_->clock().TimeExact()));
-  }
-  return std::max(0.0, next - now);
+  if (InputWaiting()) return std::max(0.0, std::min(pacer_.NextStep(), pacer_.EarliestStep()) - now);
+  return std::max(0.0, pacer_.NextStep() - now);
 }
 
 void App::Wait(double seconds) {

@@ -36,6 +36,10 @@ class FramePacer {
   // After the step: the world stays unchanged for `idleFor` game seconds (0:
   // it needs the next frame; infinity: until input).
   void EndStep(double idleFor);
+  // A step is due by `at` at the latest (a time limit), whatever the world says.
+  void DueBy(double at) {
+    if (at < next_) next_ = at;
+  }
 
  private:
   double interval_ = 0.0;

@@ -96,8 +96,10 @@ TEST(CommandLine, OptionsAreReadAndBadOnesRefused) {
   EXPECT_FLOAT_EQ(p->options.fixedDt, 0.02f);
   EXPECT_EQ(p->options.seed, 42u);
   EXPECT_EQ(p->options.contentDir, "/c");
+  EXPECT_EQ(app::ParseOptions({"--renderer", "software"}, &err)->options.renderer, "software");
   for (std::vector<std::string> bad : {std::vector<std::string>{"--size", "640"}, {"--size", "0x10"},
-                                       {"--fixed-dt", "0"}, {"--frames", "-3"}, {"--seconds"}, {"--bogus"}}) {
+                                       {"--fixed-dt", "0"}, {"--frames", "-3"}, {"--seconds"}, {"--bogus"},
+                                       {"--renderer", "vulkan"}}) {
     EXPECT_FALSE(app::ParseOptions(bad, &err)) << bad[0];
     EXPECT_NE(err.find("--help"), std::string::npos);
   }
