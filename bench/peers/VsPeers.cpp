@@ -135,8 +135,8 @@ std::vector<uint32_t> Capture(Display* dpy, Window w, int width, int height) {
                           ZPixmap);
   if (!img) return out;
   out.reserve(static_cast<size_t>(width / 4) * static_cast<size_t>(height / 4));
-  for (int y = 0; y < height; y += 4) {
-    for (int x = 0; x < width; x += 4) out.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFFu);
+  for (int py = 0; py < height; py += 4) {
+    for (int px = 0; px < width; px += 4) out.push_back(static_cast<uint32_t>(XGetPixel(img, px, py)) & 0xFFFFFFu);
   }
   XDestroyImage(img);
   return out;

@@ -1,5 +1,6 @@
 #include "screens/Calculator.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -56,6 +57,12 @@ void Calculator::Update() {
   } else {
     EndRefusal();
   }
+}
+
+double Calculator::IdleFor() const {
+  if (shownSeconds_ < 0) return engine::kIdleForever;
+  const double left = Global::calculatorRefusedUntil - engine().clock().TimeExact();
+  return std::max(0.0, left - (shownSeconds_ - 1));
 }
 
 const std::vector<int>& Calculator::Answers() {

@@ -35,6 +35,8 @@ class Calculator : public engine::Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  // Only a refusal's countdown moves by itself, once a second.
+  double IdleFor() const override;
 
   void OnButton(int k);  // 1 … 9
   void OnButtonCalculatorClose();
