@@ -34,6 +34,9 @@ const char* UsageText() {
          "  --theme N             start on the home screen and press theme button N (1-6)\n"
          "  --autoplay N          solve N puzzles as a child would, then quit\n"
          "  --screenshot-dir DIR  with --autoplay: save a picture at each completion\n"
+         "  --lang CODE           show and speak this language (de, pt_BR, ar, ...; default:\n"
+         "                        the parents' choice, else the system's languages)\n"
+         "  --sound-log FILE      write the sounds played, one a line, at exit\n"
          "  --help                show this text\n";
 }
 
@@ -113,6 +116,12 @@ std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args, 
     } else if (a == "--renderer") {
       if (!value(v) || (v != "gl" && v != "software")) return fail("--renderer needs gl or software");
       o.renderer = v;
+    } else if (a == "--lang") {
+      if (!value(v) || v.empty()) return fail("--lang needs a language code");
+      o.language = v;
+    } else if (a == "--sound-log") {
+      if (!value(v) || v.empty()) return fail("--sound-log needs a file");
+      o.soundLog = v;
     } else if (a == "--screenshot-dir") {
       if (!value(v) || v.empty()) return fail("--screenshot-dir needs a folder");
       out.screenshotDir = v;

@@ -11,11 +11,14 @@
 #include <thread>
 
 #include "engine/Areas.h"
+#include "engine/Audio.h"
+#include "engine/FileUtil.h"
 #include "engine/Camera.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/InstanceLock.h"
+#include "engine/Languages.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Renderer.h"
@@ -141,6 +144,13 @@ App::App(AppOptions options) : options_(std::move(options)) {
   world.AddSystem(layoutCamera_.get());
   RegisterEngineComponents(world.registry());
   if (options_.registerComponents) options_.registerComponents(world.registry());
+  if (!options_.systemLocales) engine_->platform().SetPreferredLocales({});
+  if (!engine_->languages().Choose(options_.language)) {
+    std::string known;
+    for (const auto& l : engine_->languages().All()) known += (known.empty() ? "" : ", ") + l.code;
+    Fail("bimsy-toddlers: --lang " + options_.language + ": not a shipped language (" + known + ")", 2);
+    return;
+  }
   ok_ = true;
 }
 
@@ -472,6 +482,7 @@ int App::EndLoop() {
     Draw(false);
     if (!renderer_->SaveScreenshot(options_.screenshot) && status == 0) status = 1;
   }
+  if (!options_.soundLog.empty() && !WriteSoundLog(options_.soundLog) && status == 0) status = 1;
   script_.reset();
   return status;
 }
@@ -480,6 +491,22 @@ int App::Run() {
   if (!BeginLoop()) return exitCode_ ? exitCode_ : 1;
   while (LoopStep()) Wait(LoopWait());
   return EndLoop();
+}
+
+bool App::WriteSoundLog(const std::filesystem::path& file) {
+  std::string text;
+  for (const auto& p : engine_->audio().Played()) {
+    const char* kind = p.kind == PlayedSound::Kind::Music ? "music" : p.kind == PlayedSound::Kind::Source ? "source"
+                                                                                                            : "oneshot";
+    char time[32];
+    std::snprintf(time, sizeof time, "%.3f", p.time);
+    text += std::string(time) + " " + kind + " " + p.clip + "\n";
+  }
+  if (!WriteFileAtomically(file, text)) {
+    engine_->log().Error("cannot write the sound log " + file.string());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace engine

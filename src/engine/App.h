@@ -48,6 +48,9 @@ struct AppOptions {
   // "gl", "software", or empty: the "renderer" setting, else GL only on a
   // real graphics device.
   std::string renderer;
+  std::string language;          // --lang: empty follows the stored choice, then the system
+  bool systemLocales = true;     // false: the system's locales are not asked (tests)
+  std::filesystem::path soundLog;  // the played sounds, one a line, written at exit
   // The app's component types; called once the engine exists.
   std::function<void(ComponentRegistry&)> registerComponents;
   // The screen the app starts on, given the one it would (a screen that
@@ -113,6 +116,7 @@ class App {
  private:
   bool InitVideo();
   bool MakeWindowRenderer();
+  bool WriteSoundLog(const std::filesystem::path& file);
   void Fail(const std::string& message, int code);
   double Now() const;
   // Waits until a step is due or input arrives (at most `seconds`).

@@ -109,15 +109,29 @@ AudioClipPtr Audio::Load(const std::string& path) {
   }
   if (missing_.count(path)) return nullptr;
   Open();
-  auto file = world_.engine().resources().Locate(path);
+  std::string name = path;
+  std::optional<std::filesystem::path> file;
+  if (!voice_.empty() && path.rfind("sounds/", 0) == 0) {
+    const std::string spoken = "sounds/" + voice_ + "/" + path.substr(7);
+    if ((file = world_.engine().resources().Locate(spoken))) name = spoken;
+  }
+  if (!file) file = world_.engine().resources().Locate(path);
   if (!file) {
     missing_[path] = true;
     log_.Warning("sound: no clip \"" + path + "\"");
     return nullptr;
   }
-  auto clip = std::make_shared<AudioClip>(path, open_ ? *file : std::filesystem::path(), &log_);
+  auto clip = std::make_shared<AudioClip>(name, open_ ? *file : std::filesystem::path(), &log_);
   cache_[path] = clip;
   return clip;
+}
+
+void Audio::SetVoiceLanguage(const std::string& code) {
+  if (code == voice_) return;
+  voice_ = code;
+  // Clips already handed out play on; the next load finds the new voice.
+  cache_.clear();
+  missing_.clear();
 }
 
 void Audio::Record(const AudioClipPtr& clip, PlayedSound::Kind kind, float volume, float pan,
@@ -203,7 +217,13 @@ void Audio::PlayMusic(const std::string& path, float volume) {
   if (path == musicPath_) return;
   StopMusic();
   Open();
-  auto file = world_.engine().resources().Locate(path);
+  std::string name = path;
+  std::optional<std::filesystem::path> file;
+  if (!voice_.empty() && path.rfind("sounds/", 0) == 0) {
+    const std::string spoken = "sounds/" + voice_ + "/" + path.substr(7);
+    if ((file = world_.engine().resources().Locate(spoken))) name = spoken;
+  }
+  if (!file) file = world_.engine().resources().Locate(path);
   if (!file) {
     log_.Warning("sound: no music \"" + path + "\"");
     return;

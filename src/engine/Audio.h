@@ -70,7 +70,12 @@ class Audio : public System {
   bool Silent() const { return silent_; }
 
   // Clips by resource path; a missing or unreadable one logs once and is null.
+  // With a voice language set, "sounds/NAME" is first looked for as
+  // "sounds/LANG/NAME" (the spoken clips of that language); the clip is named by
+  // the file it came from.
   AudioClipPtr Load(const std::string& path);
+  void SetVoiceLanguage(const std::string& code);
+  const std::string& VoiceLanguage() const { return voice_; }
 
   // Plays once on a free channel, overlapping whatever plays; the channel or -1.
   int PlayOneShot(const AudioClipPtr& clip, float volume = 1.0f, float pan = 0.0f,
@@ -124,6 +129,7 @@ class Audio : public System {
   std::vector<PlayedSound> played_;
   Mix_Music* music_ = nullptr;
   std::string musicPath_;
+  std::string voice_;
 };
 
 }  // namespace engine

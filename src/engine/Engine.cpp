@@ -5,6 +5,7 @@
 
 #include "engine/Audio.h"
 #include "engine/Clock.h"
+#include "engine/Languages.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Random.h"
@@ -38,12 +39,14 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   resources_ = std::make_unique<Resources>(options_.assetDir, options_.contentDir, *log_);
   world_ = std::make_unique<World>(*this);
   audio_ = std::make_unique<Audio>(*log_, *clock_, *world_);
+  languages_ = std::make_unique<Languages>(*this);
   RegisterInterfaceComponents(world_->registry());
 }
 
 Engine::~Engine() {
   world_.reset();
   ui_.reset();
+  languages_.reset();
   audio_.reset();  // after the sources that hold its clips
   g_current = nullptr;
 }

@@ -18,6 +18,7 @@ class Input;
 class TextureLoader;
 class Audio;
 class UiSystem;
+class Languages;
 
 struct EngineOptions {
   std::filesystem::path dataDir;     // empty: DefaultDataDir()
@@ -53,6 +54,8 @@ class Engine {
   Audio& audio() { return *audio_; }
   // The interface: canvases, pointer routing, fonts; made on first use.
   UiSystem& ui();
+  // The shipped languages, the current one and its text catalogue.
+  Languages& languages() { return *languages_; }
 
   // Video and input exist while the app has a window or an offscreen target
   // (the app and TestApp set them); null in plain logic tests.
@@ -78,6 +81,7 @@ class Engine {
   std::unique_ptr<World> world_;
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<UiSystem> ui_;
+  std::unique_ptr<Languages> languages_;
   std::vector<void (*)()> shutdownHooks_;
   Renderer* renderer_ = nullptr;
   Input* input_ = nullptr;

@@ -97,4 +97,18 @@ std::filesystem::path DefaultDataDir() {
   return std::filesystem::current_path() / "bimsy-data";
 }
 
+std::vector<std::string> Platform::PreferredLocales() const {
+  if (localesSet_) return locales_;
+  std::vector<std::string> out;
+  if (SDL_Locale* list = SDL_GetPreferredLocales()) {
+    for (const SDL_Locale* l = list; l->language; ++l) {
+      std::string name = l->language;
+      if (l->country) name += std::string("_") + l->country;
+      out.push_back(std::move(name));
+    }
+    SDL_free(list);
+  }
+  return out;
+}
+
 }  // namespace engine

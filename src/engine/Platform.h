@@ -57,6 +57,11 @@ class Platform {
   void SetOpenUrls(bool on) { openUrls_ = on; }
   const std::vector<std::string>& OpenedUrls() const { return opened_; }
 
+  // The user's languages, most wanted first ("de_AT", "pt_BR", "zh"), as the
+  // system (or the browser) lists them; a test may set its own list.
+  std::vector<std::string> PreferredLocales() const;
+  void SetPreferredLocales(std::vector<std::string> locales) { locales_ = std::move(locales); localesSet_ = true; }
+
   // Hands memory freed by the app back to the system (after a scene's pictures
   // are released), so the resident size follows what is really in use.
   void CollectGarbage();
@@ -78,6 +83,8 @@ class Platform {
   bool quitRequested_ = false;
   std::vector<std::string> opened_;
   std::string platformName_;
+  std::vector<std::string> locales_;
+  bool localesSet_ = false;
   std::unique_ptr<PermissionService> permissions_;
   std::function<void()> processEnder_;
 };

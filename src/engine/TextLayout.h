@@ -2,7 +2,9 @@
 #include <filesystem>
 #include <glm/glm.hpp>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 struct SDL_Surface;
@@ -21,12 +23,13 @@ struct TextRun {
   bool bold = false;
   int x = 0;  // from the line's left edge, pixels
   int width = 0;
+  int face = 0;  // in the font chain
 };
 
 struct TextLine {
   std::vector<TextRun> runs;
   int width = 0;
-  std::string Plain() const;
+  std::string Plain() const;  // the runs in reading order
 };
 
 struct TextLayoutResult {
@@ -34,10 +37,19 @@ struct TextLayoutResult {
   int lineHeight = 0;
   int width = 0;   // widest line
   int height = 0;  // lines × line height
+  int inkHeight = 0;  // the last line counts only its glyph height, not the gap after it
+  bool rightToLeft = false;
 };
 
-// The child-friendly face (regular and bold) at any pixel size, opened once
-// per size. The font comes from fonts-comic-neue unless a file is given.
+// A typeface the text may be drawn in: regular and bold files (bold may be empty).
+struct FontFace {
+  std::string family;
+  std::filesystem::path regular, bold;
+};
+
+// The faces text is drawn in, opened once per size: the current language's
+// own faces first (Comic Neue for Latin), then the others, so a character the
+// first face lacks is taken from the next face that has it.
 class Fonts {
  public:
   explicit Fonts(Log& log);
@@ -45,19 +57,49 @@ class Fonts {
   Fonts(const Fonts&) = delete;
   Fonts& operator=(const Fonts&) = delete;
 
-  // Regular and bold files; by default the first found of the known places.
+  // Regular and bold files of the Latin face; by default the first found of the known places.
   void SetFiles(std::filesystem::path regular, std::filesystem::path bold);
-  TTF_Font* Get(int pixelSize, bool bold);
+  // The families tried first (by name, as the languages list gives them) and
+  // the writing direction of the language's paragraphs.
+  void SetLanguage(const std::vector<std::string>& families, bool rightToLeft);
+  // Another folder searched for the known font files (before the system's).
+  void AddSearchDir(std::filesystem::path dir);
+
+  TTF_Font* Get(int pixelSize, bool bold, int face = 0);
   bool Available();
+  const std::vector<FontFace>& Chain();
+  bool RightToLeft() const { return rightToLeft_; }
+  // Changes each time the faces change, so drawn text can tell it is stale.
+  int Generation() const { return generation_; }
+
+  // Splits text into pieces, each in the first face of the chain that has all
+  // its characters (a whole word stays in one face where any face has it all).
+  std::vector<std::pair<std::string, int>> SplitByFace(const std::string& utf8, int pixelSize, bool bold);
+  // Characters that no face has, as they were met (tests read them).
+  const std::set<char32_t>& MissingGlyphs() const { return missing_; }
+  void ClearMissingGlyphs() { missing_.clear(); }
 
   static std::filesystem::path FindSystemFont(bool bold);
+  // Prepares a face for text of this script ("Arab", "Latn"...) and direction.
+  static void Prepare(TTF_Font* font, const std::string& utf8);
 
  private:
+  void BuildChain();
+  std::filesystem::path FindFile(const std::string& name) const;
+  bool Provides(int face, char32_t c, int pixelSize, bool bold);
+
   Log& log_;
   bool inited_ = false;
   bool failed_ = false;
+  bool built_ = false;
   std::filesystem::path regular_, bold_;
-  std::map<std::pair<int, bool>, TTF_Font*> open_;
+  std::vector<std::string> preferred_;
+  std::vector<std::filesystem::path> searchDirs_;
+  std::vector<FontFace> chain_;
+  bool rightToLeft_ = false;
+  int generation_ = 0;
+  std::map<std::tuple<int, bool, int>, TTF_Font*> open_;
+  std::set<char32_t> missing_;
 };
 
 // Splits marked-up text into runs: "\r\n", "\n" (also written out as the two
@@ -65,12 +107,18 @@ class Fonts {
 std::vector<std::vector<TextRun>> ParseMarkup(const std::string& text);
 
 // Lays the text out at `pixelSize`; with `wrapWidth` > 0 words wrap to fit.
-// A word wider than the line stays whole on a line of its own.
+// A word wider than the line stays whole on a line of its own. Lines may break
+// between Chinese and Japanese characters; right-to-left languages lay each
+// line out from the right.
 TextLayoutResult LayoutText(Fonts& fonts, const std::string& text, int pixelSize, int wrapWidth);
 
 // Draws the layout into a new ARGB surface of `box` pixels (the caller frees
 // it), aligned in the box; white glyphs, so a tint gives the colour.
 SDL_Surface* RenderText(Fonts& fonts, const TextLayoutResult& layout, int pixelSize, glm::ivec2 box,
                         TextAlign align, TextVAlign valign);
+
+// UTF-8 helpers for the layout.
+std::u32string DecodeUtf8(const std::string& s);
+std::string EncodeUtf8(char32_t c);
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/Catalog.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/JsonRead.h"
@@ -227,6 +228,7 @@ void UiButton::Click() {
 void UiText::Configure(const nlohmann::json& s) {
   Component::Configure(s);
   text_ = s.value("text", text_);
+  translate = s.value("translate", translate);
   size = s.value("size", size);
   color = ReadColor(s, "color", color);
   const std::string a = s.value("align", std::string());
@@ -240,21 +242,55 @@ void UiText::Configure(const nlohmann::json& s) {
   wrap = s.value("wrap", wrap);
 }
 
+std::string UiText::ShownText() const { return translate && !literal_ ? Tr(text_) : text_; }
+
+namespace {
+glm::ivec2 PixelBox(const UiLaidOut& at, float scale) {
+  return {std::max(1L, std::lround(at.size.x * scale)), std::max(1L, std::lround(at.size.y * scale))};
+}
+
+UiText::Fit FitOf(const TextLayoutResult& layout, glm::ivec2 box) {
+  UiText::Fit fit;
+  fit.need = {layout.width, layout.inkHeight};
+  fit.box = box;
+  // A pixel of rounding either way is not an overflow.
+  fit.fits = layout.width <= box.x + 1 && layout.inkHeight <= box.y + 1;
+  return fit;
+}
+}  // namespace
+
+UiText::Fit UiText::Measure(const UiLaidOut& at) const {
+  UiSystem& ui = Engine::Get().ui();
+  const float scale = ui.Scale();
+  const int pixelSize = std::max(1, static_cast<int>(std::lround(size * scale)));
+  const glm::ivec2 box = PixelBox(at, scale);
+  const std::string shown = ShownText();
+  Fit fit = FitOf(LayoutText(ui.fonts(), shown, pixelSize, wrap ? box.x : 0), box);
+  fit.shown = shown;
+  return fit;
+}
+
 void UiText::Draw(Renderer& renderer, const UiLaidOut& at, glm::vec4 tint, int layer) {
   if (text_.empty()) return;
   UiSystem& ui = Engine::Get().ui();
   const float scale = ui.Scale();
   const int pixelSize = std::max(1, static_cast<int>(std::lround(size * scale)));
-  const glm::ivec2 box{std::max(1L, std::lround(at.size.x * scale)), std::max(1L, std::lround(at.size.y * scale))};
-  if (!cache_.texture || cache_.text != text_ || cache_.pixelSize != pixelSize || cache_.box != box ||
-      cache_.align != align || cache_.valign != valign || cache_.wrap != wrap) {
-    cache_.text = text_;
+  const glm::ivec2 box = PixelBox(at, scale);
+  const std::string shown = ShownText();
+  const int fonts = ui.fonts().Generation();
+  if (!cache_.texture || cache_.text != shown || cache_.fonts != fonts || cache_.pixelSize != pixelSize ||
+      cache_.box != box || cache_.align != align || cache_.valign != valign || cache_.wrap != wrap) {
+    cache_.text = shown;
+    cache_.fonts = fonts;
     cache_.pixelSize = pixelSize;
     cache_.box = box;
     cache_.align = align;
     cache_.valign = valign;
     cache_.wrap = wrap;
-    cache_.layout = LayoutText(ui.fonts(), text_, pixelSize, wrap ? box.x : 0);
+    cache_.layout = LayoutText(ui.fonts(), shown, pixelSize, wrap ? box.x : 0);
+    // Fonts().Generation() may move on the first layout (the faces are found then).
+    cache_.fonts = ui.fonts().Generation();
+    if (const Fit fit = FitOf(cache_.layout, box); !fit.fits) ui.ReportOverflow(object().Name(), shown, fit.need, box);
     SDL_Surface* surface = RenderText(ui.fonts(), cache_.layout, pixelSize, box, align, valign);
     cache_.texture = surface ? renderer.CreateTexture(surface, "text") : nullptr;
     if (surface) SDL_FreeSurface(surface);
@@ -426,7 +462,9 @@ void UiInputField::Draw(Renderer& renderer, const UiLaidOut& at, glm::vec4 tint,
   label_.align = TextAlign::Left;
   label_.valign = TextVAlign::Middle;
   label_.color = showPlaceholder ? placeholderColor : color;
+  // The placeholder is the layout's text; what the child typed is not translated.
   label_.text_ = showPlaceholder ? placeholder : text_;
+  label_.literal_ = !showPlaceholder;
   label_.Draw(renderer, inner, tint, layer);
   // The caret blinks twice a second at the end of the text.
   if (focused_ && std::fmod(Engine::Get().clock().Time(), 1.0f) < 0.5f) {

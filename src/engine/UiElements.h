@@ -134,14 +134,36 @@ class UiButton : public UiSelectable {
 
 // Text in the child-friendly face: size in reference pixels, alignment, word
 // wrap, "\r\n" line breaks and <b>…</b> bold runs.
+//
+// The text is English and shows in the current language through the catalogue
+// ("translate": false in a layout, or SetTranslatedText, shows it as it stands).
 class UiText : public Component {
  public:
   void Configure(const nlohmann::json& settings) override;
   void OnDestroy() override { cache_.reset(); }
 
   const std::string& GetText() const { return text_; }
-  void SetText(const std::string& text) { text_ = text; }
+  void SetText(const std::string& english) {
+    text_ = english;
+    literal_ = false;
+  }
+  // Text made up in code from texts already translated (or a child's input).
+  void SetTranslatedText(const std::string& shown) {
+    text_ = shown;
+    literal_ = true;
+  }
+  // What is drawn: the translation of the text, or the text as it stands.
+  std::string ShownText() const;
   void Draw(Renderer& renderer, const struct UiLaidOut& at, glm::vec4 tint, int layer);
+  // Lays the shown text out for the element's rectangle and says whether it fits.
+  struct Fit {
+    std::string shown;
+    glm::ivec2 need{0}, box{0};
+    bool fits = true;
+  };
+  Fit Measure(const struct UiLaidOut& at) const;
+
+  bool translate = true;
 
   float size = 48.0f;
   glm::vec4 color{0.0f, 0.0f, 0.0f, 1.0f};
@@ -151,8 +173,10 @@ class UiText : public Component {
 
  private:
   std::string text_;
+  bool literal_ = false;
   struct Cache {
     std::string text;
+    int fonts = -1;  // the faces' generation it was drawn with
     int pixelSize = 0;
     glm::ivec2 box{0};
     TextAlign align{};

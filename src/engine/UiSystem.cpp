@@ -75,8 +75,8 @@ bool TakesPointer(const Object& o, glm::vec2 screen) {
 }
 
 void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& parent, glm::vec4 tint, int depth,
-            std::vector<UiLaidOut>& out) {
-  if (!o.ActiveSelf() || o.Destroyed()) return;
+            std::vector<UiLaidOut>& out, bool includeHidden) {
+  if ((!o.ActiveSelf() && !includeHidden) || o.Destroyed()) return;
   UiLaidOut at;
   at.object = const_cast<Object*>(&o);
   at.depth = depth;
@@ -107,11 +107,21 @@ void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& p
   const glm::mat3 m = at.toScreen;
   const glm::vec2 mn = at.min, sz = at.size;
   for (const auto& child : o.Children()) {
-    if (auto* nested = child->GetComponent<UiCanvas>(); nested && !nested->Enabled()) continue;
-    LayOut(*child, mn, sz, m, tint, depth + 1, out);
+    if (auto* nested = child->GetComponent<UiCanvas>(); nested && !nested->Enabled() && !includeHidden) continue;
+    LayOut(*child, mn, sz, m, tint, depth + 1, out, includeHidden);
   }
 }
 }  // namespace
+
+void UiSystem::ReportOverflow(const std::string& object, const std::string& text, glm::ivec2 need, glm::ivec2 box) {
+  for (const auto& o : overflows_) {
+    if (o.object == object && o.text == text) return;
+  }
+  overflows_.push_back({object, text, need, box});
+  engine_.log().Warning("text: \"" + text.substr(0, 60) + "\" on " + object + " needs " + std::to_string(need.x) + "x" +
+                        std::to_string(need.y) + " px, its box is " + std::to_string(box.x) + "x" +
+                        std::to_string(box.y));
+}
 
 UiSystem::UiSystem(Engine& engine) : engine_(engine), fonts_(engine.log()) {
   engine_.world().AddSystem(this);
@@ -162,7 +172,7 @@ void UiSystem::Add(UiCanvas* c) {
 
 void UiSystem::Remove(UiCanvas* c) { std::erase(canvases_, c); }
 
-std::vector<UiLaidOut> UiSystem::Layout(const UiCanvas& canvas) const {
+std::vector<UiLaidOut> UiSystem::Layout(const UiCanvas& canvas, bool includeHidden) const {
   std::vector<UiLaidOut> out;
   const glm::vec2 screen = ScreenSize();
   const float s = screen.y / UiCanvas::kReferenceHeight;
@@ -176,8 +186,8 @@ std::vector<UiLaidOut> UiSystem::Layout(const UiCanvas& canvas) const {
   whole.size = ref;
   out.push_back(whole);
   for (const auto& child : canvas.object().Children()) {
-    if (auto* nested = child->GetComponent<UiCanvas>(); nested && !nested->Enabled()) continue;
-    LayOut(*child, glm::vec2(0.0f), ref, root, glm::vec4(1.0f), 1, out);
+    if (auto* nested = child->GetComponent<UiCanvas>(); nested && !nested->Enabled() && !includeHidden) continue;
+    LayOut(*child, glm::vec2(0.0f), ref, root, glm::vec4(1.0f), 1, out, includeHidden);
   }
   return out;
 }

@@ -2,6 +2,7 @@
 #include <glm/glm.hpp>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/TextLayout.h"
@@ -35,8 +36,9 @@ class UiSystem : public System {
   float Scale() const { return ScreenSize().y / UiCanvas::kReferenceHeight; }
 
   // Every element of a canvas in drawing order (parents before children),
-  // skipping inactive objects and switched-off nested canvases.
-  std::vector<UiLaidOut> Layout(const UiCanvas& canvas) const;
+  // skipping inactive objects and switched-off nested canvases unless
+  // `includeHidden` (where they would be if they were shown).
+  std::vector<UiLaidOut> Layout(const UiCanvas& canvas, bool includeHidden = false) const;
   // Where an element is now; nullopt when it is not under a drawn canvas.
   std::optional<UiLaidOut> Locate(const Object& element) const;
   // The topmost element under a screen point that takes the pointer.
@@ -54,6 +56,15 @@ class UiSystem : public System {
 
   UiInputField* Focused() const { return focused_; }
   void SetFocus(UiInputField* field);
+
+  // A drawn text that did not fit its rectangle (logged once per object and text).
+  struct TextOverflow {
+    std::string object, text;
+    glm::ivec2 need{0}, box{0};
+  };
+  void ReportOverflow(const std::string& object, const std::string& text, glm::ivec2 need, glm::ivec2 box);
+  const std::vector<TextOverflow>& Overflows() const { return overflows_; }
+  void ClearOverflows() { overflows_.clear(); }
 
   void PreUpdate() override;
   // A held press drags its control every frame.
@@ -82,6 +93,7 @@ class UiSystem : public System {
   int claimer_ = -1;
   int locator_ = -1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::vector<TextOverflow> overflows_;
 };
 
 }  // namespace engine

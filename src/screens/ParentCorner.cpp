@@ -1,6 +1,7 @@
 #include "screens/ParentCorner.h"
 
 #include "content/Global.h"
+#include "engine/Catalog.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
@@ -109,6 +110,8 @@ void ParentCorner::SetNumPuzzlesBeforePlayTimeButtons() {
   }
   selection_marker::PlaceOver(world(), "ImageSelectedPuz", "ButtonPuz" + std::to_string(numPuzzlesBeforePlayTimeButton),
                               std::to_string(SessionLengthFor(numPuzzlesBeforePlayTimeButton)));
+  const auto length = static_cast<unsigned long>(SessionLengthFor(numPuzzlesBeforePlayTimeButton));
+  ui_switch::SetTranslatedText(world().Find("TextSessionUnit"), engine::TrN("puzzle", "puzzles", length));
   auto& store = engine().settings();
   store.SetInt(kNumPuzzlesInSession, Global::numPuzzlesInSession);
   store.Save();
@@ -119,7 +122,7 @@ void ParentCorner::OnButtonPuz(int k) {
   SetGlobal();
   SetNumPuzzlesBeforePlayTimeButtons();
   // The tip about Playtime names the length just chosen.
-  if (shownTip_ == 2) ui_switch::SetText(world().Find("TextTipOfDay"), kTipHeading + Tip(2));
+  if (shownTip_ == 2) ShowTip(2);
 }
 
 void ParentCorner::SetGlobal() {
@@ -134,11 +137,35 @@ void ParentCorner::SetTipOfTheDay() {
   auto& store = engine().settings();
   const int c = store.HasKey(kTipOfTheDayCounter) ? store.GetInt(kTipOfTheDayCounter) : 3;
   shownTip_ = c;
-  ui_switch::SetText(world().Find("TextTipOfDay"), kTipHeading + Tip(c));
+  ShowTip(c);
   // c + 1 in a wider type: a stored value at the top of the range must not wrap.
   const long long next = static_cast<long long>(c) + 1;
   store.SetInt(kTipOfTheDayCounter, next >= 8 ? 1 : static_cast<int>(next));
   store.Save();
+}
+
+std::string ParentCorner::ShownTip(int c) {
+  if (c == 2) {
+    // The Playtime tip names the current length: a text with a number.
+    const int n = Global::numPuzzlesInSession;
+    std::string t = engine::TrN(
+        "Your child will be rewarded with Playtime for every %d puzzle he/she solves. If you would like to change "
+        "the number of puzzles per session, go to SETTINGS in the PARENT'S CORNER.",
+        "Your child will be rewarded with Playtime for every %d puzzles he/she solves. If you would like to change "
+        "the number of puzzles per session, go to SETTINGS in the PARENT'S CORNER.",
+        static_cast<unsigned long>(n));
+    if (const size_t at = t.find("%d"); at != std::string::npos) t.replace(at, 2, std::to_string(n));
+    return t;
+  }
+  // The last tip ends in an address, after the translated text.
+  const std::string tip = Tip(c);
+  const std::string lead = TipForParents::kStudyLead;
+  return tip.rfind(lead, 0) == 0 ? engine::Tr(lead) + tip.substr(lead.size()) : engine::Tr(tip);
+}
+
+void ParentCorner::ShowTip(int c) {
+  // Heading and tip are translated apart.
+  ui_switch::SetTranslatedText(world().Find("TextTipOfDay"), engine::Tr(kTipHeading) + "\r\n\r\n" + ShownTip(c));
 }
 
 void ParentCorner::UpdateAllTexts() {
@@ -147,7 +174,7 @@ void ParentCorner::UpdateAllTexts() {
     engine().log().Warning(std::string("ParentCorner: no text resource \"") + kDescriptionResource + "\"");
     return;
   }
-  ui_switch::SetText(world().Find("TextInfoKIPO"), *text);
+  ui_switch::SetTranslatedText(world().Find("TextInfoKIPO"), engine::TrParagraphs(*text));
 }
 
 void ParentCorner::OnButtonSendMail() { SendEmail(); }

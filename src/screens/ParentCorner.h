@@ -13,7 +13,7 @@ class ParentCorner : public engine::Component {
   static constexpr int kSessionButtons = 5;
   static constexpr const char* kTipOfTheDayCounter = "tipOfTheDayCounter";
   static constexpr const char* kNumPuzzlesInSession = "NumPuzzlesInSession";
-  static constexpr const char* kTipHeading = "<b>Tip of the Day</b>\r\n\r\n";
+  static constexpr const char* kTipHeading = "<b>Tip of the Day</b>";
   static constexpr const char* kDescriptionResource = "Texts/KIPO_Descr";
 
   void Awake() override;
@@ -32,6 +32,7 @@ class ParentCorner : public engine::Component {
   void SetNumPuzzlesBeforePlayTimeButtons();
   void SetGlobal();
   void SetTipOfTheDay();
+  void ShowTip(int c);
   void UpdateAllTexts();
   void SendEmail();
 
@@ -41,6 +42,8 @@ class ParentCorner : public engine::Component {
   static int ButtonForSessionLength(int length);
   // Tip c (1 … 7), "" for any other c.
   static std::string Tip(int c);
+  // The tip as the parent reads it, in the current language.
+  static std::string ShownTip(int c);
 
   int currentTabNumber = 1;
   int numPuzzlesBeforePlayTimeButton = 1;

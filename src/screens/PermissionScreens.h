@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/Catalog.h"
 #include "engine/Component.h"
 
 namespace engine {
@@ -15,14 +16,12 @@ class Platform;
 class StoragePermissionScreen : public engine::Component {
  public:
   static constexpr const char* STORAGE_PERMISSION = "android.permission.READ_EXTERNAL_STORAGE";
-  static constexpr const char* kTextQuitFirst =
-      "Are you sure you want to quit? You have not allowed the storage permission. The app data is structured in "
+  static constexpr const char* kTextQuitFirst = engine::N_("Are you sure you want to quit? You have not allowed the storage permission. The app data is structured in "
       "two files: APK and OBB. The OBB file is stored on the SD card. Without the OBB file, the app cannot operate. "
       "To access the OBB file, please grant permission to read and write data on the SD card by tapping the YES "
-      "button below.";
-  static constexpr const char* kTextQuitLater =
-      "You can change permissions later in the Device Settings -> Apps -> Bimsy Toddlers -> Permissions";
-  static constexpr const char* kTextGranted = "Please restart the app to complete installation";
+      "button below.");
+  static constexpr const char* kTextQuitLater = engine::N_("You can change permissions later in the Device Settings -> Apps -> Bimsy Toddlers -> Permissions");
+  static constexpr const char* kTextGranted = engine::N_("Please restart the app to complete installation");
   static constexpr float kQuitDelay = 2.0f;
 
   StoragePermissionScreen();
@@ -51,12 +50,15 @@ class StoragePermissionScreen : public engine::Component {
 // permission is held or not needed. Also keeps the parent tips.
 class TipForParents : public StoragePermissionScreen {
  public:
-  static constexpr const char* kTextDenied =
-      "I was not able to set permissions On. Please try again or go to Device Settings -> Apps -> Bimsy Toddlers -> "
-      "Permissions and set all permissions On. Restart the app after changing permissions.";
+  static constexpr const char* kTextDenied = engine::N_("I was not able to set permissions On. Please try again or go to Device Settings -> Apps -> Bimsy Toddlers -> "
+      "Permissions and set all permissions On. Restart the app after changing permissions.");
   // The study page named in the last tip is a setting of the build.
   static constexpr const char* kStudyAddressKey = "StudyPageAddress";
   static inline const std::string kDefaultStudyAddress = "https://bimsy-toddlers.app/study";
+  // The last tip: this text, then the study page's address.
+  static constexpr const char* kStudyLead = engine::N_(
+      "This version of Bimsy Toddlers provides enough exercises for about 2 months of training. You can continue "
+      "working with Bimsy Toddlers by enrolling into a study. For more information, contact us at ");
 
   TipForParents();
   // The screen to start on instead of `screen`: off Android the tip screen
@@ -83,9 +85,9 @@ class TipForParents : public StoragePermissionScreen {
 // The plainer permission screen: no checks, it waits for the parent.
 class Permissions : public StoragePermissionScreen {
  public:
-  static constexpr const char* kTextDenied =
+  static constexpr const char* kTextDenied = engine::N_(
       "I was not able to set permissions. Please try again or go to Device Settings -> Apps -> Bimsy Toddlers -> "
-      "Permissions and set all permissions On. Restart the app after changing permissions.";
+      "Permissions and set all permissions On. Restart the app after changing permissions.");
 
   void Awake() override;
 

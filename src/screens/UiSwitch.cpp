@@ -62,6 +62,14 @@ bool SetText(engine::Object* o, const std::string& text) {
   return true;
 }
 
+bool SetTranslatedText(engine::Object* o, const std::string& text) {
+  if (!o) return false;
+  auto* t = o->GetComponent<engine::UiText>();
+  if (!t) return false;
+  t->SetTranslatedText(text);
+  return true;
+}
+
 std::string GetText(const engine::Object* o) {
   if (!o) return {};
   auto* t = o->GetComponent<engine::UiText>();

@@ -21,6 +21,8 @@ bool EnableOwnImage(engine::Object* o, bool b);
 bool EnableImageOf(engine::World& world, const std::string& s, bool b);
 // The text shown by the text control on `o`.
 bool SetText(engine::Object* o, const std::string& text);
+// Text already in the shown language (made up in code from translated parts).
+bool SetTranslatedText(engine::Object* o, const std::string& text);
 std::string GetText(const engine::Object* o);
 // Whether the canvas on the active object named `s` is drawn.
 bool CanvasEnabled(const engine::World& world, const std::string& s);

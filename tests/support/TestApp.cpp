@@ -39,6 +39,7 @@ TestApp::TestApp(TestAppOptions o) {
   a.assetDir = o.assetDir;
   a.seed = o.seed;
   a.logToStderr = false;
+  a.systemLocales = false;  // English unless a test picks a language
   a.registerComponents = std::move(o.registerComponents);
   app_ = std::make_unique<App>(std::move(a));
   if (app_->Ok()) app_->engine().world().LoadBuildOrder();

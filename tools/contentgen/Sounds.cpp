@@ -9,7 +9,10 @@
 #include <numbers>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "Gen.h"
+#include "engine/Catalog.h"
 
 extern char** environ;
 
@@ -297,11 +300,11 @@ struct Line {
 };
 
 // Speaks one line in a warm, higher voice and trims, cleans and levels it.
-void Speak(const Context& ctx, const Line& l) {
-  fs::path raw = ctx.out / "sounds" / (l.file + ".raw.wav");
-  fs::path out = ctx.out / "sounds" / (l.file + ".wav");
+void Speak(const Context& ctx, const Line& l, const std::string& voice = "en-us", const std::string& folder = "sounds") {
+  fs::path raw = ctx.out / folder / (l.file + ".raw.wav");
+  fs::path out = ctx.out / folder / (l.file + ".wav");
   fs::create_directories(raw.parent_path());
-  Run({"espeak-ng", "-v", "en-us+f3", "-p", std::to_string(l.pitch), "-s", std::to_string(l.speed), "-w",
+  Run({"espeak-ng", "-v", voice + "+f3", "-p", std::to_string(l.pitch), "-s", std::to_string(l.speed), "-w",
        raw.string(), l.text});
   Run({"sox", "-R", raw.string(), "-r", std::to_string(kRate), "-c", "1", "-b", "16", out.string(), "highpass", "90",
        "lowpass", "7500", "silence", "1", "0.02", "0.3%", "reverse", "silence", "1", "0.02", "0.3%", "fade", "t",
@@ -309,20 +312,58 @@ void Speak(const Context& ctx, const Line& l) {
   fs::remove(raw);
 }
 
+// The other languages' voices, from the languages list: (code, espeak-ng voice).
+std::vector<std::pair<std::string, std::string>> Voices() {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::ifstream f(fs::path(BIMSY_ASSET_DIR) / "languages.json");
+  const auto doc = nlohmann::json::parse(f, nullptr, false);
+  if (!doc.is_object() || !doc.contains("languages")) throw std::runtime_error("cannot read languages.json");
+  for (const auto& l : doc["languages"]) {
+    const std::string voice = l.value("voice", std::string());
+    if (!voice.empty()) out.emplace_back(l.value("code", std::string()), voice);
+  }
+  return out;
+}
+
 }  // namespace
 
 void MakeSounds(const Context& ctx) {
-  std::vector<Line> lines = {
-      {"smilik_amazing", "Amazing!"},          {"smilik_fabulous", "Fabulous!"},
-      {"smilik_fantastic", "Fantastic!"},      {"smilik_goodwork", "Good work!"},
-      {"smilik_greatjob", "Great job!"},       {"smilik_iamproudofyou", "I am proud of you!"},
-      {"smilik_impressive", "Impressive!"},    {"smilik_nicework", "Nice work!"},
-      {"smilik_outstanding", "Outstanding!"},  {"smilik_thatwasfun", "That was fun!"},
-      {"smilik_uhaa", "Woo hoo!", 80, 150},    {"playtime_letsplay", "Let's play!"},
-      {"playtime_seeyousoon", "See you soon!"}, {"playtime_giggling", "hee hee hee! ha ha ha!", 95, 210},
+  // TRANSLATORS: the mascot says this to a toddler who got a puzzle right; short and cheerful.
+  const std::vector<Line> lines = {
+      {"smilik_amazing", engine::N_("Amazing!")},
+      {"smilik_fabulous", engine::N_("Fabulous!")},
+      {"smilik_fantastic", engine::N_("Fantastic!")},
+      {"smilik_goodwork", engine::N_("Good work!")},
+      {"smilik_greatjob", engine::N_("Great job!")},
+      {"smilik_iamproudofyou", engine::N_("I am proud of you!")},
+      {"smilik_impressive", engine::N_("Impressive!")},
+      {"smilik_nicework", engine::N_("Nice work!")},
+      {"smilik_outstanding", engine::N_("Outstanding!")},
+      {"smilik_thatwasfun", engine::N_("That was fun!")},
+      // TRANSLATORS: a happy shout at the end of a puzzle.
+      {"smilik_uhaa", engine::N_("Woo hoo!"), 80, 150},
+      // TRANSLATORS: the mascot at the start of the bubble Playtime.
+      {"playtime_letsplay", engine::N_("Let's play!")},
+      // TRANSLATORS: the mascot at the end of the bubble Playtime.
+      {"playtime_seeyousoon", engine::N_("See you soon!")},
+      {"playtime_giggling", "hee hee hee! ha ha ha!", 95, 210},  // a giggle, in no language
   };
   std::vector<std::function<void()>> tasks = {[&] { Effects(ctx); }, [&] { Music(ctx); }};
   for (const Line& l : lines) tasks.push_back([&ctx, l] { Speak(ctx, l); });
+  // Each language speaks the lines its catalogue translates; the app plays the
+  // English clip of any other.
+  for (const auto& [code, voice] : Voices()) {
+    engine::Catalog catalog;
+    std::string error;
+    if (!catalog.LoadMo(ctx.out / "locale" / (code + ".mo"), &error))
+      throw std::runtime_error("no catalogue for " + code + ": " + error);
+    for (const Line& l : lines) {
+      if (!catalog.Has(l.text)) continue;
+      Line spoken = l;
+      spoken.text = catalog.Get(l.text);
+      tasks.push_back([&ctx, spoken, voice = voice, folder = "sounds/" + code] { Speak(ctx, spoken, voice, folder); });
+    }
+  }
   RunParallel(ctx, tasks);
 }
 

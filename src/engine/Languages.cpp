@@ -1,0 +1,154 @@
+#include "engine/Languages.h"
+
+#include <algorithm>
+#include <cctype>
+#include <nlohmann/json.hpp>
+
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/Resources.h"
+#include "engine/SettingsStore.h"
+#include "engine/UiSystem.h"
+
+namespace engine {
+
+namespace {
+
+// "pt-BR", "pt_BR.UTF-8", "PT_br@euro" all become "pt_BR".
+std::string Normalise(const std::string& locale) {
+  std::string s = locale.substr(0, locale.find_first_of(".@"));
+  std::replace(s.begin(), s.end(), '-', '_');
+  const size_t us = s.find('_');
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    s[i] = static_cast<char>(us != std::string::npos && i > us ? std::toupper(c) : std::tolower(c));
+  }
+  return s;
+}
+
+}  // namespace
+
+Languages::Languages(Engine& engine) : engine_(engine) {}
+
+void Languages::Load() {
+  if (loaded_) return;
+  loaded_ = true;
+  all_.clear();
+  LanguageInfo english;
+  english.code = kEnglish;
+  english.name = "English";
+  english.script = "Latn";
+  english.fonts = {"Comic Neue"};
+  english.voice = "en-us";
+  english.complete = true;
+  all_.push_back(english);
+  auto text = engine_.resources().ReadText("languages");
+  if (!text) {
+    engine_.log().Warning("languages: no languages list; English only");
+    return;
+  }
+  const auto doc = nlohmann::json::parse(*text, nullptr, false);
+  if (!doc.is_object() || !doc.contains("languages") || !doc["languages"].is_array()) {
+    engine_.log().Warning("languages: the languages list is not readable; English only");
+    return;
+  }
+  for (const auto& l : doc["languages"]) {
+    if (!l.is_object() || !l.contains("code") || !l["code"].is_string()) continue;
+    LanguageInfo info;
+    info.code = l["code"].get<std::string>();
+    if (info.code == kEnglish || Find(info.code)) continue;
+    info.name = l.value("name", info.code);
+    info.script = l.value("script", std::string("Latn"));
+    info.rightToLeft = l.value("rightToLeft", false);
+    if (l.contains("fonts") && l["fonts"].is_array()) {
+      for (const auto& f : l["fonts"]) {
+        if (f.is_string()) info.fonts.push_back(f.get<std::string>());
+      }
+    }
+    info.voice = l.value("voice", std::string());
+    info.complete = l.value("complete", false);
+    info.listed = l.value("listed", true);
+    all_.push_back(std::move(info));
+  }
+}
+
+const std::vector<LanguageInfo>& Languages::All() {
+  Load();
+  return all_;
+}
+
+const LanguageInfo* Languages::Find(const std::string& code) {
+  for (const auto& l : all_) {
+    if (l.code == code) return &l;
+  }
+  return nullptr;
+}
+
+const LanguageInfo* Languages::Match(const std::string& locale) {
+  Load();
+  if (locale.empty()) return nullptr;
+  if (const auto* exact = Find(locale)) return exact;
+  const std::string want = Normalise(locale);
+  const std::string lang = want.substr(0, want.find('_'));
+  if (lang.empty() || lang == "c" || lang == "posix") return nullptr;
+  for (const auto& l : all_) {
+    if (Normalise(l.code) == want && l.listed) return &l;
+  }
+  // Same language, another country: the first shipped variant.
+  for (const auto& l : all_) {
+    if (l.listed && Normalise(l.code).substr(0, Normalise(l.code).find('_')) == lang) return &l;
+  }
+  return nullptr;
+}
+
+bool Languages::Choose(const std::string& requested) {
+  Load();
+  if (!requested.empty()) {
+    const auto* l = Find(requested);
+    if (!l) l = Match(requested);
+    return l && Set(l->code);
+  }
+  const std::string stored = engine_.settings().GetString(kSettingKey, "");
+  if (!stored.empty() && Find(stored)) return Set(stored);
+  for (const auto& locale : engine_.platform().PreferredLocales()) {
+    if (const auto* l = Match(locale)) return Set(l->code);
+  }
+  return Set(kEnglish);
+}
+
+bool Languages::Set(const std::string& code) {
+  Load();
+  const LanguageInfo* info = Find(code);
+  if (!info) return false;
+  current_ = info->code;
+  catalog_.Clear();
+  catalog_.SetRecordMisses(info->code != kEnglish);
+  if (info->code != kEnglish) {
+    const auto file = engine_.resources().ContentDir() / "locale" / (info->code + ".mo");
+    std::string error;
+    if (!catalog_.LoadMo(file, &error)) {
+      engine_.log().Warning("languages: " + info->code + ": " + error + "; texts stay in English");
+    }
+  }
+  engine_.ui().fonts().SetLanguage(info->fonts, info->rightToLeft);
+  engine_.audio().SetVoiceLanguage(info->code == kEnglish ? "" : info->code);
+  engine_.log().Info("languages: " + info->code + " (" + std::to_string(catalog_.Size()) + " texts)");
+  return true;
+}
+
+bool Languages::SetAndStore(const std::string& code) {
+  if (!Set(code)) return false;
+  engine_.settings().SetString(kSettingKey, current_);
+  engine_.settings().Save();
+  return true;
+}
+
+const LanguageInfo& Languages::Current() {
+  Load();
+  if (const auto* l = Find(current_)) return *l;
+  return all_.front();
+}
+
+}  // namespace engine
