@@ -20,6 +20,7 @@ struct KnownFace {
 const KnownFace kKnownFaces[] = {
     {"Comic Neue", "opentype/comic-neue/ComicNeue-Regular.otf", "opentype/comic-neue/ComicNeue-Bold.otf"},
     {"Andika", "truetype/andika/Andika-Regular.ttf", "truetype/andika/Andika-Bold.ttf"},
+    {"Comfortaa", "truetype/comfortaa/Comfortaa-Regular.ttf", "truetype/comfortaa/Comfortaa-Bold.ttf"},
     {"Noto Sans Arabic UI", "truetype/noto/NotoSansArabicUI-Regular.ttf", "truetype/noto/NotoSansArabicUI-Bold.ttf"},
     {"Noto Sans Devanagari UI", "truetype/noto/NotoSansDevanagariUI-Regular.ttf",
      "truetype/noto/NotoSansDevanagariUI-Bold.ttf"},

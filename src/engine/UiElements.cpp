@@ -257,6 +257,22 @@ UiText::Fit FitOf(const TextLayoutResult& layout, glm::ivec2 box) {
   fit.fits = layout.width <= box.x + 1 && layout.inkHeight <= box.y + 1;
   return fit;
 }
+
+
+// A text too big for its box (a longer language, a taller face) is set a
+// little smaller, down to 60 % of its size; past that it overflows.
+TextLayoutResult FitLayout(Fonts& fonts, const std::string& shown, int pixelSize, glm::ivec2 box, bool wrap,
+                           int* used) {
+  TextLayoutResult layout = LayoutText(fonts, shown, pixelSize, wrap ? box.x : 0);
+  *used = pixelSize;
+  for (int step = 1; step <= 8 && !FitOf(layout, box).fits; ++step) {
+    const int px = std::max(1, static_cast<int>(std::lround(pixelSize * (1.0 - 0.05 * step))));
+    if (px == *used) continue;
+    *used = px;
+    layout = LayoutText(fonts, shown, px, wrap ? box.x : 0);
+  }
+  return layout;
+}
 }  // namespace
 
 UiText::Fit UiText::Measure(const UiLaidOut& at) const {
@@ -265,7 +281,8 @@ UiText::Fit UiText::Measure(const UiLaidOut& at) const {
   const int pixelSize = std::max(1, static_cast<int>(std::lround(size * scale)));
   const glm::ivec2 box = PixelBox(at, scale);
   const std::string shown = ShownText();
-  Fit fit = FitOf(LayoutText(ui.fonts(), shown, pixelSize, wrap ? box.x : 0), box);
+  int used = pixelSize;
+  Fit fit = FitOf(FitLayout(ui.fonts(), shown, pixelSize, box, wrap, &used), box);
   fit.shown = shown;
   return fit;
 }
@@ -287,11 +304,12 @@ void UiText::Draw(Renderer& renderer, const UiLaidOut& at, glm::vec4 tint, int l
     cache_.align = align;
     cache_.valign = valign;
     cache_.wrap = wrap;
-    cache_.layout = LayoutText(ui.fonts(), shown, pixelSize, wrap ? box.x : 0);
+    int used = pixelSize;
+    cache_.layout = FitLayout(ui.fonts(), shown, pixelSize, box, wrap, &used);
     // Fonts().Generation() may move on the first layout (the faces are found then).
     cache_.fonts = ui.fonts().Generation();
     if (const Fit fit = FitOf(cache_.layout, box); !fit.fits) ui.ReportOverflow(object().Name(), shown, fit.need, box);
-    SDL_Surface* surface = RenderText(ui.fonts(), cache_.layout, pixelSize, box, align, valign);
+    SDL_Surface* surface = RenderText(ui.fonts(), cache_.layout, used, box, align, valign);
     cache_.texture = surface ? renderer.CreateTexture(surface, "text") : nullptr;
     if (surface) SDL_FreeSurface(surface);
   }

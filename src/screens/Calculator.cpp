@@ -95,9 +95,10 @@ void Calculator::ShowRefusal() {
       std::ceil(Global::calculatorRefusedUntil - engine().clock().TimeExact()));
   if (seconds == shownSeconds_) return;
   shownSeconds_ = seconds;
-  char text[96];
-  std::snprintf(text, sizeof text, kRefusalText, seconds);
-  ui_switch::SetText(TextIncorrect, text);
+  // The translated text keeps its %d (msgfmt --check holds it to that).
+  std::string text = engine::Tr(kRefusalText);
+  if (const size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(seconds));
+  ui_switch::SetTranslatedText(TextIncorrect, text);
   if (TextActionCall) TextActionCall->SetActive(false);
   if (TextIncorrect) TextIncorrect->SetActive(true);
 }

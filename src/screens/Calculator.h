@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Catalog.h"
 #include "engine/Component.h"
 
 namespace engine {
@@ -20,7 +21,7 @@ class Calculator : public engine::Component {
   static constexpr float kWrongAnswerCloseDelay = 1.0f;
   static constexpr int kWrongAnswersBeforeRefusal = 3;
   static constexpr double kRefusalSeconds = 30.0;
-  static constexpr const char* kRefusalText = "Too many wrong answers. Please wait %d s.";
+  static constexpr const char* kRefusalText = engine::N_("Too many wrong answers. Please wait %d s.");
   // What a right answer does (Global::calculatorActionType); every opener sets its own.
   static constexpr int kActionInformation = 0;
   static constexpr int kActionMail = 1;

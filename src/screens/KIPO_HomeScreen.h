@@ -2,6 +2,7 @@
 #include <array>
 #include <string>
 
+#include "engine/Catalog.h"
 #include "engine/Component.h"
 
 namespace engine {
@@ -76,9 +77,9 @@ class KIPO_HomeScreen : public engine::Component {
   void OnButtonResetProgressConfirm();
   void OnButtonResetProgressCancel();
   void OnButtonResetProgressDone();
-  static inline const std::string kResetAskTitle = "Reset progress?";
-  static inline const std::string kResetDoneTitle = "Progress reset";
-  static inline const std::string kResetDoneBody = "Every theme starts again at its first puzzle.";
+  static inline const std::string kResetAskTitle = engine::N_("Reset progress?");
+  static inline const std::string kResetDoneTitle = engine::N_("Progress reset");
+  static inline const std::string kResetDoneBody = engine::N_("Every theme starts again at its first puzzle.");
   void SetCheckmarkOverCompletedThemes();
 
   void EnableCanvas(const std::string& s, bool b);

@@ -1,8 +1,11 @@
 #include "screens/ParentCorner.h"
 
+#include <algorithm>
+
 #include "content/Global.h"
 #include "engine/Catalog.h"
 #include "engine/Engine.h"
+#include "engine/Languages.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Resources.h"
@@ -58,6 +61,7 @@ void ParentCorner::Awake() {
   }
   Register("OnButtonSendMail", [this] { OnButtonSendMail(); });
   Register("OnButtonWeb", [this] { OnButtonWeb(); });
+  Register("OnButtonLanguage", [this] { OnButtonLanguage(); });
   Register("OnButtonBack", [this] { OnButtonBack(); });
   Register("OnButtonRegistration", [this] { OnButtonRegistration(); });
 }
@@ -70,6 +74,7 @@ void ParentCorner::Start() {
   SetNumPuzzlesBeforePlayTimeButtons();
   SetTipOfTheDay();
   UpdateAllTexts();
+  ShowLanguage();
 }
 
 void ParentCorner::OnButtonTab(int k) {
@@ -166,6 +171,29 @@ std::string ParentCorner::ShownTip(int c) {
 void ParentCorner::ShowTip(int c) {
   // Heading and tip are translated apart.
   ui_switch::SetTranslatedText(world().Find("TextTipOfDay"), engine::Tr(kTipHeading) + "\r\n\r\n" + ShownTip(c));
+}
+
+void ParentCorner::ShowLanguage() {
+  ui_switch::SetTranslatedText(world().Find("TextLanguage"), engine().languages().Current().name);
+}
+
+void ParentCorner::OnButtonLanguage() {
+  // The next language of the list, in its own name; the choice is stored.
+  auto& languages = engine().languages();
+  std::vector<std::string> listed;
+  for (const auto& l : languages.All()) {
+    if (l.listed) listed.push_back(l.code);
+  }
+  if (listed.empty()) return;
+  auto it = std::find(listed.begin(), listed.end(), languages.Current().code);
+  const std::string next = it == listed.end() || it + 1 == listed.end() ? listed.front() : *(it + 1);
+  languages.SetAndStore(next);
+  engine().log().Info("ParentCorner: language " + next);
+  // Texts made up here are made again; the rest follow on their next frame.
+  if (shownTip_ > 0) ShowTip(shownTip_);
+  UpdateAllTexts();
+  SetNumPuzzlesBeforePlayTimeButtons();
+  ShowLanguage();
 }
 
 void ParentCorner::UpdateAllTexts() {

@@ -33,6 +33,9 @@ class ParentCorner : public engine::Component {
   void SetGlobal();
   void SetTipOfTheDay();
   void ShowTip(int c);
+  // The language choice: the button shows the current language and goes to the next.
+  void OnButtonLanguage();
+  void ShowLanguage();
   void UpdateAllTexts();
   void SendEmail();
 
