@@ -133,11 +133,7 @@ void ThemeButtons(const Context& ctx) {
       cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
       cairo_set_line_width(cr, 10);
       cairo_stroke(cr);
-      Blit(cr, e, 70, 40);
-      cairo_set_source_rgba(cr, 0.1, 0.1, 0.25, 0.35);
-      CentredText(cr, t.name, 182, 322, 54, true);
-      SetColor(cr, t.slug == "space" ? Hex(0xfff6cf) : Hex(0x3b3b6b));
-      CentredText(cr, t.name, 180, 318, 54, true);
+      Blit(cr, e, 70, 40);  // the name is a text of the home screen, in the child's language
     });
   }
 }
