@@ -15,6 +15,7 @@
 #include "engine/ParticleSystem.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteRenderer.h"
+#include "support/Demo.h"
 #include "support/TestApp.h"
 #include "engine/TextureLoader.h"
 #include "engine/UiElements.h"
@@ -27,6 +28,7 @@ void TransitionFrame(benchmark::State& state) {
   engine::TestAppOptions o;
   o.width = 1024;
   o.height = 768;
+  o.extraAssetDirs = {testutil::DemoAssetDir()};  // the star and dot pictures
   engine::TestApp app(o);
   engine::World& w = app.world();
   engine::ParticleSystem* effect = nullptr;

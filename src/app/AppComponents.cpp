@@ -1,6 +1,5 @@
 #include "app/AppComponents.h"
 
-#include "app/DemoDrag.h"
 #include "engine/World.h"
 #include "mascot/MascotComponents.h"
 #include "motion/MotionComponents.h"
@@ -22,7 +21,6 @@ void RegisterAppComponents(engine::ComponentRegistry& registry) {
   RegisterPlaytimeComponents(registry);
   registry.Register<Gallery>("Gallery");
   registry.Register<ParentCorner>("ParentCorner");
-  registry.Register<DemoDrag>("DemoDrag");
 }
 
 }  // namespace app

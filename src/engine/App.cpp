@@ -110,6 +110,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
   eo.dataDir = options_.dataDir;
   eo.assetDir = options_.assetDir;
   eo.contentDir = options_.contentDir;
+  eo.extraAssetDirs = options_.extraAssetDirs;
   eo.seed = options_.seed;
   eo.logToStderr = options_.logToStderr;
   eo.openUrls = !options_.headless;

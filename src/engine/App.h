@@ -36,6 +36,7 @@ struct AppOptions {
   std::filesystem::path dataDir;
   std::filesystem::path contentDir;
   std::filesystem::path assetDir;
+  std::vector<std::filesystem::path> extraAssetDirs;  // searched after assetDir
   std::string screen;          // empty: the first of the build order
   double seconds = -1.0;       // < 0: no limit
   long long frames = -1;       // < 0: no limit

@@ -37,6 +37,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   settings_ = std::make_unique<SettingsStore>(options_.dataDir / "settings.json", *log_);
   clock_ = std::make_unique<Clock>();
   resources_ = std::make_unique<Resources>(options_.assetDir, options_.contentDir, *log_);
+  for (const auto& dir : options_.extraAssetDirs) resources_->AddAssetDir(dir);
   world_ = std::make_unique<World>(*this);
   audio_ = std::make_unique<Audio>(*log_, *clock_, *world_);
   languages_ = std::make_unique<Languages>(*this);

@@ -24,6 +24,7 @@ struct EngineOptions {
   std::filesystem::path dataDir;     // empty: DefaultDataDir()
   std::filesystem::path assetDir;    // empty: the source tree's assets/
   std::filesystem::path contentDir;  // empty: the build tree's generated content
+  std::vector<std::filesystem::path> extraAssetDirs;  // searched after assetDir
   uint64_t seed = 0;                 // 0: seeded from the device
   bool logToStderr = true;
   bool openUrls = true;

@@ -24,7 +24,9 @@ Resources::Resources(std::filesystem::path assetDir, std::filesystem::path conte
 
 std::optional<std::filesystem::path> Resources::Locate(const std::string& path) const {
   if (!SafeRelative(path)) return std::nullopt;
-  for (const auto& dir : {contentDir_, assetDir_}) {
+  std::vector<std::filesystem::path> dirs = {contentDir_, assetDir_};
+  dirs.insert(dirs.end(), extraDirs_.begin(), extraDirs_.end());
+  for (const auto& dir : dirs) {
     if (dir.empty()) continue;
     for (const char* ext : kExtensions) {
       auto file = dir / (path + ext);

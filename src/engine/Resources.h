@@ -23,12 +23,18 @@ class Resources {
   std::optional<std::filesystem::path> Locate(const std::string& path) const;
   std::optional<std::string> ReadText(const std::string& path) const;
 
+  // A folder searched after the asset folder (test fixtures with their own
+  // screens and pictures).
+  void AddAssetDir(std::filesystem::path dir) { extraDirs_.push_back(std::move(dir)); }
+  const std::vector<std::filesystem::path>& ExtraAssetDirs() const { return extraDirs_; }
+
   // The packaged data folder that scene pictures are fetched from by URL.
   std::filesystem::path DataFolder() const { return contentDir_; }
 
  private:
   std::filesystem::path assetDir_;
   std::filesystem::path contentDir_;
+  std::vector<std::filesystem::path> extraDirs_;
   Log& log_;
 };
 

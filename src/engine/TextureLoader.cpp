@@ -110,7 +110,11 @@ std::optional<std::filesystem::path> TextureLoader::UrlToPath(const std::string&
 }
 
 bool TextureLoader::Allowed(const std::filesystem::path& file) const {
-  return Under(file, resources_.DataFolder()) || Under(file, resources_.AssetDir());
+  if (Under(file, resources_.DataFolder()) || Under(file, resources_.AssetDir())) return true;
+  for (const auto& dir : resources_.ExtraAssetDirs()) {
+    if (Under(file, dir)) return true;
+  }
+  return false;
 }
 
 FetchHandle TextureLoader::Fetch(const std::string& url, std::function<void(PictureFetch&)> callback) {

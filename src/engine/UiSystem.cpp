@@ -11,7 +11,6 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/ParticleSystem.h"
-#include "engine/UiDemo.h"
 #include "engine/Renderer.h"
 
 namespace engine {
@@ -29,7 +28,6 @@ void RegisterInterfaceComponents(ComponentRegistry& r) {
   r.Register<AudioListener>("AudioListener");
   r.Register<Animator>("Animator");
   r.Register<ParticleSystem>("ParticleSystem");
-  r.Register<UiDemoController>("UiDemoController");
 }
 
 namespace {

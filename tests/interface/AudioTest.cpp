@@ -23,7 +23,7 @@ class AudioTest : public testutil::EngineTest {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::filesystem::create_directories(assets_.path() / "sounds");
     std::filesystem::create_directories(assets_.path() / "screens");
-    std::filesystem::copy_file(std::filesystem::path(BIMSY_ASSET_DIR) / "demo/interface/beep.wav",
+    std::filesystem::copy_file(std::filesystem::path(BIMSY_SOURCE_DIR) / "tests/fixtures/demo/demo/interface/beep.wav",
                                assets_.path() / "sounds/beep.wav");
     std::ofstream(assets_.path() / "screens/WithMusic.json") << R"({"music": "sounds/beep", "objects": []})";
     std::ofstream(assets_.path() / "screens/Quiet.json") << R"({"objects": []})";

@@ -7,8 +7,9 @@
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/ParticleSystem.h"
+#include "support/Demo.h"
 #include "support/TestApp.h"
-#include "engine/UiDemo.h"
+#include "support/UiDemo.h"
 #include "engine/UiElements.h"
 #include "engine/UiSystem.h"
 
@@ -41,7 +42,7 @@ class ControlsTest : public ::testing::Test {
     EXPECT_TRUE(p.has_value()) << name;
     return p.value_or(glm::vec2(0.0f));
   }
-  TestApp app;
+  TestApp app{testutil::DemoOptions()};
 };
 
 TEST_F(ControlsTest, ButtonClicksWhenInteractableOnly) {
@@ -172,7 +173,7 @@ TEST_F(ControlsTest, TheInterfaceTakesPressesBeforeTheWorldUnlessItRefusesThem) 
 
 TEST_F(ControlsTest, TheLaughEventBeepsOnItsFrameAndTheBurstDiesOut) {
   auto* mascot = Get<Animator>("Mascot");
-  auto* demo = Get<UiDemoController>("Mascot");
+  auto* demo = Get<testutil::UiDemoController>("Mascot");
   auto* sparkles = Get<ParticleSystem>("Sparkles");
   ASSERT_TRUE(mascot && demo && sparkles);
   EXPECT_EQ(mascot->CurrentState(), "Idle");

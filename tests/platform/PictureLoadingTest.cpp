@@ -107,8 +107,9 @@ TEST_F(PictureLoading, UnloadUnusedFreesOnlyPicturesNobodyHolds) {
   auto held = loader->Load("my pics/big red ball.png");
   ASSERT_TRUE(held);
   EXPECT_EQ(loader->Load("my pics/big red ball.png"), held);  // shared from the cache
+  ASSERT_TRUE(t->Screenshot(content / "dropped.png"));
   {
-    auto dropped = loader->Load("demo/sun.png");
+    auto dropped = loader->Load("dropped.png");
     ASSERT_TRUE(dropped);
   }
   EXPECT_EQ(loader->CachedCount(), 2u);

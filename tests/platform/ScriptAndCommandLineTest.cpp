@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "PlatformSupport.h"
+#include "support/Demo.h"
 #include "app/AppComponents.h"
 #include "app/Options.h"
 #include "engine/Log.h"
@@ -48,14 +49,8 @@ TEST(Script, BadLinesAreReportedWithTheirNumber) {
   EXPECT_EQ((*ok)[3].line, 4);
 }
 
-engine::TestAppOptions DemoOptions() {
-  engine::TestAppOptions o;
-  o.registerComponents = app::RegisterAppComponents;
-  return o;
-}
-
 TEST(Script, DragOnTheDemoScreenMovesTheBallIntoTheBasket) {
-  engine::TestApp t(DemoOptions());
+  engine::TestApp t(testutil::DemoOptions(true));
   ASSERT_TRUE(t.LoadScreen("Demo"));
   engine::ScriptRunner script(t.app());
   ASSERT_TRUE(script.LoadText("click Sun\nwait 0.1\ndrag 324 968 724 1398 0.5\nwait 0.2\nquit\n"));
@@ -86,7 +81,7 @@ TEST(Script, DragOnTheDemoScreenMovesTheBallIntoTheBasket) {
 TEST(CommandLine, OptionsAreReadAndBadOnesRefused) {
   std::string err;
   auto p = app::ParseOptions({"--headless", "--size", "640x480", "--seconds", "1.5", "--fixed-dt", "0.02",
-                              "--screen", "Demo", "--seed", "42", "--content-dir", "/c", "--data-dir", "/d"},
+                              "--screen", "Gallery", "--seed", "42", "--content-dir", "/c", "--data-dir", "/d"},
                              &err);
   ASSERT_TRUE(p) << err;
   EXPECT_TRUE(p->options.headless);
@@ -125,7 +120,7 @@ TEST(CommandLine, HeadlessRunWritesTheScreenshotAndScriptsFailWithStatus2) {
   const auto dir = platform_test::TempDir("cli");
   const auto shot = dir / "shot.png";
   const std::string common = "--headless --data-dir " + (dir / "data").string() + " --fixed-dt 0.05 ";
-  EXPECT_EQ(RunApp(common + "--screen Demo --seconds 1 --screenshot " + shot.string()), 0);
+  EXPECT_EQ(RunApp(common + "--screen TipForParents --seconds 1 --screenshot " + shot.string()), 0);
   EXPECT_GT(std::filesystem::file_size(shot), 1000u);
 
   std::ofstream(dir / "bad.txt") << "wait 0.1\n\nhop 1 2\n";
@@ -156,7 +151,7 @@ bool LockHeld(const std::filesystem::path& file) {
 TEST(CommandLine, OneAppPerDataFolderAndAKilledOneLeavesNoLockBehind) {
   const auto dir = platform_test::TempDir("lock");
   const std::string data = (dir / "data").string();
-  std::vector<std::string> args = {kApp, "--headless", "--data-dir", data, "--screen", "Demo", "--seconds", "60"};
+  std::vector<std::string> args = {kApp, "--headless", "--data-dir", data, "--screen", "TipForParents", "--seconds", "60"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -174,17 +169,17 @@ TEST(CommandLine, OneAppPerDataFolderAndAKilledOneLeavesNoLockBehind) {
   ASSERT_TRUE(LockHeld(lockFile));
 
   std::string out;
-  EXPECT_EQ(RunApp("--headless --data-dir " + data + " --screen Demo --frames 1", &out), 3);
+  EXPECT_EQ(RunApp("--headless --data-dir " + data + " --screen TipForParents --frames 1", &out), 3);
   EXPECT_EQ(out, "bimsy-toddlers: another copy is already running on the data folder " + data + "\n");
   // Another folder is another app.
-  EXPECT_EQ(RunApp("--headless --data-dir " + (dir / "other").string() + " --screen Demo --frames 1", &out), 0)
+  EXPECT_EQ(RunApp("--headless --data-dir " + (dir / "other").string() + " --screen TipForParents --frames 1", &out), 0)
       << out;
 
   ::kill(first, SIGKILL);
   ::waitpid(first, nullptr, 0);
   reaper.pid = -1;
   EXPECT_FALSE(LockHeld(lockFile));
-  EXPECT_EQ(RunApp("--headless --data-dir " + data + " --screen Demo --frames 1", &out), 0) << out;
+  EXPECT_EQ(RunApp("--headless --data-dir " + data + " --screen TipForParents --frames 1", &out), 0) << out;
 }
 
 TEST(CommandLine, WithoutADisplayTheWindowedAppNamesHeadless) {

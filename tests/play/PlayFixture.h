@@ -121,7 +121,7 @@ class PlayTest : public ::testing::Test {
     cat.Save(c / "scenes.xml");
     fs::create_directories(c / "pics");
     for (const char* f : {"sky", "tree", "ball", "sun", "house"}) {
-      fs::copy_file(fs::path(BIMSY_SOURCE_DIR) / "assets/demo" / (std::string(f) + ".png"),
+      fs::copy_file(fs::path(BIMSY_SOURCE_DIR) / "tests/fixtures/demo/demo" / (std::string(f) + ".png"),
                     c / "pics" / (std::string(f) + ".png"), fs::copy_options::overwrite_existing);
     }
     for (const char* s : {"return", "suction", "token", "fanfare"}) {

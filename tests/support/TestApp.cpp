@@ -37,6 +37,7 @@ TestApp::TestApp(TestAppOptions o) {
   a.dataDir = dataDir_;
   a.contentDir = o.contentDir;
   a.assetDir = o.assetDir;
+  a.extraAssetDirs = o.extraAssetDirs;
   a.seed = o.seed;
   a.logToStderr = false;
   a.systemLocales = false;  // English unless a test picks a language

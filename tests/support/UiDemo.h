@@ -1,12 +1,12 @@
 #pragma once
 #include "engine/Component.h"
 
-namespace engine {
+namespace testutil {
 
 // The interface demo screen's controller (on its mascot): the button plays the
 // mascot's laugh and a burst, the controls report to the status line, and the
 // laugh's event calls Beep.
-class UiDemoController : public Component {
+class UiDemoController : public engine::Component {
  public:
   void Awake() override;
   int beeps = 0;
@@ -15,4 +15,4 @@ class UiDemoController : public Component {
   void Status(const std::string& text);
 };
 
-}  // namespace engine
+}  // namespace testutil

@@ -4,7 +4,7 @@
 
 #include "engine/Component.h"
 
-namespace app {
+namespace testutil {
 
 // The demo screen's draggable picture: follows the pointer while held, logs
 // its drops and the areas it enters and leaves.
@@ -20,4 +20,4 @@ class DemoDrag : public engine::Component {
   glm::vec3 grab_{0.0f};  // object position minus pointer, kept while dragging
 };
 
-}  // namespace app
+}  // namespace testutil

@@ -1,4 +1,4 @@
-#include "engine/UiDemo.h"
+#include "support/UiDemo.h"
 
 #include <cstdio>
 
@@ -9,7 +9,9 @@
 #include "engine/UiElements.h"
 #include "engine/World.h"
 
-namespace engine {
+namespace testutil {
+
+using namespace engine;
 
 void UiDemoController::Status(const std::string& text) {
   if (Object* o = world().FindAny("Status")) {
@@ -43,4 +45,4 @@ void UiDemoController::Awake() {
   });
 }
 
-}  // namespace engine
+}  // namespace testutil

@@ -1,4 +1,4 @@
-#include "app/DemoDrag.h"
+#include "support/DemoDrag.h"
 
 #include <cstdio>
 
@@ -6,7 +6,7 @@
 #include "engine/Log.h"
 #include "engine/Object.h"
 
-namespace app {
+namespace testutil {
 
 void DemoDrag::OnPointerDown(const engine::PointerEvent& e) {
   const glm::vec3 p = object().Position();
@@ -33,4 +33,4 @@ void DemoDrag::OnOverlapExit(engine::Object& other) {
   engine().log().Info("demo: " + object().Name() + " left " + other.Name());
 }
 
-}  // namespace app
+}  // namespace testutil
