@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "content/ScreenNames.h"
+
 namespace app {
 
 namespace {
@@ -108,7 +110,7 @@ std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args, 
       int n = 0;
       if (!value(v) || !ParseNumber(v, n) || n < 1 || n > 6) return fail("--theme needs a theme number from 1 to 6");
       out.theme = n;
-      o.screen = "KIPO_Home";
+      o.screen = screen_names::kHome;
     } else if (a == "--autoplay") {
       int n = 0;
       if (!value(v) || !ParseNumber(v, n) || n < 1) return fail("--autoplay needs a number of puzzles (1 or more)");

@@ -1,5 +1,6 @@
 #include "content/Global.h"
 
+#include "content/ScreenNames.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -128,7 +129,7 @@ void Global::movetoNextScene() {
   if (m_nCurrentSceneIndex < SceneCount()) {
     assignNextSceneToPrepare();
   } else {
-    engine::Engine::Get().world().LoadScreen("KIPO_Home");
+    engine::Engine::Get().world().LoadScreen(screen_names::kHome);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/Global.h"
+#include "content/ScreenNames.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Clock.h"
@@ -139,7 +140,7 @@ void Main::Start() {
     // here) or none chosen: the home screen follows, not an empty screen.
     engine().log().Info("Puzzles: no puzzle at " + std::to_string(Global::m_nCurrentSceneIndex) +
                         ", going home");
-    world().LoadScreen("KIPO_Home");
+    world().LoadScreen(screen_names::kHome);
     return;
   }
   loadIRSceneByIndex(Global::m_nCurrentSceneIndex);
@@ -273,7 +274,7 @@ engine::Routine Main::DelayedLoadNextScene() {
     if (bEndOfSession) {
       LoadPlayTime();
     } else {
-      eng.world().LoadScreen("KIPO_Home");
+      eng.world().LoadScreen(screen_names::kHome);
     }
     co_return;
   }
@@ -324,7 +325,7 @@ void Main::PlaySmilik() {
   if (m_smilik) m_smilik->OnStatus(sSmilikStatus);
 }
 
-void Main::LoadPlayTime() { world().LoadScreen("Transition_Start-Playtime"); }
+void Main::LoadPlayTime() { world().LoadScreen(screen_names::kStartPlaytime); }
 
 void Main::OnButtonHomeInvisible() {
   EnableCanvas("CanvasMenuPanel", true);
@@ -347,9 +348,9 @@ void Main::OnSliderOpenMenuPanel(float value) {
   }
 }
 
-void Main::OnButtonMenuPanel_Back() { world().LoadScreen("Gallery"); }
+void Main::OnButtonMenuPanel_Back() { world().LoadScreen(screen_names::kGallery); }
 
-void Main::OnButtonMenuPanel_Home() { world().LoadScreen("KIPO_Home"); }
+void Main::OnButtonMenuPanel_Home() { world().LoadScreen(screen_names::kHome); }
 
 void Main::OnButtonSoundOff() {
   engine::Object* panel = world().FindAny("PanelMenu");

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "content/Global.h"
+#include "content/ScreenNames.h"
 #include "engine/Camera.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
@@ -142,7 +143,7 @@ void PuzzleAutoplay::PreUpdate() {
   if (finished_) return;
 
   const std::string& screen = world.CurrentScreen();
-  if (screen == "KIPO_Home") {
+  if (screen == screen_names::kHome) {
     // Back home after a theme's last puzzle: play the theme again.
     if (now - screenStart_ > 1.0) {
       screenStart_ = now;
@@ -150,7 +151,7 @@ void PuzzleAutoplay::PreUpdate() {
     }
     return;
   }
-  if (screen != "Puzzles") return;
+  if (screen != screen_names::kPuzzles) return;
   Main* main = world.FindComponent<Main>();
   IRVScene* scene = main ? main->m_irvsceneCurrent.get() : nullptr;
   if (!scene) return;
@@ -188,7 +189,7 @@ void PuzzleAutoplay::PreUpdate() {
         // The screen this puzzle was to lead to is missing: go on with the next one.
         engine_.log().Warning("autoplay: the puzzle screen was not left; loading \"Puzzles\" again");
         screenStart_ = now;
-        world.LoadScreen("Puzzles");
+        world.LoadScreen(screen_names::kPuzzles);
       } else {
         engine_.log().Error("autoplay: a piece of this puzzle never arrived; stopping");
         finished_ = true;

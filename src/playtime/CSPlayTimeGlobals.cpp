@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/Global.h"
+#include "content/ScreenNames.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -97,4 +98,4 @@ void CSPlayTimeGlobals::FoolproofExit() {
   }
 }
 
-void CSPlayTimeGlobals::InvokeExit() { world().LoadScreen("Transition_End-Playtime"); }
+void CSPlayTimeGlobals::InvokeExit() { world().LoadScreen(screen_names::kEndPlaytime); }

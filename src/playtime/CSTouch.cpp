@@ -1,5 +1,6 @@
 #include "playtime/CSTouch.h"
 
+#include "content/ScreenNames.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -77,7 +78,7 @@ void CSTouch::Swipe() {
     if (!seenBeginning) return;
     const float d = t.position.x - startPos;
     const float half = static_cast<float>(halfScreenWidth);
-    if (d > half || d < -half) world().LoadScreen("Puzzles");
+    if (d > half || d < -half) world().LoadScreen(screen_names::kPuzzles);
   }
 }
 
@@ -93,7 +94,7 @@ void CSTouch::MouseSwipe() {
       mouseSwipe_ = false;
       const float d = c.position.x - startPos;
       const float half = static_cast<float>(halfScreenWidth);
-      if (d > half || d < -half) world().LoadScreen("Puzzles");
+      if (d > half || d < -half) world().LoadScreen(screen_names::kPuzzles);
     }
   }
 }

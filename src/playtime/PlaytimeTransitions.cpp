@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/Global.h"
+#include "content/ScreenNames.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -35,12 +36,12 @@ void MaskingTransition::ShowSwipeMessage() {
 
 std::string MaskingTransition::PlayTimeScreenFor(int counter) {
   switch (counter) {
-    case 2: return "PlayTime_Animals";
-    case 3: return "PlayTime_Kids";
-    case 4: return "PlayTime_Dino";
-    case 5: return "PlayTime_Food";
-    case 6: return "PlayTime_Transport";
-    default: return "PlayTime_Space";
+    case 2: return screen_names::kPlayTimeAnimals;
+    case 3: return screen_names::kPlayTimeKids;
+    case 4: return screen_names::kPlayTimeDino;
+    case 5: return screen_names::kPlayTimeFood;
+    case 6: return screen_names::kPlayTimeTransport;
+    default: return screen_names::kPlayTimeSpace;
   }
 }
 
@@ -58,7 +59,7 @@ void EndPlaytime::Awake() {
   Invoke("LoadPuzzles", kLoadDelay);
 }
 
-void EndPlaytime::LoadPuzzles() { world().LoadScreen("Puzzles"); }
+void EndPlaytime::LoadPuzzles() { world().LoadScreen(screen_names::kPuzzles); }
 
 void StartEndPlaytime_Events::Configure(const nlohmann::json& s) {
   Component::Configure(s);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/Global.h"
+#include "content/ScreenNames.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
@@ -170,7 +171,7 @@ void Gallery::TurnPage() {
   Populate(currentGalleryNumber);
 }
 
-void Gallery::ButtonClickedHome() { world().LoadScreen("KIPO_Home"); }
+void Gallery::ButtonClickedHome() { world().LoadScreen(screen_names::kHome); }
 
 // The face pressed is the one shown: "off" shows while sound is off and turns it on.
 void Gallery::OnButtonSoundOff() { ui_switch::SetSoundOn(world(), true); }
@@ -338,7 +339,7 @@ void Gallery::ButtonClickedThumbnail(int puzzleNum) {
   }
   Global::m_nCurrentSceneIndex = puzzleNum;
   Global::assignNextSceneToPrepare();
-  world().LoadScreen("Puzzles");
+  world().LoadScreen(screen_names::kPuzzles);
 }
 
 void Gallery::EnableCanvas(const std::string& s, bool b) { ui_switch::EnableCanvas(world(), s, b); }

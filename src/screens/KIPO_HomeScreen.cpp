@@ -1,6 +1,7 @@
 #include "screens/KIPO_HomeScreen.h"
 
 #include "content/Global.h"
+#include "content/ScreenNames.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
@@ -15,9 +16,9 @@
 namespace {
 constexpr const char* kBundleIds[6] = {"2001", "2002", "2003", "2004", "2005", "2006"};
 constexpr const char* kPlayTimeScreens[8] = {
-    "Transition_Start-Playtime", "Transition_End-Playtime", "PlayTime_Space",
-    "PlayTime_Animals",          "PlayTime_Kids",           "PlayTime_Dino",
-    "PlayTime_Food",             "PlayTime_Transport"};
+    screen_names::kStartPlaytime,  screen_names::kEndPlaytime,  screen_names::kPlayTimeSpace,
+    screen_names::kPlayTimeAnimals, screen_names::kPlayTimeKids, screen_names::kPlayTimeDino,
+    screen_names::kPlayTimeFood,    screen_names::kPlayTimeTransport};
 }  // namespace
 
 const char* KIPO_HomeScreen::PlayTimeScreen(int n) {
@@ -114,7 +115,7 @@ void KIPO_HomeScreen::OnButtonTheme6() { OnButtonTheme(6); }
 
 void KIPO_HomeScreen::ButtonThemeTapped() {
   Global::SetCurrentSceneIndex();
-  world().LoadScreen("Puzzles");
+  world().LoadScreen(screen_names::kPuzzles);
 }
 
 void KIPO_HomeScreen::OnButtonPlayTime(int n) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/Global.h"
+#include "content/ScreenNames.h"
 #include "engine/Catalog.h"
 #include "engine/Engine.h"
 #include "engine/Languages.h"
@@ -213,9 +214,9 @@ void ParentCorner::SendEmail() { SupportLinks::OpenSupportMail(); }
 
 void ParentCorner::OnButtonWeb() { SupportLinks::OpenMakerWebsite(); }
 
-void ParentCorner::OnButtonBack() { world().LoadScreen("KIPO_Home"); }
+void ParentCorner::OnButtonBack() { world().LoadScreen(screen_names::kHome); }
 
 void ParentCorner::OnButtonRegistration() {
-  RegistrationScene::OpenFrom("ParentCorner");
-  world().LoadScreen("Registration");
+  RegistrationScene::OpenFrom(screen_names::kParentCorner);
+  world().LoadScreen(screen_names::kRegistration);
 }

@@ -1,6 +1,7 @@
 #include "screens/PermissionScreens.h"
 
 #include "content/Global.h"
+#include "content/ScreenNames.h"
 #include "engine/Catalog.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -122,7 +123,7 @@ void TipForParents::Start() {
 }
 
 void TipForParents::PassOn() {
-  world().LoadScreen("KIPO_Home");
+  world().LoadScreen(screen_names::kHome);
   // The load comes at the end of the frame; the question is not drawn meanwhile.
   if (auto* canvas = object().GetComponentInParent<engine::UiCanvas>()) canvas->SetDrawn(false);
 }

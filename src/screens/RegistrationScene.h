@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 #include <string>
 
+#include "content/ScreenNames.h"
 #include "engine/Component.h"
 #include "engine/UiElements.h"
 
@@ -71,7 +72,7 @@ class RegistrationScene : public engine::Component {
   void Leave();
 
   static inline std::string s_openedFrom;
-  std::string returnTo_ = "KIPO_Home";
+  std::string returnTo_ = screen_names::kHome;
 
   std::string emailName_ = "InputFieldEmail";
   std::string birthName_ = "InputFieldBirth";
