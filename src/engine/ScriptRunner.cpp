@@ -7,6 +7,7 @@
 #include "engine/App.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
+#include "engine/DesignSpace.h"
 #include "engine/FileUtil.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
@@ -17,8 +18,6 @@
 namespace engine {
 
 namespace {
-constexpr float kDesignW = 2048.0f;
-constexpr float kDesignH = 1536.0f;
 constexpr float kDefaultDragSeconds = 0.5f;
 
 std::vector<std::string> Words(const std::string& line) {
@@ -113,7 +112,7 @@ std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, s
 }
 
 glm::vec2 ScriptRunner::ToScreen(glm::vec2 d, glm::vec2 output) {
-  return {d.x * output.x / kDesignW, (kDesignH - d.y) * output.y / kDesignH};
+  return DesignSpace::ToScreen(d, output);
 }
 
 bool ScriptRunner::LoadFile(const std::filesystem::path& file) {
@@ -224,7 +223,7 @@ bool ScriptRunner::Run(const ScriptCommand& c) {
     case K::Click: {
       auto at = input.LocateOnScreen(c.text);
       if (!at) return Fail(c, "no object or control \"" + c.text + "\" to click");
-      pressAt({at->x * kDesignW / out.x, kDesignH - at->y * kDesignH / out.y});
+      pressAt(DesignSpace::FromScreen(*at, out));
       pendingRelease_ = true;
       return true;
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/Component.h"
+#include "engine/DesignSpace.h"
 #include "engine/Renderer.h"
 #include "engine/TextLayout.h"
 #include "engine/Texture.h"
@@ -14,13 +15,13 @@ namespace engine {
 class Camera;
 
 // A root of interface elements, drawn over the world in sort order. Its
-// children lay out in a 2048 × 1536 reference space scaled by output height / 1536.
+// children lay out in the design space scaled by output height / 1536.
 // Switched off (SetEnabled(false)) it draws nothing and takes no presses,
 // while its object stays active and findable by name.
 class UiCanvas : public Component, public Drawable {
  public:
-  static constexpr float kReferenceWidth = 2048.0f;
-  static constexpr float kReferenceHeight = 1536.0f;
+  static constexpr float kReferenceWidth = DesignSpace::kWidth;
+  static constexpr float kReferenceHeight = DesignSpace::kHeight;
 
   void Configure(const nlohmann::json& settings) override;
   void Awake() override;

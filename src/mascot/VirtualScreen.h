@@ -1,12 +1,13 @@
 #pragma once
 #include <glm/glm.hpp>
 
-// The 2048 x 1536 design space that scene descriptions use (origin top-left,
-// y down), stretched over the whole device screen. The puzzle screen's own
-// conversion uses the same constants; the mascot needs it before that layer.
+#include "engine/DesignSpace.h"
+
+// The design space that scene descriptions use, seen through the main camera;
+// the mascot needs it below the puzzle screen.
 struct VirtualScreen {
-  static constexpr float kDesignWidth = 2048.0f;
-  static constexpr float kDesignHeight = 1536.0f;
+  static constexpr float kDesignWidth = engine::DesignSpace::kWidth;
+  static constexpr float kDesignHeight = engine::DesignSpace::kHeight;
   static constexpr float kCameraZ = 10.0f;
 
   // World point under a virtual-screen point, through the main camera; the

@@ -30,13 +30,12 @@ void Main::ComputeScale() {
 }
 
 glm::vec3 Main::GetWorldPosFromVirtualScreenXY(float x, float y) {
-  const glm::vec3 screen{x * g_fScaleX, (g_fDesignHeight - y) * g_fScaleY, CAMERA_Z};
   engine::Camera* camera = engine::Camera::Main();
   if (!camera) {
     engine::Engine::Get().log().Error("Main: no main camera for the virtual screen");
     return glm::vec3(0.0f);
   }
-  return camera->ScreenToWorldPoint(screen);
+  return engine::DesignSpace::ToWorld(*camera, {x, y}, CAMERA_Z);
 }
 
 glm::vec2 Main::CameraExtents(const engine::Camera* camera) {

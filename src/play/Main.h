@@ -7,6 +7,7 @@
 
 #include "engine/Audio.h"
 #include "engine/Component.h"
+#include "engine/DesignSpace.h"
 #include "engine/Routine.h"
 
 namespace engine {
@@ -18,13 +19,12 @@ struct IRScene;
 class IRVScene;
 class Smilik;
 
-// The puzzle screen's controller. For now it carries the virtual screen: the
-// fixed 2048 × 1536 design space (origin top-left, y down) in which scene
-// descriptions place everything, and its conversions to the world.
+// The puzzle screen's controller. Its design-space names are thin calls of
+// engine::DesignSpace, kept for the layouts and tests that use them.
 class Main : public engine::Component {
  public:
-  static constexpr float g_fDesignWidth = 2048.0f;
-  static constexpr float g_fDesignHeight = 1536.0f;
+  static constexpr float g_fDesignWidth = engine::DesignSpace::kWidth;
+  static constexpr float g_fDesignHeight = engine::DesignSpace::kHeight;
   static constexpr float CAMERA_Z = 10.0f;
   // Device pixels per design pixel; 0 until first computed.
   static float g_fScaleX;
@@ -32,7 +32,8 @@ class Main : public engine::Component {
 
   // Sets the scale factors from the current screen size.
   static void ComputeScale();
-  // A design-pixel point to the world, through the main camera, CAMERA_Z in front of it.
+  // A design-pixel point to the world, through the main camera, CAMERA_Z in
+  // front of it, at the current screen size (not the cached scale).
   static glm::vec3 GetWorldPosFromVirtualScreenXY(float x, float y);
   // Width and height of the world area an orthographic camera shows; (0, 0)
   // and a logged error for any other camera.

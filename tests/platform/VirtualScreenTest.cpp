@@ -3,6 +3,7 @@
 #include "PlatformSupport.h"
 #include "engine/Camera.h"
 #include "engine/Log.h"
+#include "mascot/VirtualScreen.h"
 #include "play/Main.h"
 
 using engine::Camera;
@@ -64,6 +65,24 @@ TEST(VirtualScreen, CameraExtentsOfOrthographicAndOtherCameras) {
   cam->orthographic = false;
   EXPECT_EQ(Main::CameraExtents(cam), glm::vec2(0.0f));
   EXPECT_TRUE(t->LogContains("Camera is not orthographic!"));
+}
+
+// The scale is taken at one size, then the screen turns to portrait: both
+// conversions follow the new size (the cached scale once kept the old one).
+TEST(VirtualScreen, BothConversionsFollowAScreenThatChangesSize) {
+  auto t = AppWith([](engine::TestApp&, engine::World&) {}, 1024, 768);
+  Main::ComputeScale();
+  Camera* cam = Camera::Main();
+  ASSERT_NE(cam, nullptr);
+  cam->SetScreenSize({768, 1024});
+  for (const glm::vec2 p : {glm::vec2(0, 0), glm::vec2(2048, 1536), glm::vec2(300, 1200)}) {
+    const glm::vec3 a = Main::GetWorldPosFromVirtualScreenXY(p.x, p.y);
+    const glm::vec3 b = VirtualScreen::ToWorld(p.x, p.y);
+    EXPECT_NEAR(glm::distance(a, b), 0.0f, 1e-5) << p.x << "," << p.y;
+    const glm::vec3 s = cam->WorldToScreenPoint(a);
+    EXPECT_NEAR(s.x, p.x * 768.0f / 2048.0f, 1e-2) << p.x << "," << p.y;
+    EXPECT_NEAR(s.y, (1536.0f - p.y) * 1024.0f / 1536.0f, 1e-2) << p.x << "," << p.y;
+  }
 }
 
 }  // namespace

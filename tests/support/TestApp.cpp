@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unistd.h>
 
+#include "engine/DesignSpace.h"
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
 #include "engine/ScriptRunner.h"
@@ -84,7 +85,7 @@ glm::vec2 TestApp::ToScreen(glm::vec2 design) const { return ScriptRunner::ToScr
 
 glm::vec2 TestApp::ToDesign(glm::vec2 s) const {
   const glm::vec2 out = app_->input().OutputSize();
-  return {s.x * 2048.0f / out.x, 1536.0f - s.y * 1536.0f / out.y};
+  return DesignSpace::FromScreen(s, out);
 }
 
 void TestApp::Press(glm::vec2 design) {
