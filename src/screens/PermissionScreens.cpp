@@ -104,7 +104,7 @@ std::string TipForParents::SessionTip(int puzzlesInSession) {
 TipForParents::TipForParents() { SetUpTips(); }
 
 std::string TipForParents::StartScreen(const engine::Platform& platform, const std::string& screen) {
-  return screen == "TipForParents" && !platform.IsAndroid() ? "KIPO_Home" : screen;
+  return screen == screen_names::kTipForParents && !platform.IsAndroid() ? std::string(screen_names::kHome) : screen;
 }
 
 void TipForParents::Awake() {
