@@ -29,7 +29,8 @@ void Camera::Configure(const nlohmann::json& s) {
 
 Camera* Camera::Main(const World& world) {
   Camera* first = nullptr;
-  for (Camera* c : world.FindComponents<Camera>()) {
+  for (Camera* c : world.Cameras()) {
+    if (!c->ActiveAndEnabled()) continue;
     if (c->main) return c;
     if (!first) first = c;
   }

@@ -163,9 +163,9 @@ uint64_t Renderer::Signature(const Camera* camera) const {
 
 bool Renderer::Gather(World& world, const Camera* camera) {
   if (!camera) camera = Camera::Main(world);
-  for (Component* c : world.LiveComponents()) {
-    if (!c || !c->ActiveAndEnabled()) continue;
-    if (auto* d = dynamic_cast<Drawable*>(c)) d->Draw(*this);
+  const auto& drawables = world.Drawables();
+  for (size_t i = 0; i < drawables.size(); ++i) {
+    if (drawables[i].component->ActiveAndEnabled()) drawables[i].drawable->Draw(*this);
   }
   gatheredCamera_ = camera;
   gathered_ = Signature(camera);

@@ -257,12 +257,13 @@ void UiSystem::SetFocus(UiInputField* field) {
   if (old && old->Focused()) old->EndEdit();
 }
 
-void UiSystem::DeliverDown(Object* target, glm::vec2 screen) {
+void UiSystem::Deliver(Object* target, glm::vec2 screen, void (Component::*handler)(const PointerEvent&)) {
+  // A handler may add components; the ones there now are called.
   std::vector<Component*> comps;
   for (const auto& c : target->Components()) comps.push_back(c.get());
   const PointerEvent e = Event(screen);
   for (Component* c : comps) {
-    if (c->ActiveAndEnabled()) c->OnPointerDown(e);
+    if (c->ActiveAndEnabled()) (c->*handler)(e);
   }
 }
 
@@ -274,7 +275,7 @@ void UiSystem::PointerDown(glm::vec2 screen, int id) {
   pressed_ = hit ? PointerTarget(hit) : nullptr;
   // A press anywhere but on the field being edited ends its edit.
   if (focused_ && (!pressed_ || &focused_->object() != pressed_)) focused_->EndEdit();
-  if (pressed_) DeliverDown(pressed_, screen);
+  if (pressed_) Deliver(pressed_, screen, &Component::OnPointerDown);
 }
 
 void UiSystem::PointerMove(glm::vec2 screen) { pointer_ = screen; }
@@ -284,13 +285,7 @@ void UiSystem::PointerUp(glm::vec2 screen) {
   held_ = false;
   Object* target = Pressed();
   pressed_ = nullptr;
-  if (!target) return;
-  std::vector<Component*> comps;
-  for (const auto& c : target->Components()) comps.push_back(c.get());
-  const PointerEvent e = Event(screen);
-  for (Component* c : comps) {
-    if (c->ActiveAndEnabled()) c->OnPointerUp(e);
-  }
+  if (target) Deliver(target, screen, &Component::OnPointerUp);
 }
 
 void UiSystem::PreUpdate() {
@@ -305,14 +300,7 @@ void UiSystem::PreUpdate() {
     }
   }
   if (held_) {
-    if (Object* target = Pressed()) {
-      std::vector<Component*> comps;
-      for (const auto& c : target->Components()) comps.push_back(c.get());
-      const PointerEvent e = Event(pointer_);
-      for (Component* c : comps) {
-        if (c->ActiveAndEnabled()) c->OnPointerDrag(e);
-      }
-    }
+    if (Object* target = Pressed()) Deliver(target, pointer_, &Component::OnPointerDrag);
   }
   if (focused_) {
     if (!input->TypedText().empty()) focused_->Type(input->TypedText());

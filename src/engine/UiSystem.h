@@ -77,7 +77,8 @@ class UiSystem : public System {
 
  private:
   void Connect();
-  void DeliverDown(Object* target, glm::vec2 screen);
+  // Calls one pointer handler on every enabled component of `target`.
+  void Deliver(Object* target, glm::vec2 screen, void (Component::*handler)(const PointerEvent&));
   PointerEvent Event(glm::vec2 screen) const;
 
   Engine& engine_;

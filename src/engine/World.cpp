@@ -5,9 +5,11 @@
 #include <set>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/Camera.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/TextureLoader.h"
 
@@ -113,6 +115,8 @@ std::vector<Object*> World::FindAllWithTag(const std::string& tag) const {
 
 void World::OnAttached(Component* c) {
   live_.push_back(c);
+  if (auto* d = dynamic_cast<Drawable*>(c)) drawables_.push_back({c, d});
+  if (auto* cam = dynamic_cast<Camera*>(c)) cameras_.push_back(cam);
   if (batch_ > 0) {
     pendingAwake_.push_back(c);
   } else {
@@ -170,6 +174,8 @@ void World::DestroyNow(Object* o) {
         *it = nullptr;
         ++nullSlots_;
       }
+      std::erase_if(drawables_, [&](const DrawableEntry& e) { return e.component == c.get(); });
+      if (auto* cam = dynamic_cast<Camera*>(c.get())) std::erase(cameras_, cam);
       std::erase(pendingAwake_, c.get());
     }
     for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->OnObjectDestroyed(*n);

@@ -14,6 +14,8 @@
 namespace engine {
 
 class Engine;
+class Camera;
+class Drawable;
 
 // Engine subsystems that run around the components' per-frame calls.
 class System {
@@ -123,6 +125,14 @@ class World {
 
   // Every live component, in creation order (null slots are skipped).
   const std::vector<Component*>& LiveComponents() const { return live_; }
+  // The live drawables and cameras, in creation order, found once when they
+  // are attached so that a frame does not search every component for them.
+  struct DrawableEntry {
+    Component* component;
+    Drawable* drawable;
+  };
+  const std::vector<DrawableEntry>& Drawables() const { return drawables_; }
+  const std::vector<Camera*>& Cameras() const { return cameras_; }
   void NotifyApplicationPause(bool paused);
 
  private:
@@ -143,6 +153,8 @@ class World {
   std::vector<std::unique_ptr<Object>> roots_;
   std::unordered_set<const Object*> alive_;
   std::vector<Component*> live_;
+  std::vector<DrawableEntry> drawables_;
+  std::vector<Camera*> cameras_;
   std::vector<Object*> pendingDestroy_;
   std::vector<Component*> pendingAwake_;
   int batch_ = 0;  // >0 while a tree is being built: Awake waits for the whole tree
