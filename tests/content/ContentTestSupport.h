@@ -32,7 +32,8 @@ class AppStateTest : public ::testing::Test {
     ResetAppState();
     engine_.reset();
     engine_ = std::make_unique<engine::Engine>(engine::EngineOptions{
-        .dataDir = data_.path(), .assetDir = {}, .contentDir = content_.path(), .seed = 1234,
+        .dataDir = data_.path(), .assetDir = {}, .contentDir = content_.path(), .extraAssetDirs = {},
+        .seed = 1234,
         .logToStderr = false, .openUrls = false});
   }
   static void ResetAppState() {
