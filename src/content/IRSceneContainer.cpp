@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -18,10 +19,13 @@
 namespace {
 
 float UniformInclusive() {
-  if (engine::Engine::Exists()) return engine::Engine::Get().random().Value();
-  // The content generator builds records without an engine.
-  std::random_device rd;
-  return static_cast<float>(rd() % ((1u << 24) + 1)) / static_cast<float>(1u << 24);
+  if (engine::Engine::Exists() && engine::Engine::Get().OnEngineThread()) {
+    return engine::Engine::Get().random().Value();
+  }
+  // The content generator's worker threads (or no engine at all): the engine's
+  // generator has no lock, so each thread draws from one of its own.
+  thread_local std::mt19937 gen{std::random_device{}()};
+  return static_cast<float>(gen() % ((1u << 24) + 1)) / static_cast<float>(1u << 24);
 }
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -135,6 +139,35 @@ bool IsXmlChar(uint32_t cp) {
          (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
+// The first character XML does not allow in a document (a control character,
+// U+FFFE, U+FFFF, a surrogate) or a byte that is not UTF-8; nullopt when all are fine.
+std::optional<std::string> FirstNonXmlChar(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    uint32_t cp = c;
+    size_t n = 1;
+    if (c >= 0x80) {
+      n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+      if (n == 0 || c > 0xF4 || i + n > s.size()) return "a byte that is not UTF-8";
+      cp = c & (0x3F >> (n - 1));
+      for (size_t k = 1; k < n; ++k) {
+        const auto d = static_cast<unsigned char>(s[i + k]);
+        if ((d & 0xC0) != 0x80) return "a byte that is not UTF-8";
+        cp = (cp << 6) | (d & 0x3F);
+      }
+      const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+      if (cp < least[n]) return "a byte that is not UTF-8";  // overlong
+    }
+    if (!IsXmlChar(cp)) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "the character U+%04X", static_cast<unsigned>(cp));
+      return std::string(buf);
+    }
+    i += n;
+  }
+  return std::nullopt;
+}
+
 // Resolves the five predefined entities and character references; nullopt for
 // a stray "&", an unknown entity or a "<" (not allowed in attribute values).
 std::optional<std::string> DecodeReferences(std::string_view raw) {
@@ -182,6 +215,17 @@ class WellFormedCheck : public pugi::xml_tree_walker {
   std::string error;
 
   bool for_each(pugi::xml_node& node) override {
+    // The writer would turn such a character into a reference that no reader takes.
+    for (const char* text : {node.name(), node.value()}) {
+      if (auto bad = FirstNonXmlChar(text)) return Fail(*bad + " in <" + std::string(node.name()) + ">");
+    }
+    for (pugi::xml_attribute a : node.attributes()) {
+      for (const char* text : {a.name(), a.value()}) {
+        if (auto bad = FirstNonXmlChar(text)) {
+          return Fail(*bad + " in attribute \"" + std::string(a.name()) + "\" of <" + node.name() + ">");
+        }
+      }
+    }
     if (node.type() == pugi::node_pcdata) {
       if (!DecodeReferences(node.value())) return Fail("bad reference in the text of <" +
                                                         std::string(node.parent().name()) + ">");
@@ -381,5 +425,6 @@ std::string IRSceneContainer::ToText() const {
 
 void IRSceneContainer::Save(const std::filesystem::path& path) const {
   std::string error;
-  if (!engine::WriteFileAtomically(path, ToText(), &error)) throw IRSceneError(error);
+  // Content for every user, not personal data.
+  if (!engine::WriteFileAtomically(path, ToText(), &error, 0644)) throw IRSceneError(error);
 }

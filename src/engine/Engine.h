@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -42,6 +43,8 @@ class Engine {
 
   static Engine& Get();
   static bool Exists();
+  // The thread that made the engine; its services are not for other threads.
+  bool OnEngineThread() const { return std::this_thread::get_id() == thread_; }
 
   Log& log() { return *log_; }
   Random& random() { return *random_; }
@@ -73,6 +76,7 @@ class Engine {
 
  private:
   EngineOptions options_;
+  std::thread::id thread_ = std::this_thread::get_id();
   std::unique_ptr<Log> log_;
   std::unique_ptr<Random> random_;
   std::unique_ptr<Platform> platform_;

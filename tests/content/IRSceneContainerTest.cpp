@@ -6,9 +6,11 @@
 #include <limits>
 #include <locale>
 #include <random>
+#include <thread>
 
 #include "content/ContentTestSupport.h"
 #include "content/IRSceneContainer.h"
+#include "engine/Random.h"
 
 namespace {
 
@@ -263,6 +265,16 @@ TEST_F(AppStateTest, TheDefaultBundleIsOneOrTwoAndBothHappen) {
   EXPECT_GT(twos, 50);
 }
 
+// The content generator's workers drew from the engine's generator, which has no lock.
+TEST_F(AppStateTest, RecordsMadeOnAnotherThreadLeaveTheEngineGeneratorAlone) {
+  engine::Random reference = engine().random();
+  std::thread worker([] {
+    for (int i = 0; i < 100; ++i) EXPECT_FALSE(IRScene().Bundle->empty());
+  });
+  worker.join();
+  EXPECT_EQ(engine().random().Next(), reference.Next());
+}
+
 TEST_F(AppStateTest, BadDocumentsFailWithTheReason) {
   const struct {
     const char* text;
@@ -288,6 +300,13 @@ TEST_F(AppStateTest, BadDocumentsFailWithTheReason) {
       {"<IRSceneCollection><IRScenes><IRScene puzzle_ID='&nbsp;'/></IRScenes></IRSceneCollection>", "\"puzzle_ID\""},
       {"<IRSceneCollection><IRScenes><IRScene puzzle_ID='&#0;'/></IRScenes></IRSceneCollection>", "\"puzzle_ID\""},
       {"<IRSceneCollection>a &amp b</IRSceneCollection>", "text of <IRSceneCollection>"},
+      // Taken raw, then written as "&#19;", which no reader takes.
+      {"<IRSceneCollection><IRScenes><IRScene puzzle_ID='a\x13" "b'/></IRScenes></IRSceneCollection>",
+       "U+0013 in attribute \"puzzle_ID\""},
+      {"<IRSceneCollection>\x01</IRSceneCollection>", "U+0001"},
+      {"<IRSceneCollection><IRScenes><IRScene bundle_id='\xef\xbf\xbe'/></IRScenes></IRSceneCollection>", "U+FFFE"},
+      {"<IRSceneCollection><IRScenes><IRScene bundle_id='\xff'/></IRScenes></IRSceneCollection>", "not UTF-8"},
+      {"<IRSceneCollection><IRScenes><IRScene bundle_id='\xc0\xaf'/></IRScenes></IRSceneCollection>", "not UTF-8"},
   };
   for (const auto& c : cases) {
     try {
