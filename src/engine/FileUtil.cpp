@@ -1,6 +1,7 @@
 #include "engine/FileUtil.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,7 +21,7 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
 }
 
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view data,
-                         std::string* error) {
+                         std::string* error, unsigned mode) {
   // The cause is taken before close/unlink can overwrite errno.
   int cause = 0;
   auto fail = [&](const std::string& what) {
@@ -30,8 +31,10 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view dat
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   const std::string tmp = file.string() + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return fail("cannot create " + tmp);
+  // A temporary file left by a crash keeps its old mode; the umask may loosen none.
+  ::fchmod(fd, static_cast<mode_t>(mode));
   const char* p = data.data();
   size_t left = data.size();
   while (left > 0) {

@@ -9,6 +9,16 @@ namespace engine {
 namespace {
 constexpr size_t kKeptLines = 20000;  // memory kept for readers stays bounded
 
+// A line quoting a huge input would copy it into memory and the log file.
+std::string_view Cut(std::string_view text, std::string& buffer) {
+  if (text.size() <= Log::kMaxLineChars) return text;
+  size_t end = Log::kMaxLineChars;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // whole characters
+  buffer.assign(text.substr(0, end));
+  buffer += "... (" + std::to_string(text.size()) + " bytes)";
+  return buffer;
+}
+
 spdlog::level::level_enum ToSpd(LogLevel level) {
   switch (level) {
     case LogLevel::Info: return spdlog::level::info;
@@ -37,7 +47,9 @@ Log::Log() : impl_(std::make_unique<Impl>()) {
 
 Log::~Log() = default;
 
-void Log::Write(LogLevel level, std::string_view text) {
+void Log::Write(LogLevel level, std::string_view whole) {
+  std::string buffer;
+  const std::string_view text = Cut(whole, buffer);
   std::vector<Sink> sinks;
   {
     std::lock_guard lock(impl_->mutex);

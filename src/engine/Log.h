@@ -30,7 +30,9 @@ class Log {
   void Info(std::string_view text) { Write(LogLevel::Info, text); }
   void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
   void Error(std::string_view text) { Write(LogLevel::Error, text); }
+  // Lines longer than kMaxLineChars are cut there, with their full length noted.
   void Write(LogLevel level, std::string_view text);
+  static constexpr size_t kMaxLineChars = 400;
 
   // Appends to this file from now on (the folder is created).
   void SetFile(const std::filesystem::path& file);

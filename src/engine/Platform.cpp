@@ -18,14 +18,27 @@ namespace engine {
 Platform::Platform(std::filesystem::path userDataDir, Log& log)
     : dataDir_(std::move(userDataDir)), log_(log), permissions_(std::make_unique<DesktopPermissionService>()) {
   std::error_code ec;
-  std::filesystem::create_directories(dataDir_, ec);
+  // A child's personal data: a folder made here is the user's alone.
+  if (std::filesystem::create_directories(dataDir_, ec)) {
+    std::filesystem::permissions(dataDir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                 ec);
+  }
   if (ec) log_.Error("platform: cannot create data folder " + dataDir_.string() + ": " + ec.message());
 }
 
 std::string Platform::DeviceId() {
   if (!deviceId_.empty()) return deviceId_;
   const auto file = dataDir_ / "device-id";
-  if (auto text = ReadWholeFile(file)) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (!ec && size > kMaxDeviceIdBytes) {
+    // Ours holds 33 bytes; a huge one is not read whole into memory.
+    auto aside = file;
+    aside += ".corrupt";
+    std::filesystem::rename(file, aside, ec);
+    log_.Error("platform: " + file.string() + " has " + std::to_string(size) + " bytes, more than " +
+               std::to_string(kMaxDeviceIdBytes) + "; set aside as " + aside.string() + ", making a new identifier");
+  } else if (auto text = ReadWholeFile(file)) {
     std::string id;
     for (char c : *text) {
       if (std::isxdigit(static_cast<unsigned char>(c))) id += c;

@@ -39,6 +39,7 @@ class Platform {
   const std::filesystem::path& UserDataDir() const { return dataDir_; }
   // A random identifier made once per installation and kept in the data folder.
   std::string DeviceId();
+  static constexpr uintmax_t kMaxDeviceIdBytes = 64;
   // "Android", "iOS", or the desktop system's name.
   std::string PlatformName() const;
   bool IsAndroid() const { return PlatformName() == "Android"; }

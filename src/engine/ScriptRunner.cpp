@@ -72,6 +72,10 @@ std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, s
   };
   while (std::getline(in, raw)) {
     ++lineNo;
+    if (raw.size() > kMaxScriptLineChars) {
+      return fail("a line of " + std::to_string(raw.size()) + " characters, more than " +
+                  std::to_string(kMaxScriptLineChars));
+    }
     std::string line = raw;
     auto words = Words(line);
     // "type" keeps its text as written, "#" included.
@@ -116,6 +120,12 @@ glm::vec2 ScriptRunner::ToScreen(glm::vec2 d, glm::vec2 output) {
 }
 
 bool ScriptRunner::LoadFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxScriptFileBytes) {
+    error_ = "script " + file.string() + ": " + std::to_string(size) + " bytes, more than " +
+             std::to_string(kMaxScriptFileBytes);
+    return false;
+  }
   auto text = ReadWholeFile(file);
   if (!text) {
     error_ = "script " + file.string() + ": cannot read it";

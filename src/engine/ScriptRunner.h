@@ -21,6 +21,9 @@ struct ScriptCommand {
 // Parses a script: one command a line, "#" starts a comment. Returns the
 // commands, or nullopt with "LINE: message" in `error`.
 std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, std::string* error);
+// Scripts are short hand-written files; anything longer is refused unread.
+constexpr size_t kMaxScriptLineChars = 4096;
+constexpr uintmax_t kMaxScriptFileBytes = 1u << 20;
 
 // Plays a script into a running app, a little before every frame.
 // Coordinates are virtual-screen design pixels (2048 × 1536, origin top-left).

@@ -28,7 +28,7 @@ namespace {
 
 // Appends all of data; false with errno set on failure.
 bool AppendToFile(const std::filesystem::path& file, const std::string& data) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const char* p = data.data();
   size_t left = data.size();

@@ -129,6 +129,11 @@ void Send(const MailSettings& s, const std::string& from, const std::string& to,
   if (!attachment.empty()) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(attachment, ec)) throw MailError("no file to attach: " + attachment);
+    const auto size = std::filesystem::file_size(attachment, ec);
+    if (!ec && size > Utils::kMaxAttachmentBytes) {
+      throw MailError("not attaching " + attachment + ": " + std::to_string(size) + " bytes, more than " +
+                      std::to_string(Utils::kMaxAttachmentBytes));
+    }
   }
   InitCurlOnce();
 

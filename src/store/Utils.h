@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 struct MailSettings;
@@ -20,5 +21,7 @@ class Utils {
   static void CancelSends(bool cancel);
 
   static constexpr long kMailTimeoutMs = 20000;
+  // Statistics are a few hundred KB at most; a larger file is not mailed whole.
+  static constexpr uintmax_t kMaxAttachmentBytes = 4u << 20;
   static constexpr const char* kSenderDisplayName = "velmora_noreply";
 };

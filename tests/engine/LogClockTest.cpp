@@ -32,6 +32,20 @@ TEST_F(LogTest, LinesReachTheSinkTheMemoryAndTheFile) {
   EXPECT_FALSE(engine().log().Contains("careful"));
 }
 
+// A 100 MB type name in the preference file went whole into the log (864 MB peak).
+TEST_F(LogTest, AHugeLineIsCutAtAWholeCharacter) {
+  std::string seen;
+  engine().log().AddSink([&](engine::LogLevel, const std::string& t) { seen = t; });
+  const std::string huge = std::string(engine::Log::kMaxLineChars - 1, 'a') + "\xc3\xa9" + std::string(100000, 'b');
+  engine().log().Error(huge);
+  const std::string cut = std::string(engine::Log::kMaxLineChars - 1, 'a') + "... (100401 bytes)";
+  EXPECT_EQ(seen, cut);
+  EXPECT_EQ(engine().log().Lines().back().text, cut);
+  const auto text = engine::ReadWholeFile(dir_.path() / "bimsy-toddlers.log").value_or("");
+  EXPECT_NE(text.find(cut + "\n"), std::string::npos);
+  EXPECT_LT(text.size(), 1000u);
+}
+
 TEST(Clock, FixedStepsAddUpAndRealStepsAreClamped) {
   engine::Clock clock;
   clock.Advance(0.25f);

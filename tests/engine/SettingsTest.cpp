@@ -12,8 +12,10 @@
 #include <string>
 #include <thread>
 
+#include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
+#include "engine/Platform.h"
 #include "engine/SettingsStore.h"
 #include "support/TestEngine.h"
 
@@ -200,6 +202,47 @@ TEST_F(SettingsTest, KilledWhileSavingAlwaysLeavesAFileThatLoads) {
 }  // namespace
 
 namespace {
+
+// Registration answers sat in a world-readable settings.json (0644).
+TEST(DataFolder, PersonalDataIsTheUsersAlone) {
+  namespace fs = std::filesystem;
+  testutil::TempDir dir;
+  const fs::path data = dir.path() / "new" / "data";
+  fs::create_directories(data.parent_path());
+  fs::permissions(data.parent_path(), fs::perms::all);
+  {
+    engine::EngineOptions options;
+    options.dataDir = data;
+    options.logToStderr = false;
+    engine::Engine engine(options);
+    EXPECT_EQ(fs::status(data).permissions(), fs::perms::owner_all);
+    // An older file written 0644 is tightened by the next save.
+    std::ofstream(data / "settings.json") << "{}";
+    fs::permissions(data / "settings.json", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                fs::perms::others_read);
+    engine.settings().SetString("RegistrationEmail", "parent@example.org");
+    ASSERT_TRUE(engine.settings().Save());
+    EXPECT_FALSE(engine.platform().DeviceId().empty());
+  }
+  for (const char* name : {"settings.json", "device-id"}) {
+    EXPECT_EQ(fs::status(data / name).permissions(), fs::perms::owner_read | fs::perms::owner_write) << name;
+  }
+}
+
+TEST(DataFolder, AnOversizedDeviceIdIsSetAsideAndReplaced) {
+  testutil::TempDir dir;
+  std::ofstream(dir.path() / "device-id").put('0');
+  std::filesystem::resize_file(dir.path() / "device-id", 100000);
+  engine::EngineOptions options;
+  options.dataDir = dir.path();
+  options.logToStderr = false;
+  engine::Engine engine(options);
+  const std::string id = engine.platform().DeviceId();
+  EXPECT_EQ(id.size(), 32u);
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "device-id.corrupt"), 100000u);
+  EXPECT_EQ(engine::ReadWholeFile(dir.path() / "device-id").value_or(""), id + "\n");
+  EXPECT_TRUE(engine.log().Contains("device-id has 100000 bytes, more than 64; set aside"));
+}
 
 TEST(FileUtil, AFailedSaveReportsItsCauseAndKeepsTheOldFile) {
   testutil::TempDir dir;

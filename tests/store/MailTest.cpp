@@ -191,6 +191,10 @@ TEST_F(MailTest, WithoutUsableSettingsOrAddressesNothingTouchesTheNetwork) {
   // A subject cannot add header lines either.
   WriteMailJson(good);
   EXPECT_FALSE(Utils::SendMail(kUser, kUser, "statistics\r\nBcc: x@evil.test", "guid", file.string()));
+  // Nor is a huge file mailed whole.
+  std::filesystem::resize_file(file, Utils::kMaxAttachmentBytes + 1);
+  EXPECT_FALSE(Utils::SendMail(kUser, kUser, "statistics", "guid", file.string()));
+  EXPECT_TRUE(log().Contains("not attaching " + file.string() + ": 4194305 bytes, more than 4194304"));
   EXPECT_FALSE(listener.WasContacted());
 }
 
