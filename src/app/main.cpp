@@ -41,8 +41,9 @@ int main(int argc, char** argv) {
   }
   // In the background: a slow or absent mail server never holds up the child.
   Statistics::StartDailySend();
-  const int status = application.Run();
+  int status = application.Run();
   Statistics::StopSend();
+  if (status == 0 && autoplay && autoplay->Failed()) status = 2;
   autoplay.reset();
   if (status != 0 && !application.Error().empty()) std::fprintf(stderr, "%s\n", application.Error().c_str());
   return status;

@@ -24,6 +24,20 @@ namespace {
 const char* const kHubMethod = "PuzzleAutoplay";
 // A scene that cannot go on (a load that never comes) is left after this long.
 constexpr double kStuckSeconds = 12.0;
+
+// A puzzle of one of the six themes with pictures to show.
+bool HasPlayableScene() {
+  Global::EnsureStarted();
+  const IRSceneContainer* catalogue = Global::SceneContainer();
+  if (!catalogue || !catalogue->maIRScenes) return false;
+  for (const IRScene& scene : *catalogue->maIRScenes) {
+    if (!scene.maIRSprites || scene.maIRSprites->empty()) continue;
+    for (const Bundle& bundle : Global::m_arrBundles) {
+      if (scene.Bundle == bundle.m_sID) return true;
+    }
+  }
+  return false;
+}
 }  // namespace
 
 PuzzleAutoplay::PuzzleAutoplay(engine::Engine& engine, int puzzles, std::filesystem::path screenshotDir)
@@ -114,9 +128,21 @@ bool PuzzleAutoplay::StartDrag(IRVScene& scene) {
   return true;
 }
 
+void PuzzleAutoplay::Fail(const std::string& why) {
+  engine_.log().Error("autoplay: " + why + "; stopping");
+  finished_ = true;
+  failed_ = true;
+  if (quitWhenDone_) engine_.platform().Quit();
+}
+
 void PuzzleAutoplay::PreUpdate() {
   const double now = engine_.clock().TimeExact();
   auto& world = engine_.world();
+  if (!catalogueChecked_) {
+    catalogueChecked_ = true;
+    // Otherwise it would wait for ever on a home screen with nothing to play.
+    if (!HasPlayableScene()) Fail("the scene catalogue has no puzzle to play");
+  }
 
   for (auto it = pendingShots_.begin(); it != pendingShots_.end();) {
     if (now + 1e-6 < *it) {
@@ -191,9 +217,7 @@ void PuzzleAutoplay::PreUpdate() {
         screenStart_ = now;
         world.LoadScreen(screen_names::kPuzzles);
       } else {
-        engine_.log().Error("autoplay: a piece of this puzzle never arrived; stopping");
-        finished_ = true;
-        if (quitWhenDone_) engine_.platform().Quit();
+        Fail("a piece of this puzzle never arrived");
       }
       break;
     }

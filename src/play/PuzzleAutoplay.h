@@ -36,6 +36,8 @@ class PuzzleAutoplay : public engine::System {
 
   int Completed() const { return completed_; }
   bool Finished() const { return finished_; }
+  // It stopped without solving its puzzles (no playable puzzle, a piece that never came).
+  bool Failed() const { return failed_; }
   const std::vector<std::filesystem::path>& Screenshots() const { return shots_; }
   // Quit the app after the last puzzle (off for benchmarks that keep going).
   void SetQuitWhenDone(bool on) { quitWhenDone_ = on; }
@@ -46,6 +48,7 @@ class PuzzleAutoplay : public engine::System {
   void Unsubscribe();
   void OnCompleted();
   bool StartDrag(IRVScene& scene);
+  void Fail(const std::string& why);
   void Move(glm::vec2 screen);
 
   engine::Engine& engine_;
@@ -53,6 +56,8 @@ class PuzzleAutoplay : public engine::System {
   std::filesystem::path dir_;
   int completed_ = 0;
   bool finished_ = false;
+  bool failed_ = false;
+  bool catalogueChecked_ = false;
   bool quitWhenDone_ = true;
   bool subscribed_ = false;
   Phase phase_ = Phase::Idle;

@@ -22,6 +22,8 @@
 
 namespace {
 
+const std::string kLongLine = "wait 1\n" + std::string(5000, 'x') + "\n";
+
 TEST(Script, BadLinesAreReportedWithTheirNumber) {
   const struct {
     const char* text;
@@ -34,6 +36,7 @@ TEST(Script, BadLinesAreReportedWithTheirNumber) {
       {"wait -1\n", "1: a time cannot be negative"},
       {"click\n", "1: click needs an argument"},
       {"load Two Words\n", "1: load takes one name"},
+      {kLongLine.c_str(), "2: a line of 5000 characters, more than 4096"},
   };
   for (const auto& c : cases) {
     std::string err;
@@ -180,6 +183,25 @@ TEST(CommandLine, OneAppPerDataFolderAndAKilledOneLeavesNoLockBehind) {
   reaper.pid = -1;
   EXPECT_FALSE(LockHeld(lockFile));
   EXPECT_EQ(RunApp("--headless --data-dir " + data + " --screen TipForParents --frames 1", &out), 0) << out;
+}
+
+// An empty or damaged catalogue left --autoplay waiting for ever.
+TEST(CommandLine, AutoplayWithNoPlayablePuzzleStopsWithStatus2) {
+  const auto dir = platform_test::TempDir("autoplay");
+  const char* catalogues[] = {"", "<IRSceneCollection><IRScenes>", "<IRSceneCollection><IRScenes/></IRSceneCollection>",
+                              "<IRSceneCollection><IRScenes><IRScene puzzle_ID=\"x\" bundle_id=\"9\"><IRSprites>"
+                              "<IRSprite type=\"background\" file=\"x.png\"/></IRSprites></IRScene></IRScenes>"
+                              "</IRSceneCollection>"};
+  for (const char* catalogue : catalogues) {
+    std::ofstream(dir / "scenes.xml", std::ios::trunc) << catalogue;
+    std::string out;
+    EXPECT_EQ(Shell("timeout 60 " + kApp + " --headless --data-dir " + (dir / "data").string() +
+                        " --content-dir " + dir.string() + " --fixed-dt 0.05 --autoplay 1",
+                    &out),
+              2)
+        << catalogue << "\n" << out;
+    EXPECT_NE(out.find("autoplay: the scene catalogue has no puzzle to play; stopping"), std::string::npos) << out;
+  }
 }
 
 TEST(CommandLine, WithoutADisplayTheWindowedAppNamesHeadless) {
