@@ -230,6 +230,7 @@ void PlayerHash::EnsureLoaded() {
   s.fileName = dir + "/PlayerHash.txt";
   s.secureFileName = dir + "/AdvancedPlayerHash.txt";
   s.bytes = KeyBytes();
+  s.securityModeEnabled = engine.settings().GetInt(kEncipherSetting, 0) == 1;
 
   std::error_code ec;
   // The file that was read, when what it held could not all be read back.

@@ -35,6 +35,8 @@ class PlayerHash {
   // with the piece that wrote them.
   static constexpr const char* kDefaultKeyPiece = "Bt#7";
   static constexpr const char* kKeyPieceSetting = "PlayerHashKeyPiece";
+  // An installation that wants the store enciphered sets this setting to 1.
+  static constexpr const char* kEncipherSetting = "PlayerHashEnciphered";
   // A store file larger than this is no store of ours: it is set aside unread.
   static constexpr uintmax_t kMaxFileBytes = 4u << 20;
 
