@@ -10,7 +10,7 @@
 #include "app/AppComponents.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
-#include "engine/TestApp.h"
+#include "support/TestApp.h"
 #include "engine/World.h"
 
 namespace fuzz {

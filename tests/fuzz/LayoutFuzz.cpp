@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "engine/TestApp.h"
+#include "support/TestApp.h"
 #include "engine/World.h"
 
 namespace fuzz {

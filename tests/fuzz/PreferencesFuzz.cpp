@@ -7,7 +7,7 @@
 #include "FuzzSupport.h"
 #include "engine/Engine.h"
 #include "engine/Platform.h"
-#include "engine/TestApp.h"
+#include "support/TestApp.h"
 #include "store/PlayerHash.h"
 
 namespace fuzz {
@@ -39,11 +39,11 @@ int FuzzPreferences(const uint8_t* data, size_t size) {
     std::error_code ec;
     std::filesystem::remove_all(dir / name, ec);
   }
-  PlayerHash::Reset();
+  PlayerHash::ResetClassState();
   std::string content = text;
   if (form == 2) {
     content = PlayerHash::Encrypt(text);
-    PlayerHash::Reset();
+    PlayerHash::ResetClassState();
   }
   WriteFile(dir / (form == 0 ? "PlayerHash.txt" : "AdvancedPlayerHash.txt"), content);
 
@@ -52,10 +52,10 @@ int FuzzPreferences(const uint8_t* data, size_t size) {
   // Marks the table changed, so the flush writes.
   PlayerHash::SetString(PlayerHash::PlayerGUID, PlayerHash::GetString(PlayerHash::PlayerGUID).value_or(""));
   PlayerHash::Flush();
-  PlayerHash::Reset();
+  PlayerHash::ResetClassState();
   const auto second = PlayerHash::Table();
   FUZZ_CHECK(SameTable(first, second), "entries changed across load, flush, load");
-  PlayerHash::Reset();
+  PlayerHash::ResetClassState();
   return 0;
 }
 

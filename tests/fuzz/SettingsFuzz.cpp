@@ -6,7 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
-#include "engine/TestApp.h"
+#include "support/TestApp.h"
 
 namespace fuzz {
 
