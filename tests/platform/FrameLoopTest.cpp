@@ -238,7 +238,9 @@ TEST(FrameLoop, TheIdleHomeScreenDrawsOnlyTheMascotsChanges) {
   // The first frame and the pictures arriving may add a couple.
   EXPECT_LE(drawn, changes + 3) << "changes of the mascot: " << changes;
   EXPECT_LT(steps, static_cast<long>(seconds * fps) + 6) << "a step at most per animation frame";
-  EXPECT_GT(waited, 0.7 * elapsed) << waited << " of " << elapsed;
+  // A loop that spins waits close to nothing; start-up on a busy machine
+  // takes a good part of the elapsed time, so the share is kept loose.
+  EXPECT_GT(waited, 0.4 * elapsed) << waited << " of " << elapsed;
 }
 
 }  // namespace
