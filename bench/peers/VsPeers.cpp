@@ -38,6 +38,7 @@ struct Options {
   double settle = 5.0;       // seconds after the window shows: memory read, idle spell starts
   double idle = 20.0;        // seconds of the idle spell
   int puzzles = 20;          // autoplayed puzzles for the memory-after-play figure (0: skip)
+  int theme = 24;            // puzzles of a theme, autoplayed for the frame intervals (0: skip)
   std::string only;          // run just this peer
 };
 
@@ -309,7 +310,7 @@ double Median(std::vector<double> v) {
 int Usage() {
   std::fputs(
       "usage: bimsy_vs_peers --ours PATH --content-dir DIR [--runs N] [--settle S] [--idle S]\n"
-      "                      [--puzzles N] [--work-dir DIR] [--only NAME]\n"
+      "                      [--puzzles N] [--theme N] [--work-dir DIR] [--only NAME]\n"
       "Needs an X display (bench/vs-peers.sh starts Xvfb).\n",
       stderr);
   return 2;
@@ -328,6 +329,7 @@ int main(int argc, char** argv) {
     else if (a == "--settle") opt.settle = std::atof(next().c_str());
     else if (a == "--idle") opt.idle = std::atof(next().c_str());
     else if (a == "--puzzles") opt.puzzles = std::atoi(next().c_str());
+    else if (a == "--theme") opt.theme = std::atoi(next().c_str());
     else if (a == "--work-dir") opt.workDir = next();
     else if (a == "--only") opt.only = next();
     else return Usage();
@@ -408,6 +410,20 @@ int main(int argc, char** argv) {
     const auto rss = RssAfterPuzzles(opt, p);
     std::printf("ours rss after %d autoplayed puzzles in a window: %s MB (one run)\n", opt.puzzles,
                 rss ? Fmt(*rss, 1).c_str() : "-");
+  }
+  if (opt.theme > 0 && access(opt.ours.c_str(), X_OK) == 0 && (opt.only.empty() || opt.only == "ours-home")) {
+    // The app logs its frame intervals at exit ("loop: ..."); older builds do not.
+    Peer p = ours("ours-theme", {"--theme", "1", "--autoplay", std::to_string(opt.theme)});
+    const std::string reset = "rm -rf '" + p.home + "' && mkdir -p '" + p.home + "'";
+    if (std::system(reset.c_str()) != 0) return 1;
+    RssAfterPuzzles(opt, p);
+    std::ifstream log(p.home + "/data/bimsy-toddlers.log");
+    std::string line, found;
+    while (std::getline(log, line)) {
+      if (line.find("loop: ") != std::string::npos) found = line.substr(line.find("loop: "));
+    }
+    std::printf("ours through theme 1 autoplayed (%d puzzles) in a window: %s\n", opt.theme,
+                found.empty() ? "no loop figures logged" : found.c_str());
   }
   return 0;
 }

@@ -37,6 +37,42 @@ constexpr int kCpuCopyMaxPixels = 256 * 256;
 void LogError(const std::string& text) {
   if (Engine::Exists()) Engine::Get().log().Error(text);
 }
+
+struct Placed {
+  glm::vec2 anchor;  // the pivot, in SDL pixels (origin top-left)
+  float w = 0.0f, h = 0.0f;
+  bool fx = false, fy = false;
+  SDL_FPoint center;
+  SDL_FRect dst;
+};
+
+// Where an item lands on the output; false when it draws nothing.
+bool Place(const DrawItem& it, const Camera* camera, bool world, float outH, Placed& p) {
+  if (it.texture && !it.texture->Valid()) return false;
+  float ppu = 1.0f;
+  if (world) {
+    const glm::vec3 local = glm::inverse(camera->object().Rotation()) * (it.position - camera->object().Position());
+    if (local.z < camera->nearClip || local.z > camera->farClip) return false;
+    const glm::vec3 s = camera->WorldToScreenPoint(it.position);
+    p.anchor = {s.x, outH - s.y};
+    ppu = camera->PixelsPerUnit(it.position);
+  } else {
+    p.anchor = {it.position.x, outH - it.position.y};
+  }
+  const glm::vec2 px = it.size * it.scale * ppu;
+  p.w = std::abs(px.x);
+  p.h = std::abs(px.y);
+  if (p.w < 0.01f || p.h < 0.01f || it.tint.a <= 0.0f) return false;
+  // A negative scale mirrors, like a flip.
+  p.fx = it.flipX != (px.x < 0.0f);
+  p.fy = it.flipY != (px.y < 0.0f);
+  // Mirroring happens about the pivot.
+  const float pivX = p.fx ? 1.0f - it.pivot.x : it.pivot.x;
+  const float pivY = p.fy ? 1.0f - it.pivot.y : it.pivot.y;
+  p.center = {pivX * p.w, (1.0f - pivY) * p.h};
+  p.dst = {p.anchor.x - p.center.x, p.anchor.y - p.center.y, p.w, p.h};
+  return true;
+}
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
@@ -117,9 +153,29 @@ struct Hasher {
     for (unsigned char c : b) h = (h ^ c) * 1099511628211ull;
   }
 };
+
+void AddItem(Hasher& hs, const DrawItem& it, int layer) {
+  hs.Add(it.texture);
+  if (it.texture) {
+    hs.Add(it.texture->Serial());
+    hs.Add(it.texture->Valid());
+  }
+  hs.Add(it.source);
+  hs.Add(it.size);
+  hs.Add(it.pivot);
+  hs.Add(it.position);
+  hs.Add(it.scale);
+  hs.Add(it.rotation);
+  hs.Add(it.tint);
+  hs.Add(it.flipX);
+  hs.Add(it.flipY);
+  hs.Add(it.blend);
+  hs.Add(it.clip);
+  hs.Add(layer);
+}
 }  // namespace
 
-uint64_t Renderer::Signature(const Camera* camera) const {
+uint64_t Renderer::CameraSignature(const Camera* camera) const {
   Hasher hs;
   hs.Add(Width());
   hs.Add(Height());
@@ -135,30 +191,49 @@ uint64_t Renderer::Signature(const Camera* camera) const {
     hs.Add(camera->clearColor);
     hs.Add(camera->ScreenSize());
   }
+  return hs.h;
+}
+
+uint64_t Renderer::Signature(const Camera* camera) const {
+  Hasher hs;
+  hs.Add(CameraSignature(camera));
   for (const auto* queue : {&world_, &screen_}) {
     hs.Add(queue->size());
-    for (const Queued& q : *queue) {
-      const DrawItem& it = q.item;
-      hs.Add(it.texture);
-      if (it.texture) {
-        hs.Add(it.texture->Serial());
-        hs.Add(it.texture->Valid());
-      }
-      hs.Add(it.source);
-      hs.Add(it.size);
-      hs.Add(it.pivot);
-      hs.Add(it.position);
-      hs.Add(it.scale);
-      hs.Add(it.rotation);
-      hs.Add(it.tint);
-      hs.Add(it.flipX);
-      hs.Add(it.flipY);
-      hs.Add(it.blend);
-      hs.Add(it.clip);
-      hs.Add(q.layer);
-    }
+    for (const Queued& q : *queue) AddItem(hs, q.item, q.layer);
   }
   return hs.h;
+}
+
+void Renderer::Footprints(const std::vector<Queued>& items, const Camera* camera, bool world,
+                          std::vector<Footprint>& out) {
+  const float outH = static_cast<float>(Height());
+  for (const Queued& q : items) {
+    Hasher hs;
+    AddItem(hs, q.item, q.layer);
+    Footprint f{hs.h, {}};
+    Placed pl;
+    if ((!world || camera) && Place(q.item, camera, world, outH, pl)) {
+      float x0 = pl.dst.x, y0 = pl.dst.y, x1 = pl.dst.x + pl.dst.w, y1 = pl.dst.y + pl.dst.h;
+      if (q.item.rotation != 0.0f) {
+        // The turned quad's bounding box, about the pivot.
+        const float a = glm::radians(-q.item.rotation);
+        const float c = std::cos(a), s = std::sin(a);
+        x0 = y0 = 1e9f;
+        x1 = y1 = -1e9f;
+        const glm::vec2 corners[4] = {{0, 0}, {pl.w, 0}, {pl.w, pl.h}, {0, pl.h}};
+        for (const auto& k : corners) {
+          const glm::vec2 d = k - glm::vec2(pl.center.x, pl.center.y);
+          const glm::vec2 pt{pl.anchor.x + d.x * c - d.y * s, pl.anchor.y + d.x * s + d.y * c};
+          x0 = std::min(x0, pt.x), x1 = std::max(x1, pt.x);
+          y0 = std::min(y0, pt.y), y1 = std::max(y1, pt.y);
+        }
+      }
+      // A pixel more each side: rounding and the software renderer's own edges.
+      f.bounds = {static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
+                  static_cast<int>(std::ceil(x1)) + 1, static_cast<int>(std::ceil(y1)) + 1};
+    }
+    out.push_back(f);
+  }
 }
 
 bool Renderer::Gather(World& world, const Camera* camera) {
@@ -189,9 +264,6 @@ void Renderer::DrawGathered() {
   drawn_ = gathered_;
   drawnValid_ = true;
   const glm::vec4 clear = camera ? camera->clearColor : glm::vec4(0, 0, 0, 1);
-  SDL_RenderSetClipRect(sdl_, nullptr);
-  SDL_SetRenderDrawColor(sdl_, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a));
-  SDL_RenderClear(sdl_);
   lastItems_ = world_.size() + screen_.size();
 
   // Far first; the stable sort keeps submission order among equal depths.
@@ -199,8 +271,61 @@ void Renderer::DrawGathered() {
                    [](const Queued& a, const Queued& b) { return a.item.position.z > b.item.position.z; });
   std::stable_sort(screen_.begin(), screen_.end(),
                    [](const Queued& a, const Queued& b) { return a.layer < b.layer; });
-  if (camera) DrawQueue(world_, camera, true);
-  DrawQueue(screen_, nullptr, false);
+
+  // A software window keeps its picture between frames: when the same items
+  // are drawn and only some changed, only the box they cover (before and
+  // now) is drawn again and shown.
+  partialPending_ = false;
+  Box dirty;
+  bool partial = false;
+  if (softWindow_ && softTarget_) {
+    std::vector<Footprint> now;
+    now.reserve(world_.size() + screen_.size());
+    Footprints(world_, camera, true, now);
+    Footprints(screen_, nullptr, false, now);
+    const uint64_t cam = CameraSignature(camera);
+    if (footprintsValid_ && footprintSurface_ == softTarget_ && footprintCamera_ == cam &&
+        now.size() == footprints_.size()) {
+      dirty = {softTarget_->w, softTarget_->h, 0, 0};
+      for (size_t i = 0; i < now.size(); ++i) {
+        if (now[i].hash == footprints_[i].hash) continue;
+        for (const Box& b : {now[i].bounds, footprints_[i].bounds}) {
+          if (b.Empty()) continue;
+          dirty = {std::min(dirty.x0, b.x0), std::min(dirty.y0, b.y0), std::max(dirty.x1, b.x1),
+                   std::max(dirty.y1, b.y1)};
+        }
+      }
+      dirty = {std::max(dirty.x0, 0), std::max(dirty.y0, 0), std::min(dirty.x1, softTarget_->w),
+               std::min(dirty.y1, softTarget_->h)};
+      const long area = dirty.Empty() ? 0L : static_cast<long>(dirty.x1 - dirty.x0) * (dirty.y1 - dirty.y0);
+      partial = area * 2 < static_cast<long>(softTarget_->w) * softTarget_->h;
+    }
+    footprints_ = std::move(now);
+    footprintsValid_ = true;
+    footprintSurface_ = softTarget_;
+    footprintCamera_ = cam;
+  }
+  SDL_SetRenderDrawColor(sdl_, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a));
+  if (partial) {
+    partialPending_ = true;
+    partialRect_ = dirty;
+    if (!dirty.Empty()) {
+      const SDL_Rect r{dirty.x0, dirty.y0, dirty.x1 - dirty.x0, dirty.y1 - dirty.y0};
+      SDL_RenderSetClipRect(sdl_, &r);
+      SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+      SDL_RenderFillRect(sdl_, nullptr);
+      SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+      dirty_ = &dirty;
+      if (camera) DrawQueue(world_, camera, true);
+      DrawQueue(screen_, nullptr, false);
+      dirty_ = nullptr;
+    }
+  } else {
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    SDL_RenderClear(sdl_);
+    if (camera) DrawQueue(world_, camera, true);
+    DrawQueue(screen_, nullptr, false);
+  }
   SDL_RenderSetClipRect(sdl_, nullptr);
   world_.clear();
   screen_.clear();
@@ -209,46 +334,41 @@ void Renderer::DrawGathered() {
 
 void Renderer::DrawQueue(std::vector<Queued>& items, const Camera* camera, bool world) {
   const float outH = static_cast<float>(Height());
-  bool clipping = false;
   SDL_Rect clipRect{0, 0, 0, 0};
+  // Drawing a part: everything is clipped to it.
+  SDL_Rect dirty{0, 0, 0, 0};
+  if (dirty_) dirty = {dirty_->x0, dirty_->y0, dirty_->x1 - dirty_->x0, dirty_->y1 - dirty_->y0};
+  bool clipSet = false;  // SDL's clip rectangle is clipRect (else none)
   for (const Queued& q : items) {
     const DrawItem& it = q.item;
-    if (it.texture && !it.texture->Valid()) continue;
-    glm::vec2 anchor;  // the pivot, in SDL pixels (origin top-left)
-    float ppu = 1.0f;
-    if (world) {
-      const glm::vec3 local = glm::inverse(camera->object().Rotation()) *
-                              (it.position - camera->object().Position());
-      if (local.z < camera->nearClip || local.z > camera->farClip) continue;
-      const glm::vec3 s = camera->WorldToScreenPoint(it.position);
-      anchor = {s.x, outH - s.y};
-      ppu = camera->PixelsPerUnit(it.position);
-    } else {
-      anchor = {it.position.x, outH - it.position.y};
-    }
-    const glm::vec2 px = it.size * it.scale * ppu;
-    const float w = std::abs(px.x), h = std::abs(px.y);
-    if (w < 0.01f || h < 0.01f || it.tint.a <= 0.0f) continue;
-    // A negative scale mirrors, like a flip.
-    const bool fx = it.flipX != (px.x < 0.0f);
-    const bool fy = it.flipY != (px.y < 0.0f);
-    // Mirroring happens about the pivot.
-    const float pivX = fx ? 1.0f - it.pivot.x : it.pivot.x;
-    const float pivY = fy ? 1.0f - it.pivot.y : it.pivot.y;
-    const SDL_FPoint center{pivX * w, (1.0f - pivY) * h};
-    const SDL_FRect dst{anchor.x - center.x, anchor.y - center.y, w, h};
+    Placed pl;
+    if (!Place(it, camera, world, outH, pl)) continue;
+    const glm::vec2 anchor = pl.anchor;
+    const float w = pl.w, h = pl.h;
+    const bool fx = pl.fx, fy = pl.fy;
+    const SDL_FPoint center = pl.center;
+    const SDL_FRect dst = pl.dst;
 
+    bool want = false;
+    SDL_Rect r{0, 0, 0, 0};
     if (!world && it.clip.z > 0.0f && it.clip.w > 0.0f) {
-      const SDL_Rect r{static_cast<int>(std::floor(it.clip.x)),
-                       static_cast<int>(std::floor(outH - it.clip.y - it.clip.w)),
-                       static_cast<int>(std::ceil(it.clip.z)), static_cast<int>(std::ceil(it.clip.w))};
+      r = {static_cast<int>(std::floor(it.clip.x)), static_cast<int>(std::floor(outH - it.clip.y - it.clip.w)),
+           static_cast<int>(std::ceil(it.clip.z)), static_cast<int>(std::ceil(it.clip.w))};
+      want = true;
+      if (dirty_ && !SDL_IntersectRect(&r, &dirty, &r)) continue;
+    } else if (dirty_) {
+      r = dirty;
+      want = true;
+    }
+    if (want && (!clipSet || !SDL_RectEquals(&r, &clipRect))) {
       SDL_RenderSetClipRect(sdl_, &r);
       clipRect = r;
-      clipping = true;
-    } else if (clipping) {
+      clipSet = true;
+    } else if (!want && clipSet) {
       SDL_RenderSetClipRect(sdl_, nullptr);
-      clipping = false;
+      clipSet = false;
     }
+    const bool clipping = clipSet;
 
     SDL_BlendMode blend = it.blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
     // Opaque pictures copy straight, which the software renderer does far faster.
@@ -297,7 +417,7 @@ void Renderer::DrawQueue(std::vector<Queued>& items, const Camera* camera, bool 
       SDL_RenderGeometry(sdl_, nullptr, v, 4, idx, 6);
     }
   }
-  if (clipping) SDL_RenderSetClipRect(sdl_, nullptr);
+  if (clipSet) SDL_RenderSetClipRect(sdl_, nullptr);
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 }
 
@@ -411,7 +531,17 @@ bool Renderer::DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 
 }
 
 void Renderer::Present() {
-  if (sdl_) SDL_RenderPresent(sdl_);
+  if (partialPending_ && softWindow_) {
+    SDL_RenderFlush(sdl_);
+    if (!partialRect_.Empty()) {
+      const SDL_Rect r{partialRect_.x0, partialRect_.y0, partialRect_.x1 - partialRect_.x0,
+                       partialRect_.y1 - partialRect_.y0};
+      SDL_UpdateWindowSurfaceRects(softWindow_, &r, 1);
+    }
+    partialPending_ = false;
+  } else if (sdl_) {
+    SDL_RenderPresent(sdl_);
+  }
   ++presents_;
 }
 

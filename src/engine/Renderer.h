@@ -94,8 +94,14 @@ class Renderer {
   bool Gather(World& world, const Camera* camera = nullptr);
   void DrawGathered();
   void DropGathered();
-  // The next frame is drawn whatever it shows (the window lost its picture).
-  void Invalidate() { drawnValid_ = false; }
+  // The next frame is drawn whatever it shows, all of it (the window lost its picture).
+  void Invalidate() {
+    drawnValid_ = false;
+    footprintsValid_ = false;
+  }
+  // In a software window, a frame where only a few items changed redraws and
+  // shows just the rectangle they cover (old place and new).
+  bool LastWasPartial() const { return partialPending_; }
   void Present();
   size_t PresentCount() const { return presents_; }
 
@@ -124,6 +130,17 @@ class Renderer {
                         bool fy, const SDL_Rect* clip, bool additive);
 
   uint64_t Signature(const Camera* camera) const;
+  uint64_t CameraSignature(const Camera* camera) const;
+  // Output pixels, origin top-left, x1 and y1 past the end.
+  struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
+  };
+  struct Footprint {
+    uint64_t hash;
+    Box bounds;  // empty: draws nothing
+  };
+  void Footprints(const std::vector<Queued>& items, const Camera* camera, bool world, std::vector<Footprint>& out);
 
   SDL_Renderer* sdl_ = nullptr;
   SDL_Surface* softTarget_ = nullptr;
@@ -133,6 +150,14 @@ class Renderer {
   uint64_t drawn_ = 0;
   bool drawnValid_ = false;
   size_t presents_ = 0;
+  // Partial redraws (software windows).
+  std::vector<Footprint> footprints_;
+  bool footprintsValid_ = false;
+  uint64_t footprintCamera_ = 0;
+  SDL_Surface* footprintSurface_ = nullptr;
+  const Box* dirty_ = nullptr;  // while drawing a part
+  Box partialRect_;
+  bool partialPending_ = false;
   std::vector<Queued> world_;
   std::vector<Queued> screen_;
   uint32_t order_ = 0;
