@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 #include "content/ScreenNames.h"
 
@@ -21,11 +20,15 @@ const char* UsageText() {
   return "Usage: bimsy-toddlers [options]\n"
          "  --headless            draw offscreen (dummy video and audio, software renderer)\n"
          "  --size WxH            output size (default 1024x768)\n"
-         "  --fullscreen          fill the screen (windowed runs)\n"
+         "  --fullscreen          fill the screen, and keep doing so at later starts\n"
+         "  --windowed            run in a window, and keep doing so at later starts\n"
+         "  --mute                start with the sound off\n"
+         "  --hide-cursor         hide the mouse pointer (touch screens)\n"
          "  --renderer gl|software  draw a window with GL or in software (default: GL only on a\n"
          "                        real graphics device; also the \"renderer\" setting)\n"
          "  --data-dir DIR        the user's data folder\n"
          "  --content-dir DIR     the generated content (also BIMSY_CONTENT_DIR)\n"
+         "  --assets-dir DIR      the layouts, templates and texts (also BIMSY_ASSETS_DIR)\n"
          "  --screen NAME         start on this screen\n"
          "  --seconds S           quit after S seconds of game time\n"
          "  --frames N            quit after N frames\n"
@@ -39,13 +42,15 @@ const char* UsageText() {
          "  --lang CODE           show and speak this language (de, pt_BR, ar, ...; default:\n"
          "                        the parents' choice, else the system's languages)\n"
          "  --sound-log FILE      write the sounds played, one a line, at exit\n"
+         "  --version             print the version\n"
          "  --help                show this text\n";
 }
+
+const char* VersionText() { return "bimsy-toddlers " BIMSY_VERSION "\n"; }
 
 std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args, std::string* error) {
   ParsedOptions out;
   engine::AppOptions& o = out.options;
-  if (const char* env = std::getenv("BIMSY_CONTENT_DIR"); env && *env) o.contentDir = env;
   auto fail = [&](const std::string& m) -> std::optional<ParsedOptions> {
     if (error) *error = "bimsy-toddlers: " + m + " (see --help)";
     return std::nullopt;
@@ -62,8 +67,14 @@ std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args, 
       out.help = true;
     } else if (a == "--headless") {
       o.headless = true;
-    } else if (a == "--fullscreen") {
-      o.fullscreen = true;
+    } else if (a == "--fullscreen" || a == "--windowed") {
+      o.windowMode = a == "--fullscreen" ? engine::WindowMode::Fullscreen : engine::WindowMode::Windowed;
+    } else if (a == "--mute") {
+      out.mute = true;
+    } else if (a == "--hide-cursor") {
+      o.hideCursor = true;
+    } else if (a == "--version") {
+      out.version = true;
     } else if (a == "--size") {
       if (!value(v)) return fail("--size needs WxH");
       const auto x = v.find('x');
@@ -80,6 +91,9 @@ std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args, 
     } else if (a == "--content-dir") {
       if (!value(v) || v.empty()) return fail("--content-dir needs a folder");
       o.contentDir = v;
+    } else if (a == "--assets-dir") {
+      if (!value(v) || v.empty()) return fail("--assets-dir needs a folder");
+      o.assetDir = v;
     } else if (a == "--screen") {
       if (!value(v) || v.empty()) return fail("--screen needs a name");
       o.screen = v;

@@ -10,16 +10,20 @@ namespace app {
 struct ParsedOptions {
   engine::AppOptions options;
   bool help = false;
+  bool version = false;
+  bool mute = false;  // --mute: this start begins with the sound off
   int theme = 0;  // --theme N (1-6): press theme button N once the home screen has started
   int autoplay = 0;  // --autoplay N: solve N puzzles, then quit
   std::filesystem::path screenshotDir;  // --screenshot-dir DIR: a picture at each autoplayed completion
 };
 
 // Reads the command line (without the program name). On a bad argument
-// returns nullopt and a one-line message in `error`. BIMSY_CONTENT_DIR is
-// the content folder unless --content-dir is given.
+// returns nullopt and a one-line message in `error`. The environment is not
+// read here: engine::FindDataFolders does that for the data folders.
 std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args, std::string* error);
 
 const char* UsageText();
+// "bimsy-toddlers 0.1.0": the name and the project version.
+const char* VersionText();
 
 }  // namespace app

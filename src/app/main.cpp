@@ -5,9 +5,11 @@
 
 #include "app/AppComponents.h"
 #include "app/Options.h"
+#include "content/Global.h"
 #include "engine/App.h"
 #include "engine/Engine.h"
 #include "engine/Platform.h"
+#include "engine/DataFolders.h"
 #include "play/PuzzleAutoplay.h"
 #include "screens/KIPO_HomeScreen.h"
 #include "screens/PermissionScreens.h"
@@ -21,10 +23,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
-  if (parsed->help) {
-    std::fputs(app::UsageText(), stdout);
+  if (parsed->help || parsed->version) {
+    std::fputs(parsed->help ? app::UsageText() : app::VersionText(), stdout);
     return 0;
   }
+  auto data = engine::FindDataFolders({parsed->options.assetDir, parsed->options.contentDir}, &error);
+  if (!data) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  parsed->options.assetDir = data->assetDir;
+  parsed->options.contentDir = data->contentDir;
   parsed->options.registerComponents = app::RegisterAppComponents;
   parsed->options.startScreen = [](engine::Engine& e, const std::string& screen) {
     return TipForParents::StartScreen(e.platform(), screen);
@@ -35,6 +44,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", application.Error().c_str());
     return application.ExitCode() ? application.ExitCode() : 1;
   }
+  Global::EnsureStarted();  // reads the remembered sound choice, which --mute overrides for this run
+  if (parsed->mute) Global::bSoundOn = false;
   std::unique_ptr<PuzzleAutoplay> autoplay;
   if (parsed->autoplay > 0) {
     autoplay = std::make_unique<PuzzleAutoplay>(application.engine(), parsed->autoplay, parsed->screenshotDir);

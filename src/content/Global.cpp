@@ -17,6 +17,7 @@ void Global::EnsureStarted() {
   started_ = true;
   auto& engine = engine::Engine::Get();
   fileNameSatistics = engine.platform().UserDataDir().string() + "/statistics.csv";
+  if (engine.settings().HasKey(SOUND_ON_KEY)) bSoundOn = engine.settings().GetInt(SOUND_ON_KEY, 1) != 0;
 
   m_irSceneContainer.reset();
   if (auto text = engine.resources().ReadText("scenes")) {
@@ -74,6 +75,17 @@ void Global::ResetClassState() {
   fileNameSatistics.clear();
   m_irSceneContainer.reset();
   started_ = false;
+}
+
+void Global::SetSoundOn(bool on) {
+  EnsureStarted();
+  // Screens call this with the current value to line up their buttons; only a
+  // change is a choice, so a --mute start leaves the remembered one alone.
+  if (on == bSoundOn) return;
+  bSoundOn = on;
+  auto& settings = engine::Engine::Get().settings();
+  settings.SetInt(SOUND_ON_KEY, on ? 1 : 0);
+  settings.Save();
 }
 
 void Global::Init() {

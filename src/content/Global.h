@@ -69,6 +69,11 @@ class Global {
   // Back to the start values with nothing read (tests, a new engine).
   static void ResetClassState();
 
+  // Platform settings key: 0 once a child or parent switched the sound off.
+  static inline const std::string SOUND_ON_KEY = "SoundOn";
+  // Sets bSoundOn; a change is remembered for later starts.
+  static void SetSoundOn(bool on);
+
   static void Init();
   static void SetBundle(const std::string& sBundle);
   static void SetCurrentSceneIndex();

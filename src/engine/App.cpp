@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -25,6 +26,7 @@
 #include "engine/Resources.h"
 #include "engine/SettingsStore.h"
 #include "engine/ScriptRunner.h"
+#include "engine/SettingsStore.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/TextureLoader.h"
 
@@ -78,6 +80,10 @@ App::App(AppOptions options) : options_(std::move(options)) {
   }
   // The mouse makes no synthetic touches, so it never counts twice either.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // Desktops match the window to its desktop entry (and its icon) by this class.
+  setenv("SDL_VIDEO_X11_WMCLASS", kDesktopId, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId, 0);
+  SDL_SetHint(SDL_HINT_APP_NAME, "Bimsy Toddlers");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Fail(std::string("bimsy-toddlers: no display available (") + SDL_GetError() +
              "); run with --headless to draw offscreen",
@@ -160,6 +166,7 @@ bool App::InitVideo() {
     Fail("bimsy-toddlers: the size must be positive", 2);
     return false;
   }
+  const bool fullscreen = Fullscreen();  // remembered by headless runs too
   if (options_.headless) {
     // The software renderer straight into an offscreen surface: no window,
     // no OpenGL. It reports a maximum texture size of 0, meaning no limit.
@@ -172,7 +179,7 @@ bool App::InitVideo() {
     rendererKind_ = "software";
     return true;
   }
-  return MakeWindowRenderer();
+  return MakeWindowRenderer(fullscreen);
 }
 
 namespace {
@@ -203,7 +210,7 @@ bool IsSoftwareGl(const std::string& name) {
 }
 }  // namespace
 
-bool App::MakeWindowRenderer() {
+bool App::MakeWindowRenderer(bool fullscreen) {
   std::string choice = options_.renderer;
   if (choice.empty()) choice = engine_->settings().GetString("renderer", "auto");
   if (choice != "gl" && choice != "software") {
@@ -216,7 +223,7 @@ bool App::MakeWindowRenderer() {
 #endif
   }
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                       (options_.fullscreen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
+                       (fullscreen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
   auto makeWindow = [&]() {
     window_ = SDL_CreateWindow("Bimsy Toddlers", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
                                options_.height, flags);
@@ -224,8 +231,11 @@ bool App::MakeWindowRenderer() {
       Fail(std::string("bimsy-toddlers: no display available (") + SDL_GetError() +
                "); run with --headless to draw offscreen",
            2);
+      return false;
     }
-    return window_ != nullptr;
+    SetWindowIcon();
+    if (options_.hideCursor) SDL_ShowCursor(SDL_DISABLE);
+    return true;
   };
   if (choice != "software") {
     if (!makeWindow()) return false;
@@ -274,6 +284,27 @@ int App::WatchEvents(void* app, SDL_Event* e) {
       break;
   }
   return 0;
+}
+
+bool App::Fullscreen() {
+  SettingsStore& settings = engine_->settings();
+  if (options_.windowMode != WindowMode::Remembered) {
+    settings.SetInt(kFullscreenKey, options_.windowMode == WindowMode::Fullscreen ? 1 : 0);
+    settings.Save();
+  }
+  return settings.GetInt(kFullscreenKey, 0) != 0;
+}
+
+void App::SetWindowIcon() {
+  // The same drawing as the desktop icons; a content pack without it keeps SDL's default.
+  auto file = engine_->resources().Locate(kWindowIcon);
+  SDL_Surface* icon = file ? IMG_Load(file->string().c_str()) : nullptr;
+  if (!icon) {
+    engine_->log().Info(std::string("video: no window icon \"") + kWindowIcon + "\"");
+    return;
+  }
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
 }
 
 void App::Fail(const std::string& message, int code) {

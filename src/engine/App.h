@@ -28,9 +28,14 @@ class InstanceLock;
 // BoxArea, PolygonArea).
 void RegisterEngineComponents(ComponentRegistry& registry);
 
+// How a windowed run shows itself. Remembered: as the last --windowed or
+// --fullscreen chose (setting "Fullscreen"), a window at first.
+enum class WindowMode { Remembered, Windowed, Fullscreen };
+
 struct AppOptions {
   bool headless = false;
-  bool fullscreen = false;
+  WindowMode windowMode = WindowMode::Remembered;
+  bool hideCursor = false;  // touch screens: no pointer drawn over the game
   int width = 1024;
   int height = 768;
   std::filesystem::path dataDir;
@@ -63,6 +68,13 @@ struct AppOptions {
 // its video and input services, and the frame loop.
 class App {
  public:
+  // The desktop entry's name (app.bimsy.toddlers.desktop), also the window class.
+  static constexpr const char* kDesktopId = "app.bimsy.toddlers";
+  // Platform settings key: 1 when windowed runs fill the screen.
+  static constexpr const char* kFullscreenKey = "Fullscreen";
+  // Content resource of the window and taskbar icon.
+  static constexpr const char* kWindowIcon = "icons/hicolor/64x64/apps/app.bimsy.toddlers";
+
   explicit App(AppOptions options);
   ~App();
   App(const App&) = delete;
@@ -116,8 +128,11 @@ class App {
 
  private:
   bool InitVideo();
-  bool MakeWindowRenderer();
   bool WriteSoundLog(const std::filesystem::path& file);
+  bool MakeWindowRenderer(bool fullscreen);
+  // Stores a --windowed or --fullscreen choice, then answers whether to fill the screen.
+  bool Fullscreen();
+  void SetWindowIcon();
   void Fail(const std::string& message, int code);
   double Now() const;
   // Waits until a step is due or input arrives (at most `seconds`).

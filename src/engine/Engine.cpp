@@ -6,6 +6,7 @@
 #include "engine/Audio.h"
 #include "engine/Clock.h"
 #include "engine/Languages.h"
+#include "engine/DataFolders.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Random.h"
@@ -24,8 +25,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   assert(!g_current && "one engine at a time");
   g_current = this;
   if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
-  if (options_.assetDir.empty()) options_.assetDir = BIMSY_ASSET_DIR;
-  if (options_.contentDir.empty()) options_.contentDir = BIMSY_CONTENT_DIR;
+  if (options_.assetDir.empty()) options_.assetDir = DefaultDataFolder(DataKind::Assets);
+  if (options_.contentDir.empty()) options_.contentDir = DefaultDataFolder(DataKind::Content);
   log_ = std::make_unique<Log>();
   log_->SetStderr(options_.logToStderr);
   uint64_t seed = options_.seed;

@@ -23,8 +23,8 @@ class Languages;
 
 struct EngineOptions {
   std::filesystem::path dataDir;     // empty: DefaultDataDir()
-  std::filesystem::path assetDir;    // empty: the source tree's assets/
-  std::filesystem::path contentDir;  // empty: the build tree's generated content
+  std::filesystem::path assetDir;    // empty: DefaultDataFolder(DataKind::Assets)
+  std::filesystem::path contentDir;  // empty: DefaultDataFolder(DataKind::Content)
   std::vector<std::filesystem::path> extraAssetDirs;  // searched after assetDir
   uint64_t seed = 0;                 // 0: seeded from the device
   bool logToStderr = true;

@@ -127,6 +127,7 @@ void Main::Awake() {
 }
 
 void Main::Start() {
+  Global::EnsureStarted();  // the remembered sound choice
   if (Global::bSoundOn) {
     OnButtonSoundOff();
   } else {
@@ -356,14 +357,14 @@ void Main::OnButtonSoundOff() {
   engine::Object* panel = world().FindAny("PanelMenu");
   EnableImage(panel, "ButtonSoundOff", false);
   EnableImage(panel, "ButtonSoundOn", true);
-  Global::bSoundOn = true;
+  Global::SetSoundOn(true);
 }
 
 void Main::OnButtonSoundOn() {
   engine::Object* panel = world().FindAny("PanelMenu");
   EnableImage(panel, "ButtonSoundOff", true);
   EnableImage(panel, "ButtonSoundOn", false);
-  Global::bSoundOn = false;
+  Global::SetSoundOn(false);
 }
 
 void Main::EnableCanvas(const std::string& s, bool b) {

@@ -61,7 +61,9 @@ void KIPO_HomeScreen::Awake() {
 void KIPO_HomeScreen::Start() {
   if (!Global::bWasLoaded) Global::bWasLoaded = true;
 
-  // Both set the flag to the value it has: this only lines up faces and music.
+  // Both set the flag to the value it has: this only lines up faces and music
+  // (with the remembered choice, read when Global starts).
+  Global::EnsureStarted();
   if (Global::bSoundOn) {
     OnButtonSoundOff();
   } else {

@@ -98,7 +98,7 @@ void SetSoundOn(engine::World& world, bool on) {
   EnableImage(panel, "ButtonSoundOff", !on);
   EnableImage(panel, "ButtonSoundOn", on);
   MatchFaceButtons(panel);
-  Global::bSoundOn = on;
+  Global::SetSoundOn(on);
   engine::Object* canvas = world.Find("Canvas");
   auto* music = canvas ? canvas->GetComponent<engine::AudioSource>() : nullptr;
   if (!music) return;

@@ -222,10 +222,13 @@ TEST_F(HomeTest, SoundSwitchFlipsTheFlagFacesAndMusicAndHoldsAcrossScreens) {
   EXPECT_TRUE(Global::bSoundOn);
   EXPECT_TRUE(ImageShown("ButtonSoundOn"));
 
-  // A new run starts with sound on whatever the last one did.
+  // A new run starts with the last choice, faces and music agreeing.
   Tap("ButtonSoundOn");
   StartApp();
-  EXPECT_TRUE(Global::bSoundOn);
+  StartHome();
+  EXPECT_FALSE(Global::bSoundOn);
+  EXPECT_TRUE(ImageShown("ButtonSoundOff"));
+  EXPECT_FALSE(Find("Canvas")->GetComponent<engine::AudioSource>()->IsPlaying());
 }
 
 TEST_F(HomeTest, PlaytimeShortcutsLoadTheirScreens) {

@@ -71,6 +71,12 @@ void FolderSheet(const Context& ctx, const std::string& folder, const std::strin
 void MakeMascot(const Context& ctx);
 void MakeEffects(const Context& ctx);
 void MakeInterface(const Context& ctx);
+// The app icon filling an s x s square (small sizes drop the decoration).
+void DrawAppIcon(cairo_t* cr, double s);
+// icons/hicolor/<N>x<N>/apps/NAME.png for every size, and scalable/apps/NAME.svg.
+inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
+inline constexpr const char* kIconName = "app.bimsy.toddlers";
+void MakeIcons(const Context& ctx);
 void MakePlaytimeArt(const Context& ctx);
 void MakeSounds(const Context& ctx);
 void WriteCredits(const Context& ctx);

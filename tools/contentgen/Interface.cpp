@@ -544,6 +544,33 @@ void DrawIconFace(cairo_t* cr, double s) {
   cairo_stroke(cr);
 }
 
+}  // namespace
+
+void DrawAppIcon(cairo_t* cr, double s) {
+  const bool tiny = s <= 32;
+  RoundedRect(cr, 0, 0, s, s, s * 0.215);
+  Gradient(cr, 0, s, Hex(0x9fe0ff), Hex(0xc6b3ff));
+  cairo_fill(cr);
+  if (tiny) {
+    // At menu sizes the stars are a blur and the face too small to read: the face alone, larger.
+    cairo_save(cr);
+    cairo_translate(cr, -s * 0.25, -s * 0.25);
+    cairo_scale(cr, 1.5, 1.5);
+    DrawIconFace(cr, s);
+    cairo_restore(cr);
+    return;
+  }
+  const double u = s / 512;
+  for (int k = 0; k < 5; ++k) {
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.5);
+    StarPath(cr, (80 + k * 90) * u, (70 + (k % 2) * 360) * u, 22 * u, 10 * u, 5, 0);
+    cairo_fill(cr);
+  }
+  DrawIconFace(cr, s);
+}
+
+namespace {
+
 // A bubble filling a 256-pixel square: a ring from `inner` out to the rim in
 // three stops (offset, r, g, b, a), and an oval shine up on the left.
 void DrawBubble(cairo_t* cr, double inner, const std::array<std::array<double, 5>, 3>& stops, double shineAlpha,
@@ -600,17 +627,7 @@ void MakeInterface(const Context& ctx) {
       [&] { ThemeButtons(ctx); }, [&] { StarBar(ctx); }, [&] { GalleryIcons(ctx); }, [&] { Buttons(ctx); },
       [&] { Backgrounds(ctx); },
       [&] {
-        Save(ctx, "ui/app_icon.png", 512, 512, [](cairo_t* cr) {
-          RoundedRect(cr, 0, 0, 512, 512, 110);
-          Gradient(cr, 0, 512, Hex(0x9fe0ff), Hex(0xc6b3ff));
-          cairo_fill(cr);
-          for (int k = 0; k < 5; ++k) {
-            cairo_set_source_rgba(cr, 1, 1, 1, 0.5);
-            StarPath(cr, 80 + k * 90, 70 + (k % 2) * 360, 22, 10, 5, 0);
-            cairo_fill(cr);
-          }
-          DrawIconFace(cr, 512);
-        });
+        Save(ctx, "ui/app_icon.png", 512, 512, [](cairo_t* cr) { DrawAppIcon(cr, 512); });
         Save(ctx, "ui/title.png", 1200, 260, [](cairo_t* cr) {
           const char* word = "Bimsy Toddlers";
           cairo_set_source_rgba(cr, 0.2, 0.2, 0.45, 0.25);

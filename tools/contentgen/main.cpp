@@ -21,7 +21,7 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: contentgen --out DIR --emoji DIR [--seed N] [--jobs N] [--only LIST]\n"
-               "  LIST: comma-separated of puzzles,mascot,effects,interface,playtime,sounds,credits\n";
+               "  LIST: comma-separated of puzzles,mascot,effects,interface,icons,playtime,sounds,credits\n";
   return 2;
 }
 
@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
       if (wanted("mascot")) MakeMascot(ctx);
       if (wanted("effects")) MakeEffects(ctx);
       if (wanted("interface")) MakeInterface(ctx);
+      if (wanted("icons")) MakeIcons(ctx);
       if (wanted("playtime")) MakePlaytimeArt(ctx);
       if (wanted("sounds")) MakeSounds(ctx);
       if (wanted("credits")) WriteCredits(ctx);
