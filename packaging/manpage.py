@@ -38,6 +38,7 @@ FILES = [
 EXIT_STATUS = [
     ("0", "The app ended normally."),
     ("2", "A bad option, a missing data folder, no display without `--headless`, an unknown screen or a bad script."),
+    ("3", "Another copy of the app is running on the same data folder."),
     ("other", "Start-up failed for another reason, said in one line on standard error."),
 ]
 
