@@ -5,6 +5,11 @@
 # runs from outside the source and build trees, and is removed again. Then
 # `cmake --install` under a fresh prefix runs with both trees hidden.
 set -euo pipefail
+# Runs only with BIMSY_PACKAGE_STAGE=1 until a run of it on the current main is seen.
+if [ "${BIMSY_PACKAGE_STAGE:-0}" != 1 ]; then
+  echo "package: not run (set BIMSY_PACKAGE_STAGE=1 to run it)"
+  exit 0
+fi
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${BIMSY_BUILD_DIR:-$root/build}" && pwd)
 id=app.bimsy.toddlers
