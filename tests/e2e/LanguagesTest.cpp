@@ -28,6 +28,7 @@
 #include "screens/ParentCorner.h"
 #include "screens/PermissionScreens.h"
 #include "support/AppState.h"
+#include "support/ParamName.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -217,14 +218,6 @@ std::vector<std::string> Codes() {
   return out;
 }
 
-std::string TestName(const ::testing::TestParamInfo<std::string>& p) {
-  std::string n = p.param;
-  for (char& ch : n) {
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return n;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryLanguage, LanguageScreens, ::testing::ValuesIn(Codes()), TestName);
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, LanguageScreens, ::testing::ValuesIn(Codes()), testutil::ParamName);
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "engine/UiElements.h"
 #include "engine/World.h"
 #include "support/AppState.h"
+#include "support/ParamName.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -83,14 +84,6 @@ TEST_P(ScreenSweep, LoadsAndRunsCleanly) {
   }
 }
 
-std::string TestName(const ::testing::TestParamInfo<std::string>& screen) {
-  std::string n = screen.param;
-  for (char& ch : n) {
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return n;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenSweep, ::testing::ValuesIn(Screens()), TestName);
+INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenSweep, ::testing::ValuesIn(Screens()), testutil::ParamName);
 
 }  // namespace
