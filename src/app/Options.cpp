@@ -33,6 +33,8 @@ const char* UsageText() {
          "  --seconds S           quit after S seconds of game time\n"
          "  --frames N            quit after N frames\n"
          "  --fixed-dt SECONDS    step every frame by exactly this much\n"
+         "  --simulated-clock     with --headless: never sleep, the loop's clock moves on by\n"
+         "                        what it would have slept (tests of the frame loop)\n"
          "  --screenshot PATH     save a PNG of the last frame at exit\n"
          "  --script FILE         play a script of pointer commands\n"
          "  --seed N              seed the random numbers\n"
@@ -110,6 +112,8 @@ std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args, 
       if (!value(v) || !ParseNumber(v, dt) || !std::isfinite(dt) || dt <= 0.0f || dt > 1.0f)
         return fail("--fixed-dt needs a step in seconds, above 0 and at most 1");
       o.fixedDt = dt;
+    } else if (a == "--simulated-clock") {
+      o.simulatedClock = true;
     } else if (a == "--screenshot") {
       if (!value(v) || v.empty()) return fail("--screenshot needs a file");
       o.screenshot = v;
@@ -145,6 +149,7 @@ std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args, 
       return fail("unknown option \"" + a + "\"");
     }
   }
+  if (o.simulatedClock && !o.headless) return fail("--simulated-clock needs --headless");
   return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -73,6 +74,7 @@ class LayoutCamera : public System {
 }  // namespace
 
 App::App(AppOptions options) : options_(std::move(options)) {
+  if (!options_.headless) options_.simulatedClock = false;  // a window's events come in real time
   if (options_.headless) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
@@ -127,7 +129,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
   if (target_) renderer_->SetSoftwareTarget(target_);
   if (softwareWindow_) renderer_->SetSoftwareWindow(window_);
   textures_ = std::make_unique<TextureLoader>(*renderer_, engine_->resources(), engine_->log(), engine_->clock());
-  textures_->SetWaitForDecodes(options_.fixedDt > 0.0f);
+  textures_->SetWaitForDecodes(options_.fixedDt > 0.0f || options_.simulatedClock);
   input_ = std::make_unique<Input>(*engine_);
   areas_ = std::make_unique<Areas>(*engine_, *input_);
   layoutCamera_ = std::make_unique<LayoutCamera>(*engine_);
@@ -366,6 +368,7 @@ void App::Draw(bool present) {
 }
 
 double App::Now() const {
+  if (options_.simulatedClock) return simulatedNow_;
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -449,6 +452,7 @@ bool App::LoopStep() {
     renderer_->DropGathered();
     lastNeededNext_ = false;
   }
+  if (options_.simulatedClock) simulatedNow_ += kSimulatedStep;
   if (options_.frames >= 0 && stats_.steps >= options_.frames) ended_ = true;
   if (options_.seconds >= 0.0 && engine_->clock().TimeExact() >= options_.seconds - 1e-9) ended_ = true;
   if (!fixed) {
@@ -469,6 +473,16 @@ double App::LoopWait() const {
 
 void App::Wait(double seconds) {
   if (!(seconds > 0.0)) return;
+  if (options_.simulatedClock) {
+    ++stats_.waits;
+    if (!std::isfinite(seconds)) {
+      ended_ = true;  // no input comes headless: nothing would ever change
+      return;
+    }
+    simulatedNow_ += seconds;
+    stats_.waited += seconds;
+    return;
+  }
   const double start = Now();
   const double until = start + seconds;
   ++stats_.waits;

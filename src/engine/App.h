@@ -46,6 +46,10 @@ struct AppOptions {
   double seconds = -1.0;       // < 0: no limit
   long long frames = -1;       // < 0: no limit
   float fixedDt = 0.0f;        // > 0: every frame steps exactly this much
+  // Headless: the loop's clock is driven, not read: a wait moves it on at
+  // once by what was asked and a step counts kSimulatedStep, so tests of the
+  // loop see the same steps and sleeps however busy the machine is.
+  bool simulatedClock = false;
   std::filesystem::path screenshot;  // saved at exit
   std::filesystem::path script;
   uint64_t seed = 0;
@@ -118,11 +122,13 @@ class App {
     long long steps = 0;
     long long drawn = 0;
     long long waits = 0;
-    double waited = 0.0;   // real seconds spent waiting
-    double elapsed = 0.0;  // real seconds since BeginLoop
+    double waited = 0.0;   // seconds spent waiting (of the loop's clock)
+    double elapsed = 0.0;  // seconds since BeginLoop (of the loop's clock)
     std::vector<double> intervals;  // between drawn frames that followed each other (seconds)
   };
   const LoopStats& Stats() const { return stats_; }
+  // What one step takes on a simulated clock.
+  static constexpr double kSimulatedStep = 0.001;
   // "gl" or "software": the renderer in use.
   const std::string& RendererKind() const { return rendererKind_; }
 
@@ -162,6 +168,7 @@ class App {
   FramePacer pacer_;
   LoopStats stats_;
   double loopStart_ = 0.0;
+  double simulatedNow_ = 0.0;
   double lastDrawn_ = -1.0;
   bool lastNeededNext_ = false;  // the last drawn frame's world needed the next one
   int status_ = 0;

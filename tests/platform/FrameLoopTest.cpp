@@ -157,11 +157,13 @@ TEST(WorldIdle, AnAnimatorWaitsForItsNextDifferentPicture) {
   }
 }
 
-// A real-time headless run of a code-made screen, as the app's own loop runs it.
-engine::App::LoopStats RunFor(double seconds, bool blinking) {
+// A headless run of a code-made screen through the app's own loop, on a
+// simulated clock (the same steps and sleeps on a busy machine) or the real one.
+engine::App::LoopStats RunFor(double seconds, bool blinking, bool simulated = true) {
   engine::AppOptions o;
   o.headless = true;
   o.seconds = seconds;
+  o.simulatedClock = simulated;
   o.dataDir = platform_test::TempDir("loop");
   o.screen = "Loop";
   o.logToStderr = false;
@@ -184,7 +186,16 @@ TEST(FrameLoop, AStillScreenIsDrawnOnceAndTheLoopSleeps) {
   const auto s = RunFor(1.5, false);
   EXPECT_EQ(s.drawn, 1);
   EXPECT_LE(s.steps, 3) << "no steps while nothing is due";
-  EXPECT_GT(s.waited, 0.5 * 1.5) << s.waited << " of " << s.elapsed;
+  EXPECT_GT(s.waited, 0.95 * s.elapsed) << s.waited << " of " << s.elapsed;
+  EXPECT_GE(s.elapsed, 1.5);
+
+  // The real clock: the loop really sleeps the time away rather than ending early
+  // (only lower bounds on time: a busy machine makes everything later).
+  const auto real = RunFor(1.5, false, false);
+  EXPECT_EQ(real.drawn, 1);
+  EXPECT_LE(real.steps, 3);
+  EXPECT_GE(real.waits, 1);
+  EXPECT_GE(real.elapsed, 1.4);
 }
 
 TEST(FrameLoop, ASmallAnimationIsDrawnAtItsOwnRate) {
@@ -193,7 +204,7 @@ TEST(FrameLoop, ASmallAnimationIsDrawnAtItsOwnRate) {
   EXPECT_LE(s.drawn, 10);
   EXPECT_LE(s.steps, s.drawn + 2);
   EXPECT_GE(s.waits, s.drawn - 1) << "it sleeps between the frames";
-  EXPECT_GT(s.waited, 0.5 * 2.0) << s.waited << " of " << s.elapsed;
+  EXPECT_GT(s.waited, 0.95 * s.elapsed) << s.waited << " of " << s.elapsed;
 }
 
 // The home screen with its mascot: no more frames than the mascot's idle
@@ -202,7 +213,7 @@ TEST(FrameLoop, TheIdleHomeScreenDrawsOnlyTheMascotsChanges) {
   const auto dir = platform_test::TempDir("home-idle");
   const double seconds = 3.0;
   const std::string cmd = std::string(BIMSY_BINARY_DIR) + "/bimsy-toddlers --headless --data-dir " + dir.string() +
-                          " --screen KIPO_Home --seconds " + std::to_string(seconds) + " > /dev/null 2>&1";
+                          " --screen KIPO_Home --simulated-clock --seconds " + std::to_string(seconds) + " > /dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream log(dir / "bimsy-toddlers.log");
   std::stringstream text;
@@ -238,9 +249,8 @@ TEST(FrameLoop, TheIdleHomeScreenDrawsOnlyTheMascotsChanges) {
   // The first frame and the pictures arriving may add a couple.
   EXPECT_LE(drawn, changes + 3) << "changes of the mascot: " << changes;
   EXPECT_LT(steps, static_cast<long>(seconds * fps) + 6) << "a step at most per animation frame";
-  // A loop that spins waits close to nothing; start-up on a busy machine
-  // takes a good part of the elapsed time, so the share is kept loose.
-  EXPECT_GT(waited, 0.4 * elapsed) << waited << " of " << elapsed;
+  // A loop that spins waits close to nothing (on the simulated clock a step counts 1 ms).
+  EXPECT_GT(waited, 0.95 * elapsed) << waited << " of " << elapsed;
 }
 
 }  // namespace

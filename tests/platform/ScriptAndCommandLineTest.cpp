@@ -97,7 +97,7 @@ TEST(CommandLine, OptionsAreReadAndBadOnesRefused) {
   EXPECT_EQ(app::ParseOptions({"--renderer", "software"}, &err)->options.renderer, "software");
   for (std::vector<std::string> bad : {std::vector<std::string>{"--size", "640"}, {"--size", "0x10"},
                                        {"--fixed-dt", "0"}, {"--frames", "-3"}, {"--seconds"}, {"--bogus"},
-                                       {"--renderer", "vulkan"}}) {
+                                       {"--renderer", "vulkan"}, {"--simulated-clock"}}) {
     EXPECT_FALSE(app::ParseOptions(bad, &err)) << bad[0];
     EXPECT_NE(err.find("--help"), std::string::npos);
   }
