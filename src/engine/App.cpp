@@ -172,7 +172,11 @@ bool App::InitVideo() {
   if (options_.headless) {
     // The software renderer straight into an offscreen surface: no window,
     // no OpenGL. It reports a maximum texture size of 0, meaning no limit.
-    target_ = SDL_CreateRGBSurfaceWithFormat(0, options_.width, options_.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    // Our own pixels, so the target can change size under the same renderer
+    // (a new renderer would lose every texture).
+    targetPixels_.assign(static_cast<size_t>(options_.width) * static_cast<size_t>(options_.height), 0u);
+    target_ = SDL_CreateRGBSurfaceWithFormatFrom(targetPixels_.data(), options_.width, options_.height, 32,
+                                                 options_.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (target_) sdlRenderer_ = SDL_CreateSoftwareRenderer(target_);
     if (!sdlRenderer_) {
       Fail(std::string("bimsy-toddlers: cannot make the offscreen target: ") + SDL_GetError(), 1);
@@ -307,6 +311,27 @@ void App::SetWindowIcon() {
   }
   SDL_SetWindowIcon(window_, icon);
   SDL_FreeSurface(icon);
+}
+
+bool App::ResizeOutput(int width, int height) {
+  if (!ok_ || width <= 0 || height <= 0 || width > 16384 || height > 16384) return false;
+  if (window_) {
+    SDL_SetWindowSize(window_, width, height);
+    return true;
+  }
+  if (!target_ || !sdlRenderer_) return false;
+  // The software renderer reads the surface's fields at every draw; it keeps
+  // its own viewport, which is set again to the whole new target.
+  targetPixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+  target_->pixels = targetPixels_.data();
+  target_->w = width;
+  target_->h = height;
+  target_->pitch = width * 4;
+  SDL_SetClipRect(target_, nullptr);
+  SDL_RenderSetViewport(sdlRenderer_, nullptr);
+  redraw_ = true;
+  engine_->log().Info("video: the output is now " + std::to_string(width) + "x" + std::to_string(height));
+  return true;
 }
 
 void App::Fail(const std::string& message, int code) {

@@ -104,6 +104,9 @@ class App {
   void Draw(bool present = true);
   // Runs until quit or a limit; returns the exit status.
   int Run();
+  // A new output size, as when the user resizes or maximises the window
+  // (headless: the offscreen target takes the new size).
+  bool ResizeOutput(int width, int height);
 
   // Run in pieces, for a driver that calls back once a display frame (the
   // browser) as well as for Run. BeginLoop starts the screen and the script
@@ -152,7 +155,8 @@ class App {
   std::string error_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
-  SDL_Surface* target_ = nullptr;  // headless
+  SDL_Surface* target_ = nullptr;  // headless, drawing into targetPixels_
+  std::vector<uint32_t> targetPixels_;
   std::unique_ptr<InstanceLock> lock_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<Renderer> renderer_;

@@ -173,9 +173,9 @@ void UiSystem::Remove(UiCanvas* c) { std::erase(canvases_, c); }
 std::vector<UiLaidOut> UiSystem::Layout(const UiCanvas& canvas, bool includeHidden) const {
   std::vector<UiLaidOut> out;
   const glm::vec2 screen = ScreenSize();
-  const float s = screen.y / UiCanvas::kReferenceHeight;
+  const float s = Scale();
   if (s <= 0.0f) return out;
-  const glm::vec2 ref{screen.x / s, UiCanvas::kReferenceHeight};
+  const glm::vec2 ref{screen.x / s, screen.y / s};
   const glm::mat3 root = Scale2(glm::vec2(s));
   // The canvas object is the whole screen; its children lay out inside it.
   UiLaidOut whole;

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <glm/glm.hpp>
 #include <memory>
 #include <optional>
@@ -32,8 +33,13 @@ class UiSystem : public System {
   // Output size in pixels: the renderer's, else the one set here (logic tests).
   glm::vec2 ScreenSize() const;
   void SetScreenSize(glm::vec2 size) { screenOverride_ = size; }
-  // Output pixels per reference pixel.
-  float Scale() const { return ScreenSize().y / UiCanvas::kReferenceHeight; }
+  // Output pixels per reference pixel: the height decides, unless the screen
+  // is narrower than the reference, when the width does (portrait windows
+  // keep the whole layout, smaller, instead of cropping its sides).
+  float Scale() const {
+    const glm::vec2 s = ScreenSize();
+    return std::min(s.y / UiCanvas::kReferenceHeight, s.x / UiCanvas::kReferenceWidth);
+  }
 
   // Every element of a canvas in drawing order (parents before children),
   // skipping inactive objects and switched-off nested canvases unless

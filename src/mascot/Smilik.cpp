@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Animator.h"
+#include "engine/Areas.h"
 #include "engine/Camera.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
@@ -70,11 +71,48 @@ void Smilik::Init(int x, int y) {
   m_fStartTime = Now();
 }
 
+void Smilik::Adopt(engine::Object* character) {
+  m_goSmilik = character;
+  if (!character) return;
+  m_animator = character->GetComponentInChildren<engine::Animator>(true);
+  if (auto* events = character->GetComponentInChildren<SmilikEvents>(true)) events->m_smilik = this;
+  m_fStartTime = Now();
+}
+
 void Smilik::MoveTo(float x, float y) {
   if (!CharacterAlive()) return;
   glm::vec3 p = VirtualScreen::ToWorld(x, y);
   p.z = kSmilikDepth;
   m_goSmilik->SetPosition(p);
+  KeepOnScreen(m_goSmilik);
+}
+
+// In a narrow (portrait) or very wide window the design point can put part of
+// the character past an edge; it is moved in just far enough to be whole.
+void Smilik::KeepOnScreen(engine::Object* character) {
+  if (!character) return;
+  const engine::Camera* cam = engine::Camera::Main();
+  const auto* area = character->GetComponentInChildren<engine::Area>();
+  if (!cam || !area) return;
+  const auto outline = area->WorldOutline();
+  if (outline.empty()) return;
+  glm::vec2 lo = outline.front(), hi = outline.front();
+  for (const glm::vec2& q : outline) {
+    lo = glm::min(lo, q);
+    hi = glm::max(hi, q);
+  }
+  const glm::vec3 at = character->Position();
+  const glm::vec3 local = glm::inverse(cam->object().Rotation()) * (at - cam->object().Position());
+  const glm::vec2 half = cam->HalfExtentsAt(local.z);
+  const glm::vec2 centre(cam->object().Position());
+  glm::vec2 shift(0.0f);
+  for (int axis = 0; axis < 2; ++axis) {
+    const float viewLo = centre[axis] - half[axis], viewHi = centre[axis] + half[axis];
+    if (hi[axis] - lo[axis] >= viewHi - viewLo) continue;  // larger than the view: leave it
+    if (lo[axis] < viewLo) shift[axis] = viewLo - lo[axis];
+    if (hi[axis] > viewHi) shift[axis] = viewHi - hi[axis];
+  }
+  if (shift != glm::vec2(0.0f)) character->SetPosition(at + glm::vec3(shift, 0.0f));
 }
 
 void Smilik::Play(const std::string& sState) {

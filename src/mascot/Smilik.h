@@ -32,8 +32,12 @@ class Smilik {
 
   // Makes the character from "SmileyPrefab" and places it at virtual-screen (x, y).
   void Init(int x, int y);
-  // Places the character at a virtual-screen point, depth -5.
+  // Takes a character already made from "SmileyPrefab" (its taps come here).
+  void Adopt(engine::Object* character);
+  // Places the character at a virtual-screen point, depth -5, wholly on screen.
   void MoveTo(float x, float y);
+  // Moves a character just far enough to lie wholly inside the view.
+  static void KeepOnScreen(engine::Object* character);
   // Plays a state without touching the idle timer.
   void Play(const std::string& sState);
   // Plays a state raised by the puzzle and restarts the idle period.

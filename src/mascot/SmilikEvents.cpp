@@ -119,6 +119,7 @@ void SmilikEvents::OnDestroy() {
 
 void SmilikEvents::Update() {
   if (m_smilik) m_smilik->DoTimer();
+  Smilik::KeepOnScreen(&object());  // the window may change shape at any time
 }
 
 double SmilikEvents::IdleFor() const { return m_smilik ? m_smilik->IdleTimerDue() : engine::kIdleForever; }
@@ -207,4 +208,8 @@ void SmilikScript::Awake() {
   animator = copy->GetComponentInChildren<engine::Animator>(true);
   glm::vec3 p = copy->Position();
   copy->SetPosition(glm::vec3(p.x + kOffsetX, p.y + kOffsetY, SMILIK_LAYERZ));
+  // Taps answered as on the puzzle screen; no idle animation here.
+  mascot_ = std::make_unique<Smilik>();
+  mascot_->Adopt(copy);
+  mascot_->m_timerActive = false;
 }

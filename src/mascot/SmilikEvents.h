@@ -1,8 +1,10 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "engine/Audio.h"
 #include "engine/Component.h"
+#include "mascot/Smilik.h"
 
 class Smilik;
 namespace engine {
@@ -78,4 +80,7 @@ class SmilikScript : public engine::Component {
 
   engine::Object* copy = nullptr;
   engine::Animator* animator = nullptr;
+
+ private:
+  std::unique_ptr<Smilik> mascot_;
 };

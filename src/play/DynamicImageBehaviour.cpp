@@ -83,23 +83,31 @@ engine::Routine DynamicImageBehaviour::LoadImageRoutine(std::string url, glm::ve
     if (!renderer) renderer = object().AddComponent<engine::SpriteRenderer>();
     renderer->SetSprite(m_sprite, glm::vec2(0.0f, 0.0f), kPixelsPerUnit);
 
-    const glm::vec2 e = Main::CameraExtents(engine::Camera::Main());
-    const float w = static_cast<float>(m_sprite->Width());
-    const float h = static_cast<float>(m_sprite->Height());
-    m_v2DesiredSizeInWorld = glm::vec2(e.x * w * scalex / Main::g_fDesignWidth,
-                                       e.y * h * scaley / Main::g_fDesignHeight);
-    object().SetLocalPosition(
-        glm::vec3(position.x, position.y - m_v2DesiredSizeInWorld.y, position.z));
-    const float boundsW = w / kPixelsPerUnit;
-    const float boundsH = h / kPixelsPerUnit;
-    const float sx = (w * scalex / Main::g_fDesignWidth) / (boundsW / e.x);
-    const float sy = (h * scaley / Main::g_fDesignHeight) / (boundsH / e.y);
-    object().SetLocalScale(glm::vec3(sx, sy, 1.0f));
+    scaleX_ = scalex;
+    scaleY_ = scaley;
+    object().SetLocalPosition(glm::vec3(position.x, position.y, position.z));
+    FitToScreen(position);
     if (bColliderIsNeeded) AddArea(true);
     ok = true;
   }
   fetch.reset();
   if (aCallback) aCallback(ok);
+}
+
+void DynamicImageBehaviour::FitToScreen(const glm::vec3& position) {
+  if (!m_sprite) return;
+  const glm::vec2 e = Main::CameraExtents(engine::Camera::Main());
+  const float w = static_cast<float>(m_sprite->Width());
+  const float h = static_cast<float>(m_sprite->Height());
+  m_v2DesiredSizeInWorld =
+      glm::vec2(e.x * w * scaleX_ / Main::g_fDesignWidth, e.y * h * scaleY_ / Main::g_fDesignHeight);
+  const float z = object().LocalPosition().z;
+  object().SetLocalPosition(glm::vec3(position.x, position.y - m_v2DesiredSizeInWorld.y, z));
+  const float boundsW = w / kPixelsPerUnit;
+  const float boundsH = h / kPixelsPerUnit;
+  const float sx = (w * scaleX_ / Main::g_fDesignWidth) / (boundsW / e.x);
+  const float sy = (h * scaleY_ / Main::g_fDesignHeight) / (boundsH / e.y);
+  object().SetLocalScale(glm::vec3(sx, sy, 1.0f));
 }
 
 void DynamicImageBehaviour::AddArea(bool widen) {

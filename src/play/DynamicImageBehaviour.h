@@ -39,6 +39,10 @@ class DynamicImageBehaviour : public engine::Component {
   void EaseTo(const glm::vec3& position);
   // Ends a glide under way; the picture stays where it is.
   void StopGlide();
+  bool Gliding() const { return m_sprite && RoutineCount() > 0; }
+  // Sizes the loaded picture for the current screen and puts its top-left
+  // corner on `position` (local x, y; the local depth is kept).
+  void FitToScreen(const glm::vec3& position);
   void PlayAudioReturn();
   void PlayAudioSuction();
 
@@ -53,6 +57,8 @@ class DynamicImageBehaviour : public engine::Component {
 
  private:
   void AddArea(bool widen);
+  float scaleX_ = 1.0f;
+  float scaleY_ = 1.0f;
   std::string returnPath_;
   std::string suctionPath_;
 };

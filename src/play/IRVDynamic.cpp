@@ -41,6 +41,43 @@ void IRVDynamic::Postload() {
   m_v3StoredScale = m_pictureObject->LocalScale();
 }
 
+// Home, place and the piece itself move to where the new screen puts them;
+// a held piece stays under the finger, a glide goes on to the new spot.
+void IRVDynamic::FollowScreenSize() {
+  if (!m_bLoaded || !m_pictureObject || !m_linkedImage || !m_irsprite) return;
+  const glm::vec3 was = m_pictureObject->LocalPosition();
+  const float oldWidth = m_linkedImage->m_v2DesiredSizeInWorld.x;
+  const bool gliding = m_linkedImage->Gliding();
+  m_linkedImage->StopGlide();
+  IRVSprite::FollowScreenSize();
+  const glm::vec2 size = m_linkedImage->m_v2DesiredSizeInWorld;
+  const float k = oldWidth > 0.0f ? size.x / oldWidth : 1.0f;
+  // Only the width of the view changes with the screen's shape; about its middle.
+  const float cx = Main::GetWorldPosFromVirtualScreenXY(Main::g_fDesignWidth * 0.5f, 0.0f).x;
+  const glm::vec3 p = Main::GetWorldPosFromVirtualScreenXY(m_irsprite->X, m_irsprite->Y);
+  m_vOriginalPosition = glm::vec3(p.x, p.y - size.y, m_vOriginalPosition.z);
+  const glm::vec3 t = Main::GetWorldPosFromVirtualScreenXY(m_irsprite->XT, m_irsprite->YT);
+  if (m_targetObject) {
+    m_targetObject->SetLocalPosition(glm::vec3(t.x + size.x * 0.5f, t.y - size.y * 0.5f, t.z));
+  }
+  m_v3StoredScale = m_pictureObject->LocalScale();
+  const glm::vec3 moved(cx + (was.x - cx) * k, was.y, was.z);
+  if (m_bInplace && m_bNInplaceIsnotPossible) {
+    m_pictureObject->SetLocalScale(m_v3ScaleZero);
+  } else if (m_bInplace) {
+    m_pictureObject->SetLocalPosition(glm::vec3(t.x, t.y - size.y, t.z));
+  } else if (m_bHeld) {
+    m_pictureObject->SetLocalPosition(moved);
+    m_vOffset.x *= k;
+    m_pictureObject->SetLocalScale(m_v3StoredScale * 1.05f);
+  } else if (gliding) {
+    m_pictureObject->SetLocalPosition(moved);
+    m_linkedImage->EaseTo(m_vOriginalPosition);
+  } else {
+    m_pictureObject->SetLocalPosition(m_vOriginalPosition);
+  }
+}
+
 void IRVDynamic::Freeze() {
   m_bInplace = true;
   m_bHeld = false;

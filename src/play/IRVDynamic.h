@@ -18,6 +18,7 @@ class IRVDynamic : public IRVSprite {
   void Postload() override;
   void AdjustZPosition() override { IRVSprite::AdjustZPosition(); }
   void Freeze() override;
+  void FollowScreenSize() override;
   void OnPressed(const glm::vec2& pointer) override;
   void OnDragged(const glm::vec2& pointer) override;
   void OnReleased(const glm::vec2& pointer) override;

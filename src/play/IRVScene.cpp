@@ -45,6 +45,10 @@ IRVScene::IRVScene(const IRScene* irScene) {
 
 IRVScene::~IRVScene() = default;
 
+void IRVScene::FollowScreenSize() {
+  for (auto& sprite : lsIrvsprites) sprite->FollowScreenSize();
+}
+
 void IRVScene::Show() {
   if (m_rootObject && engine::Engine::Get().world().IsAlive(m_rootObject)) {
     m_rootObject->SetLocalPosition(m_v3storedPosition);

@@ -29,6 +29,8 @@ class IRVScene {
   void Show();
   void OnIRVDynamicDropped(IRVDynamic* irvdDynamic, bool bInPlace);
   void Freeze();
+  // The screen changed size: every sprite follows.
+  void FollowScreenSize();
   void Cleanup();
   void PlayPuzzleFinishedSmilikAnimation();
 

@@ -46,12 +46,20 @@ void IRVSprite::LoadImage() {
       [this](bool ok) {
         m_bSettled = true;
         if (!ok) return;
+        // Placed for the screen as it is now, which may have changed since the load began.
+        const glm::vec3 at = Main::GetWorldPosFromVirtualScreenXY(m_irsprite->X, m_irsprite->Y);
+        if (m_dynamicImage) m_dynamicImage->FitToScreen(at);
         AdjustZPosition();
         if (m_linkedImage) m_linkedImage->m_irvSprite = this;
         m_bLoaded = true;
         Postload();
       },
       m_bColliderIsNeeded);
+}
+
+void IRVSprite::FollowScreenSize() {
+  if (!m_bLoaded || !m_dynamicImage || !m_irsprite) return;
+  m_dynamicImage->FitToScreen(Main::GetWorldPosFromVirtualScreenXY(m_irsprite->X, m_irsprite->Y));
 }
 
 void IRVSprite::AdjustZPosition() {

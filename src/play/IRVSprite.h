@@ -38,6 +38,8 @@ class IRVSprite {
   virtual void AdjustZPosition();
   virtual void Cleanup();
   virtual void Freeze() {}
+  // The screen changed size: size and place the picture for the new one.
+  virtual void FollowScreenSize();
   // Pointer positions are window pixels, origin bottom-left.
   virtual void OnPressed(const glm::vec2& pointer) { (void)pointer; }
   virtual void OnDragged(const glm::vec2& pointer) { (void)pointer; }

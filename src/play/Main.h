@@ -62,6 +62,9 @@ class Main : public engine::Component {
   double IdleFor() const override { return currentStarTime > starBounceDur ? engine::kIdleForever : 0.0; }
   void OnDestroy() override;
   void OnApplicationPause(bool paused) override;
+  // The window changed size: scales, the scene on screen, the one built
+  // ahead and the mascot follow at once.
+  void FollowScreenSize();
 
   void loadIRSceneByIndex(int i);
   void loadIRScene(const IRScene* irScene);
@@ -131,6 +134,7 @@ class Main : public engine::Component {
 
  private:
   void RemoveTransition();
+  glm::vec2 screenSize_{0.0f};
   std::string fanfarePath_;
   std::string tokenPath_;
 };

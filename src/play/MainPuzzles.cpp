@@ -134,6 +134,7 @@ void Main::Start() {
     OnButtonSoundOn();
   }
   ComputeScale();
+  if (const engine::Camera* cam = engine::Camera::Main()) screenSize_ = cam->ScreenSize();
   m_smilik = std::make_unique<Smilik>();
   m_smilik->Init(180, 180);
   if (!Global::GetIRSceneByIndex(Global::m_nCurrentSceneIndex)) {
@@ -152,7 +153,24 @@ void Main::Start() {
                    [this](const std::string& s) { OnStatusDelegateCalled(s); });
 }
 
-void Main::Update() { StarBounceStep(engine().clock().Delta()); }
+void Main::Update() {
+  if (const engine::Camera* cam = engine::Camera::Main(); cam && cam->ScreenSize() != screenSize_) {
+    FollowScreenSize();
+  }
+  StarBounceStep(engine().clock().Delta());
+}
+
+void Main::FollowScreenSize() {
+  const engine::Camera* cam = engine::Camera::Main();
+  if (!cam) return;
+  screenSize_ = cam->ScreenSize();
+  ComputeScale();
+  if (m_irvsceneCurrent) m_irvsceneCurrent->FollowScreenSize();
+  if (m_irvsceneNext2Show) m_irvsceneNext2Show->FollowScreenSize();
+  if (m_smilik && m_irvsceneCurrent && m_irvsceneCurrent->m_irScene) {
+    m_smilik->MoveTo(m_irvsceneCurrent->m_irScene->SmX, m_irvsceneCurrent->m_irScene->SmY);
+  }
+}
 
 void Main::OnDestroy() {
   auto& hub = Clicker::Instance();

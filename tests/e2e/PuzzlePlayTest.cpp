@@ -2,6 +2,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/Areas.h"
+#include "engine/Camera.h"
 #include "engine/ParticleSystem.h"
 #include "engine/UiElements.h"
 #include "play/PlayFixture.h"
@@ -169,6 +171,72 @@ TEST_F(PuzzlePlay, AGrabStopsTheGlideBack) {
   app_->Release();
   app_->Step();
   EXPECT_TRUE(ball->m_bInplace);
+}
+
+// The window resized mid-puzzle (wider, then portrait): the picture, the
+// pieces, their places, the puzzle built ahead and the mascot all follow, and
+// a piece dropped where its place is drawn is taken.
+TEST_F(PuzzlePlay, ResizingMidPuzzleKeepsItPlayable) {
+  WriteContent(Bundle(3, "R_"));
+  StartApp();
+  EnterTheme(0);
+  ASSERT_TRUE(app_->StepUntil([&] { return Prepared() && Prepared()->AllPicturesSettled(); }, 120));
+  // Where a world point is drawn now, in design pixels of the current output.
+  auto drawn = [&](glm::vec3 w) {
+    const glm::vec3 s = engine::Camera::Main()->WorldToScreenPoint(w);
+    return app_->ToDesign({s.x, s.y});
+  };
+  auto pieceCentre = [&](IRVDynamic* d) {
+    const glm::vec3 p = d->m_pictureObject->Position();
+    const glm::vec2 size = d->PictureBehaviour()->m_v2DesiredSizeInWorld;
+    return drawn(glm::vec3(p.x + size.x * 0.5f, p.y + size.y * 0.5f, p.z));
+  };
+  // A piece's size in design pixels, whatever the shape of the screen.
+  auto designSize = [&](IRVDynamic* d) {
+    return d->PictureBehaviour()->m_v2DesiredSizeInWorld / Main::CameraExtents(engine::Camera::Main()) *
+           glm::vec2(2048.0f, 1536.0f);
+  };
+  auto placeCentre = [&](IRVDynamic* d) {
+    return glm::vec2(d->m_irsprite->XT, d->m_irsprite->YT) + designSize(d) * 0.5f;
+  };
+  auto mascotInView = [&] {
+    const auto outline = main()->m_smilik->m_goSmilik->GetComponentInChildren<engine::Area>()->WorldOutline();
+    for (const glm::vec2& q : outline) {
+      const glm::vec2 d = drawn(glm::vec3(q, 0.0f));
+      if (d.x < -0.5f || d.x > 2048.5f || d.y < -0.5f || d.y > 1536.5f) return false;
+    }
+    return true;
+  };
+  for (glm::ivec2 size : {glm::ivec2(1600, 700), glm::ivec2(600, 1000)}) {
+    SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+    IRVDynamic* ball = Pieces()[0];
+    // Half-way through a drag the window changes.
+    app_->Press(pieceCentre(ball));
+    app_->Step();
+    app_->MoveTo(pieceCentre(ball) + glm::vec2(0.0f, -200.0f));
+    app_->Step();
+    ASSERT_TRUE(app_->Resize(size.x, size.y));
+    app_->Step(2);
+    EXPECT_FLOAT_EQ(Main::g_fScaleX, static_cast<float>(size.x) / 2048.0f);
+    EXPECT_TRUE(mascotInView());
+    // The place where the shadow is drawn now.
+    app_->MoveTo(placeCentre(ball));
+    app_->Step(3);
+    app_->Release();
+    app_->Step();
+    EXPECT_TRUE(ball->m_bInplace);
+    app_->StepSeconds(0.3f);
+    EXPECT_NEAR(pieceCentre(ball).x, placeCentre(ball).x, 1.0f);
+    EXPECT_NEAR(pieceCentre(ball).y, placeCentre(ball).y, 1.0f);
+    ASSERT_FALSE(completedAt_.empty());
+    StepTo(completedAt_.back() + Main::pauseBeforeDimForTransition + Main::transitionDur + 0.2);
+    EXPECT_TRUE(app_->LogContains("the displayed visual scene was previously prepared"));
+    // The scene built ahead at the old size shows its piece where the new size puts it.
+    IRVDynamic* next = Pieces()[0];
+    EXPECT_NEAR(pieceCentre(next).x, next->m_irsprite->X + designSize(next).x * 0.5f, 1.0f);
+    EXPECT_NEAR(pieceCentre(next).y, next->m_irsprite->Y + designSize(next).y * 0.5f, 1.0f);
+  }
+  EXPECT_EQ(completedAt_.size(), 2u);
 }
 
 TEST_F(PuzzlePlay, TheTimelineAfterACompletion) {

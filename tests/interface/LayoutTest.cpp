@@ -57,7 +57,8 @@ TEST_F(LayoutTest, AnchorsAndOffsetsAtSeveralWindowSizes) {
       // Offsets are reference pixels: half a pixel each at 768 high, 720/1536 at 720.
       {{1024, 768}, corner, {924, 718}, {1024, 768}},
       {{1280, 720}, corner, {1280 - 200 * 0.46875f, 720 - 100 * 0.46875f}, {1280, 720}},
-      {{800, 800}, corner, {800 - 200 * 800 / 1536.0f, 800 - 100 * 800 / 1536.0f}, {800, 800}},
+      // Narrower than 4:3 the width decides, so a portrait window keeps the whole layout.
+      {{800, 800}, corner, {800 - 200 * 800 / 2048.0f, 800 - 100 * 800 / 2048.0f}, {800, 800}},
       // The reference space is as wide as the window allows: 2048 at 4:3, wider at 16:9.
       {{1024, 768}, band, {256 + 5, 76.8f}, {768 - 5, 153.6f}},
       {{1280, 720}, band, {320 + 10 * 0.46875f, 72}, {960 - 10 * 0.46875f, 144}},

@@ -204,6 +204,8 @@ TEST_F(MascotSoundTest, EachOperationPlaysItsClipAndNothingWithSoundOff) {
   EXPECT_EQ(engine().settings().GetInt("smilikSoundTypeCounter"), 4);
 }
 
+// The home screen's copy stands still (no idle animation) but answers a tap
+// as the puzzle screen's mascot does.
 TEST_F(MascotTest, SmilikScriptPutsAStillCopyBesideTheTemplatePosition) {
   auto* holder = world().CreateObject("Holder");
   auto* script = holder->AddComponent<SmilikScript>();
@@ -211,11 +213,13 @@ TEST_F(MascotTest, SmilikScriptPutsAStillCopyBesideTheTemplatePosition) {
   ASSERT_NE(script->copy, nullptr);
   EXPECT_NE(script->animator, nullptr);
   EXPECT_EQ(script->copy->Position(), glm::vec3(7.0f, -4.0f, -7.5f));
-  // No Smilik behind it: frames and taps do nothing.
   auto* events = script->copy->GetComponent<SmilikEvents>();
   ASSERT_NE(events, nullptr);
-  events->OnPointerDown({});
   Step(kDt, 40);
-  EXPECT_FALSE(engine().log().Contains("SMILIK_TAPPED"));
-  EXPECT_TRUE(script->copy->GetComponent<mascot_test::StateRecorder>()->Times(Smilik::PUZZLE_IDLE).empty());
+  auto* states = script->copy->GetComponent<mascot_test::StateRecorder>();
+  EXPECT_TRUE(states->Times(Smilik::PUZZLE_IDLE).empty());
+  events->OnPointerDown({});
+  Step(kDt);
+  EXPECT_TRUE(engine().log().Contains("SMILIK_TAPPED"));
+  EXPECT_FALSE(states->Times(Smilik::SMILIK_TAPPED).empty());
 }

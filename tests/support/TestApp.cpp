@@ -63,6 +63,11 @@ bool TestApp::LoadScreen(const std::string& name) {
   return world().LoadScreenNow(name);
 }
 
+bool TestApp::Resize(int width, int height) {
+  drawn_ = false;
+  return app_->ResizeOutput(width, height);
+}
+
 void TestApp::Step(int frames) {
   for (int i = 0; i < frames; ++i) world().Step(app_->options().fixedDt);
   if (frames > 0) drawn_ = false;

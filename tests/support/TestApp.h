@@ -43,6 +43,8 @@ class TestApp {
 
   // Loads a screen now (false when unknown).
   bool LoadScreen(const std::string& name);
+  // A new output size (a window resized or maximised), seen from the next frame.
+  bool Resize(int width, int height);
   // Frames at the fixed step.
   void Step(int frames = 1);
   void StepSeconds(float seconds);
