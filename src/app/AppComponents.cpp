@@ -1,3 +1,4 @@
+#include "screens/CloseGuard.h"
 #include "app/AppComponents.h"
 
 #include "engine/World.h"
@@ -13,6 +14,7 @@
 namespace app {
 
 void RegisterAppComponents(engine::ComponentRegistry& registry) {
+  CloseGuard::Install();
   RegisterScreenComponents(registry);
   RegisterFirstRunComponents(registry);
   RegisterMotionComponents(registry);

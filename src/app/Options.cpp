@@ -45,6 +45,7 @@ const char* UsageText() {
          "                        the parents' choice, else the system's languages)\n"
          "  --sound-log FILE      write the sounds played, one a line, at exit\n"
          "  --version             print the version\n"
+         "  --kiosk               quit only from the parents' corner (close, Alt+F4 and Escape are refused)\n"
          "  --help                show this text\n";
 }
 
@@ -67,6 +68,8 @@ std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args, 
     std::string v;
     if (a == "--help" || a == "-h") {
       out.help = true;
+    } else if (a == "--kiosk") {
+      out.kiosk = true;
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--fullscreen" || a == "--windowed") {

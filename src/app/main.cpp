@@ -11,6 +11,7 @@
 #include "engine/Platform.h"
 #include "engine/DataFolders.h"
 #include "play/PuzzleAutoplay.h"
+#include "screens/CloseGuard.h"
 #include "screens/KIPO_HomeScreen.h"
 #include "screens/PermissionScreens.h"
 #include "store/Statistics.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     return TipForParents::StartScreen(e.platform(), screen);
   };
   if (parsed->theme > 0) KIPO_HomeScreen::PressThemeOnceStarted(parsed->theme);
+  CloseGuard::SetKiosk(parsed->kiosk);
   engine::App application(std::move(parsed->options));
   if (!application.Ok()) {
     std::fprintf(stderr, "%s\n", application.Error().c_str());

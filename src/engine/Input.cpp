@@ -128,7 +128,7 @@ void Input::PreUpdate() {
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
-        engine_.platform().Quit();
+        engine_.platform().RequestClose();
         break;
       case SDL_APP_WILLENTERBACKGROUND:
         CancelFingers();
@@ -188,7 +188,10 @@ void Input::PreUpdate() {
         text_ += e.text.text;
         break;
       case SDL_KEYDOWN:
-        if (auto k = KeyOf(e.key.keysym.sym)) keys_.push_back(*k);
+        if (auto k = KeyOf(e.key.keysym.sym)) {
+          keys_.push_back(*k);
+          if (*k == Key::Escape && !e.key.repeat) engine_.platform().RequestClose();
+        }
         break;
       default:
         break;
@@ -314,6 +317,12 @@ void Input::InjectKey(Key key) {
   e.type = SDL_KEYDOWN;
   e.key.state = SDL_PRESSED;
   e.key.keysym.sym = CodeOf(key);
+  Push(e);
+}
+
+void Input::InjectCloseRequest() {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
   Push(e);
 }
 

@@ -90,6 +90,8 @@ class Input : public System {
   void InjectTouch(int64_t finger, TouchPhase phase, glm::vec2 screen);
   void InjectText(const std::string& utf8);
   void InjectKey(Key key);
+  // The window's close button or Alt+F4, as the system reports it.
+  void InjectCloseRequest();
   void InjectScroll(glm::vec2 amount);
 
   // Window pixels to output pixels (for high-density displays); the app sets it.

@@ -69,6 +69,14 @@ class Platform {
 
   // Ends the app at the end of the current frame.
   void Quit() { quitRequested_ = true; }
+  // The user asked to close the app (the window's close button, Alt+F4,
+  // Escape or the system's back key). The handler, when set, decides: true
+  // means it took the request (asked a grown-up, or refused); without one, or
+  // when it returns false, the app quits.
+  void RequestClose() {
+    if (!closeHandler_ || !closeHandler_()) Quit();
+  }
+  void SetCloseHandler(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
   bool QuitRequested() const { return quitRequested_; }
   void ClearQuit() { quitRequested_ = false; }
   // Ends the process now, after the shutdown hooks have flushed the stores.
@@ -88,6 +96,7 @@ class Platform {
   bool localesSet_ = false;
   std::unique_ptr<PermissionService> permissions_;
   std::function<void()> processEnder_;
+  std::function<bool()> closeHandler_;
 };
 
 // The data folder: BIMSY_DATA_DIR, else $XDG_DATA_HOME/bimsy-toddlers, else

@@ -10,6 +10,7 @@
 #include "engine/UiElements.h"
 #include "engine/World.h"
 #include "screens/Calculator.h"
+#include "screens/CloseGuard.h"
 #include "screens/UiSwitch.h"
 #include "store/PlayerProgress.h"
 
@@ -71,6 +72,8 @@ void KIPO_HomeScreen::Start() {
   }
 
   SetCheckmarkOverCompletedThemes();
+  // A close asked for on the puzzle or Playtime screen is answered here, by a grown-up.
+  if (CloseGuard::TakePendingGate()) Calculator::Open(world(), Calculator::kActionQuit);
 
   auto& store = engine().settings();
   const int n = store.GetInt(kNumberOfUses, 0);

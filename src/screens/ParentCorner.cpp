@@ -64,6 +64,7 @@ void ParentCorner::Awake() {
   Register("OnButtonWeb", [this] { OnButtonWeb(); });
   Register("OnButtonLanguage", [this] { OnButtonLanguage(); });
   Register("OnButtonBack", [this] { OnButtonBack(); });
+
   Register("OnButtonRegistration", [this] { OnButtonRegistration(); });
 }
 

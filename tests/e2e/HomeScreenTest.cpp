@@ -260,8 +260,8 @@ TEST_F(HomeTest, InformationWindowOpensWithTheCoverAndClosesBoth) {
   EXPECT_NE(body.find("CC-BY 4.0"), std::string::npos);
 
   // The cover takes the touches meant for the controls behind it.
-  world().RegisterScreen("Transition_Start-Playtime", [](engine::World&) {});
-  Tap("ButtonPlayTime0");
+  world().RegisterScreen("Puzzles", [](engine::World&) {});
+  Tap("ButtonTheme1");
   app_->Step();
   EXPECT_EQ(world().CurrentScreen(), "KIPO_Home");
 
@@ -270,8 +270,8 @@ TEST_F(HomeTest, InformationWindowOpensWithTheCoverAndClosesBoth) {
   EXPECT_FALSE(ImageShown("PanelTransparentCover"));
   EXPECT_TRUE(world().FindAny("CanvasInfoModalWindow")->ActiveSelf());
   // And the controls behind answer again.
-  Tap("ButtonPlayTime0");
-  EXPECT_EQ(world().CurrentScreen(), "Transition_Start-Playtime");
+  Tap("ButtonTheme1");
+  EXPECT_EQ(world().CurrentScreen(), "Puzzles");
 }
 
 TEST_F(HomeTest, ScreenWithoutARatePanelLogsItAndKeepsCounting) {
