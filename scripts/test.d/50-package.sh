@@ -5,9 +5,9 @@
 # runs from outside the source and build trees, and is removed again. Then
 # `cmake --install` under a fresh prefix runs with both trees hidden.
 set -euo pipefail
-# Runs only with BIMSY_PACKAGE_STAGE=1 until a run of it on the current main is seen.
-if [ "${BIMSY_PACKAGE_STAGE:-0}" != 1 ]; then
-  echo "package: not run (set BIMSY_PACKAGE_STAGE=1 to run it)"
+# BIMSY_PACKAGE_STAGE=0 leaves it out (it installs and removes a package on this machine).
+if [ "${BIMSY_PACKAGE_STAGE:-1}" = 0 ]; then
+  echo "package: not run (BIMSY_PACKAGE_STAGE=0)"
   exit 0
 fi
 root=$(cd "$(dirname "$0")/../.." && pwd)
