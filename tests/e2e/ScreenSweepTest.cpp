@@ -3,8 +3,6 @@
 // an operation that exists.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "engine/World.h"
 #include "support/AppState.h"
 #include "support/ParamName.h"
+#include "support/ScreenList.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -41,14 +40,6 @@ std::vector<std::pair<engine::Component*, std::string>> Bindings(engine::World& 
     }
   }
   return out;
-}
-
-std::vector<std::string> Screens() {
-  std::ifstream in(std::string(BIMSY_ASSET_DIR) + "/build-order.json");
-  const auto doc = nlohmann::json::parse(in);
-  auto names = doc.at("screens").get<std::vector<std::string>>();
-  names.push_back("Puzzles");
-  return names;
 }
 
 class ScreenSweep : public ::testing::TestWithParam<std::string> {
@@ -84,6 +75,6 @@ TEST_P(ScreenSweep, LoadsAndRunsCleanly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenSweep, ::testing::ValuesIn(Screens()), testutil::ParamName);
+INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenSweep, ::testing::ValuesIn(testutil::EveryScreen()), testutil::ParamName);
 
 }  // namespace
