@@ -23,8 +23,15 @@ bool Atlas::Parse(const nlohmann::json& doc, std::string* error) {
     image = doc.at("image").get<std::string>();
     frames.clear();
     for (auto& [name, r] : doc.at("frames").items()) {
-      if (!r.is_array() || r.size() != 4) throw std::runtime_error("frame " + name + " is not [x, y, w, h]");
-      frames[name] = {r[0].get<int>(), r[1].get<int>(), r[2].get<int>(), r[3].get<int>()};
+      if (!r.is_array() || (r.size() != 4 && r.size() != 8))
+        throw std::runtime_error("frame " + name + " is not [x, y, w, h] or [x, y, w, h, offsetX, offsetY, frameW, frameH]");
+      AtlasFrame f;
+      f.rect = {r[0].get<int>(), r[1].get<int>(), r[2].get<int>(), r[3].get<int>()};
+      f.frame = r.size() == 8 ? TexRect{r[4].get<int>(), r[5].get<int>(), r[6].get<int>(), r[7].get<int>()}
+                              : TexRect{0, 0, f.rect.w, f.rect.h};
+      if (f.rect.w <= 0 || f.rect.h <= 0 || f.frame.w <= 0 || f.frame.h <= 0)
+        throw std::runtime_error("frame " + name + " has no size");
+      frames[name] = f;
     }
     if (auto p = doc.find("pivot"); p != doc.end()) pivot = {(*p)[0].get<float>(), (*p)[1].get<float>()};
     pixelsPerUnit = doc.value("pixelsPerUnit", pixelsPerUnit);
@@ -82,7 +89,7 @@ void Animator::Awake() {
   // Until Start plays the rest state, its first frame shows rather than the whole atlas.
   if (const State* rest = FindState(rest_); rest && !current_ && sprite_ && atlas_.texture && !rest->frames.empty()) {
     if (auto it = atlas_.frames.find(rest->frames.front()); it != atlas_.frames.end()) {
-      sprite_->SetSprite(atlas_.texture, atlas_.pivot, atlas_.pixelsPerUnit, it->second);
+      sprite_->SetSprite(atlas_.texture, atlas_.pivot, atlas_.pixelsPerUnit, it->second.rect, it->second.frame);
     }
   }
   for (const auto& st : states_) {
@@ -170,7 +177,7 @@ void Animator::Show() {
   if (!sprite_ || !atlas_.texture) return;
   auto it = atlas_.frames.find(CurrentFrameName());
   if (it == atlas_.frames.end()) return;
-  sprite_->SetSprite(atlas_.texture, atlas_.pivot, atlas_.pixelsPerUnit, it->second);
+  sprite_->SetSprite(atlas_.texture, atlas_.pivot, atlas_.pixelsPerUnit, it->second.rect, it->second.frame);
 }
 
 void Animator::FireEvents() {

@@ -11,11 +11,21 @@ namespace engine {
 
 class SpriteRenderer;
 
-// Named frames of one picture: {"image", "frames": {NAME: [x, y, w, h]}, "pivot", "pixelsPerUnit"}.
-// Frame rectangles are texels from the picture's top-left corner.
+// One frame of an atlas: its texels, and where they sit in the whole frame
+// (trimmed of empty borders) with the whole frame's size.
+struct AtlasFrame {
+  TexRect rect;
+  TexRect frame;  // x, y: rect's offset in the whole frame; w, h: its size
+};
+
+// Named frames of one picture: {"image", "frames": {NAME: [x, y, w, h] or
+// [x, y, w, h, offsetX, offsetY, frameW, frameH]}, "pivot", "pixelsPerUnit"}.
+// Rectangles are texels from the picture's top-left corner; a trimmed frame
+// also says where its texels sit in the whole frame, and the whole frame's
+// size (the offsets may be negative, the texels may reach past the frame).
 struct Atlas {
   std::string image;
-  std::map<std::string, TexRect> frames;
+  std::map<std::string, AtlasFrame> frames;
   glm::vec2 pivot{0.5f};
   float pixelsPerUnit = 100.0f;
   TexturePtr texture;

@@ -73,6 +73,23 @@ bool Place(const DrawItem& it, const Camera* camera, bool world, float outH, Pla
   p.dst = {p.anchor.x - p.center.x, p.anchor.y - p.center.y, p.w, p.h};
   return true;
 }
+
+bool Framed(const DrawItem& it) {
+  return it.texture && it.frame.w > 0 && it.frame.h > 0 && it.source.w > 0 && it.source.h > 0;
+}
+
+// What a placed item covers in its own quad's pixels (0..w, 0..h before
+// turning; a framed picture may reach past its frame), mirrored as drawn.
+SDL_FRect LocalCover(const DrawItem& it, const Placed& p) {
+  if (!Framed(it)) return {0.0f, 0.0f, p.w, p.h};
+  const float kx = p.w / static_cast<float>(it.frame.w), ky = p.h / static_cast<float>(it.frame.h);
+  float x = static_cast<float>(it.frame.x) * kx, y = static_cast<float>(it.frame.y) * ky;
+  const float w = static_cast<float>(it.source.w) * kx, h = static_cast<float>(it.source.h) * ky;
+  if (p.fx) x = p.w - x - w;
+  if (p.fy) y = p.h - y - h;
+  const float x0 = std::min(0.0f, x), y0 = std::min(0.0f, y);
+  return {x0, y0, std::max(p.w, x + w) - x0, std::max(p.h, y + h) - y0};
+}
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
@@ -93,9 +110,41 @@ int Renderer::Height() const {
   return h;
 }
 
+namespace {
+// In software, a large picture (an atlas) as a streaming texture the direct
+// samplers can read through a lock, checked to show what was put in; null
+// when that does not hold.
+SDL_Texture* ReadableTexture(SDL_Renderer* sdl, SDL_Surface* surface) {
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (!argb) return nullptr;
+  SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, argb->w, argb->h);
+  bool ok = t && SDL_UpdateTexture(t, nullptr, argb->pixels, argb->pitch) == 0;
+  void* px = nullptr;
+  int pitch = 0;
+  if (ok && SDL_LockTexture(t, nullptr, &px, &pitch) == 0) {
+    for (int y : {0, argb->h / 2, argb->h - 1}) {
+      ok = ok && std::memcmp(static_cast<const uint8_t*>(px) + static_cast<ptrdiff_t>(y) * pitch,
+                             static_cast<const uint8_t*>(argb->pixels) + static_cast<ptrdiff_t>(y) * argb->pitch,
+                             static_cast<size_t>(argb->w) * 4) == 0;
+    }
+    SDL_UnlockTexture(t);
+  } else {
+    ok = false;
+  }
+  SDL_FreeSurface(argb);
+  if (!ok && t) {
+    SDL_DestroyTexture(t);
+    t = nullptr;
+  }
+  return t;
+}
+}  // namespace
+
 TexturePtr Renderer::CreateTexture(SDL_Surface* surface, const std::string& name) {
   if (!surface || !sdl_) return nullptr;
-  SDL_Texture* t = SDL_CreateTextureFromSurface(sdl_, surface);
+  const bool large = surface->w * surface->h > kCpuCopyMaxPixels;
+  SDL_Texture* readable = softTarget_ && large ? ReadableTexture(sdl_, surface) : nullptr;
+  SDL_Texture* t = readable ? readable : SDL_CreateTextureFromSurface(sdl_, surface);
   if (!t) {
     LogError("renderer: cannot make a texture of " + (name.empty() ? std::string("a picture") : name) +
              ": " + SDL_GetError());
@@ -104,7 +153,8 @@ TexturePtr Renderer::CreateTexture(SDL_Surface* surface, const std::string& name
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   auto tex = std::make_shared<Texture>(t, surface->w, surface->h, name);
   tex->SetOpaque(AllOpaque(surface));
-  if (softTarget_ && surface->w * surface->h <= kCpuCopyMaxPixels) {
+  tex->SetLockReadable(readable != nullptr);
+  if (softTarget_ && !large) {
     if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0)) {
       std::vector<uint32_t> px(static_cast<size_t>(argb->w) * static_cast<size_t>(argb->h));
       for (int y = 0; y < argb->h; ++y) {
@@ -161,6 +211,7 @@ void AddItem(Hasher& hs, const DrawItem& it, int layer) {
     hs.Add(it.texture->Valid());
   }
   hs.Add(it.source);
+  hs.Add(it.frame);
   hs.Add(it.size);
   hs.Add(it.pivot);
   hs.Add(it.position);
@@ -213,14 +264,17 @@ void Renderer::Footprints(const std::vector<Queued>& items, const Camera* camera
     Footprint f{hs.h, {}};
     Placed pl;
     if ((!world || camera) && Place(q.item, camera, world, outH, pl)) {
-      float x0 = pl.dst.x, y0 = pl.dst.y, x1 = pl.dst.x + pl.dst.w, y1 = pl.dst.y + pl.dst.h;
+      const SDL_FRect cover = LocalCover(q.item, pl);
+      float x0 = pl.dst.x + cover.x, y0 = pl.dst.y + cover.y;
+      float x1 = x0 + cover.w, y1 = y0 + cover.h;
       if (q.item.rotation != 0.0f) {
         // The turned quad's bounding box, about the pivot.
         const float a = glm::radians(-q.item.rotation);
         const float c = std::cos(a), s = std::sin(a);
         x0 = y0 = 1e9f;
         x1 = y1 = -1e9f;
-        const glm::vec2 corners[4] = {{0, 0}, {pl.w, 0}, {pl.w, pl.h}, {0, pl.h}};
+        const float cx0 = cover.x, cy0 = cover.y, cx1 = cover.x + cover.w, cy1 = cover.y + cover.h;
+        const glm::vec2 corners[4] = {{cx0, cy0}, {cx1, cy0}, {cx1, cy1}, {cx0, cy1}};
         for (const auto& k : corners) {
           const glm::vec2 d = k - glm::vec2(pl.center.x, pl.center.y);
           const glm::vec2 pt{pl.anchor.x + d.x * c - d.y * s, pl.anchor.y + d.x * s + d.y * c};
@@ -382,7 +436,27 @@ void Renderer::DrawQueue(std::vector<Queued>& items, const Camera* camera, bool 
       SDL_Rect src{it.source.x, it.source.y, it.source.w, it.source.h};
       const bool whole = it.source.w <= 0 || it.source.h <= 0;
       const int flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (fy ? SDL_FLIP_VERTICAL : 0);
-      if (it.rotation == 0.0f && flip == 0) {
+      if (Framed(it)) {
+        // Drawn as the whole frame would be: straight ones texel for texel as
+        // SDL's software renderer scales the frame, turned or mirrored ones by
+        // the direct sampler, on GL the part's own rectangle of the frame's.
+        if (it.rotation == 0.0f && flip == 0 && blend == SDL_BLENDMODE_BLEND &&
+            DrawFramedDirect(it, dst, clipping ? &clipRect : nullptr)) {
+          // drawn straight into the target
+        } else if (DrawTurnedDirect(it, anchor, {center.x, center.y}, {w, h}, fx, fy,
+                                    clipping ? &clipRect : nullptr, blend == SDL_BLENDMODE_ADD)) {
+          // drawn straight into the target
+        } else {
+          const float kx = w / static_cast<float>(it.frame.w), ky = h / static_cast<float>(it.frame.h);
+          float px = static_cast<float>(it.frame.x) * kx, py = static_cast<float>(it.frame.y) * ky;
+          const float pw = static_cast<float>(it.source.w) * kx, ph = static_cast<float>(it.source.h) * ky;
+          if (fx) px = w - px - pw;
+          if (fy) py = h - py - ph;
+          const SDL_FRect part{dst.x + px, dst.y + py, pw, ph};
+          const SDL_FPoint pivot{center.x - px, center.y - py};
+          SDL_RenderCopyExF(sdl_, t, &src, &part, -it.rotation, &pivot, static_cast<SDL_RendererFlip>(flip));
+        }
+      } else if (it.rotation == 0.0f && flip == 0) {
         SDL_RenderCopyF(sdl_, t, whole ? nullptr : &src, &dst);
       } else if (it.rotation != 0.0f &&
                  DrawTurnedDirect(it, anchor, {center.x, center.y}, {w, h}, fx, fy,
@@ -460,23 +534,72 @@ bool Renderer::FillDirect(const SDL_FRect& dst, const SDL_Rect* clip, glm::vec4 
   return true;
 }
 
+namespace {
+// A picture's texels for the direct samplers: its CPU copy, or its readable
+// streaming texture, locked while this lives.
+class Texels {
+ public:
+  explicit Texels(const Texture& t) {
+    const auto& cpu = t.CpuPixels();
+    if (!cpu.empty() && cpu.size() == static_cast<size_t>(t.Width()) * static_cast<size_t>(t.Height())) {
+      p_ = cpu.data();
+      pitch_ = t.Width();
+    } else if (t.LockReadable()) {
+      void* px = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(t.Handle(), nullptr, &px, &pitch) == 0) {
+        p_ = static_cast<const uint32_t*>(px);
+        pitch_ = pitch / 4;
+        locked_ = t.Handle();
+      }
+    }
+  }
+  ~Texels() {
+    if (locked_) SDL_UnlockTexture(locked_);
+  }
+  Texels(const Texels&) = delete;
+  Texels& operator=(const Texels&) = delete;
+  bool Ok() const { return p_ != nullptr; }
+  const uint32_t* Row(int y) const { return p_ + static_cast<ptrdiff_t>(y) * pitch_; }
+
+ private:
+  const uint32_t* p_ = nullptr;
+  int pitch_ = 0;
+  SDL_Texture* locked_ = nullptr;
+};
+}  // namespace
+
 bool Renderer::DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 center, glm::vec2 size,
                                 bool fx, bool fy, const SDL_Rect* clip, bool additive) {
   // SDL's software renderer turns a copy by building a rotated surface every
   // time; for the many small turned pictures of an effect we sample directly.
   if (!DirectTarget()) return false;
-  const std::vector<uint32_t>& tex = it.texture->CpuPixels();
+  const Texels tex(*it.texture);
   const int tw = it.texture->Width(), th = it.texture->Height();
-  if (tex.empty() || tex.size() != static_cast<size_t>(tw) * static_cast<size_t>(th)) return false;
+  if (!tex.Ok()) return false;
   const bool whole = it.source.w <= 0 || it.source.h <= 0;
   const int sx = whole ? 0 : std::clamp(it.source.x, 0, tw - 1), sy = whole ? 0 : std::clamp(it.source.y, 0, th - 1);
   const int sw = whole ? tw : std::min(it.source.w, tw - sx), sh = whole ? th : std::min(it.source.h, th - sy);
   if (sw <= 0 || sh <= 0) return false;
+  // A framed part is sampled in its whole frame's texels, then shifted into the part.
+  const bool framed = Framed(it);
+  const int fw = framed ? it.frame.w : sw, fh = framed ? it.frame.h : sh;
+  const int ox = framed ? it.frame.x : 0, oy = framed ? it.frame.y : 0;
+  float cx0 = 0.0f, cy0 = 0.0f, cx1 = size.x, cy1 = size.y;
+  if (framed) {
+    Placed p;
+    p.w = size.x;
+    p.h = size.y;
+    p.fx = fx;
+    p.fy = fy;
+    const SDL_FRect cover = LocalCover(it, p);
+    cx0 = cover.x, cy0 = cover.y, cx1 = cover.x + cover.w, cy1 = cover.y + cover.h;
+  }
 
   const float a = glm::radians(-it.rotation);
   const float c = std::cos(a), s = std::sin(a);
   float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
-  const glm::vec2 corners[4] = {{0, 0}, {size.x, 0}, {size.x, size.y}, {0, size.y}};
+  const glm::vec2 corners[4] = {{cx0, cy0}, {cx1, cy0}, {cx1, cy1}, {cx0, cy1}};
   for (const auto& k : corners) {
     const glm::vec2 d = k - center;
     const glm::vec2 p{anchor.x + d.x * c - d.y * s, anchor.y + d.x * s + d.y * c};
@@ -493,7 +616,7 @@ bool Renderer::DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 
   SDL_RenderFlush(sdl_);  // earlier queued draws land first
   if (SDL_MUSTLOCK(softTarget_) && SDL_LockSurface(softTarget_) != 0) return false;
   const uint32_t mr = ToByte(it.tint.r), mg = ToByte(it.tint.g), mb = ToByte(it.tint.b), ma = ToByte(it.tint.a);
-  const float su = static_cast<float>(sw) / size.x, sv = static_cast<float>(sh) / size.y;
+  const float su = static_cast<float>(fw) / size.x, sv = static_cast<float>(fh) / size.y;
   for (int y = r.y; y < r.y + r.h; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(softTarget_->pixels) +
                                             static_cast<ptrdiff_t>(y) * softTarget_->pitch);
@@ -501,11 +624,22 @@ bool Renderer::DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 
     for (int x = r.x; x < r.x + r.w; ++x) {
       const float qx = static_cast<float>(x) + 0.5f - anchor.x;
       const float lx = qx * c + qy * s + center.x, ly = -qx * s + qy * c + center.y;
-      if (lx < 0.0f || ly < 0.0f || lx >= size.x || ly >= size.y) continue;
-      int u = std::min(static_cast<int>(lx * su), sw - 1), v = std::min(static_cast<int>(ly * sv), sh - 1);
-      if (fx) u = sw - 1 - u;
-      if (fy) v = sh - 1 - v;
-      const uint32_t t = tex[static_cast<size_t>(sy + v) * static_cast<size_t>(tw) + static_cast<size_t>(sx + u)];
+      int u = 0, v = 0;
+      if (framed) {
+        u = static_cast<int>(std::floor(lx * su));
+        v = static_cast<int>(std::floor(ly * sv));
+        if (fx) u = fw - 1 - u;
+        if (fy) v = fh - 1 - v;
+        u -= ox;
+        v -= oy;
+        if (u < 0 || v < 0 || u >= sw || v >= sh) continue;
+      } else {
+        if (lx < 0.0f || ly < 0.0f || lx >= size.x || ly >= size.y) continue;
+        u = std::min(static_cast<int>(lx * su), sw - 1), v = std::min(static_cast<int>(ly * sv), sh - 1);
+        if (fx) u = sw - 1 - u;
+        if (fy) v = sh - 1 - v;
+      }
+      const uint32_t t = tex.Row(sy + v)[sx + u];
       const uint32_t ta = ((t >> 24) * ma + 127) / 255;
       if (ta == 0) continue;
       const uint32_t tr = (((t >> 16) & 255u) * mr + 127) / 255, tg = (((t >> 8) & 255u) * mg + 127) / 255,
@@ -523,6 +657,66 @@ bool Renderer::DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 
         db = (tb * ta + db * ia + 127) / 255;
         da = ta + (da * ia + 127) / 255;
       }
+      row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
+    }
+  }
+  if (SDL_MUSTLOCK(softTarget_)) SDL_UnlockSurface(softTarget_);
+  return true;
+}
+
+bool Renderer::DrawFramedDirect(const DrawItem& it, const SDL_FRect& dst, const SDL_Rect* clip) {
+  // The frame's rectangle in whole pixels and its texels picked by 16.16
+  // steps from the middle of the first, as SDL's software renderer scales a
+  // picture, so a trimmed frame lands on the very pixels of the whole one;
+  // texels outside the part are the frame's empty border.
+  if (!DirectTarget()) return false;
+  const Texels tex(*it.texture);
+  const int tw = it.texture->Width(), th = it.texture->Height();
+  if (!tex.Ok()) return false;
+  const int sx = it.source.x, sy = it.source.y, sw = it.source.w, sh = it.source.h;
+  if (sx < 0 || sy < 0 || sw <= 0 || sh <= 0 || sx + sw > tw || sy + sh > th) return false;
+  const int X = static_cast<int>(dst.x), Y = static_cast<int>(dst.y);
+  const int W = static_cast<int>(dst.w), H = static_cast<int>(dst.h);
+  if (W <= 0 || H <= 0) return true;
+  const uint32_t incx = (static_cast<uint32_t>(it.frame.w) << 16) / static_cast<uint32_t>(W);
+  const uint32_t incy = (static_cast<uint32_t>(it.frame.h) << 16) / static_cast<uint32_t>(H);
+  // The pixels whose texels fall in the part (the part may reach past the frame).
+  auto first = [](int o, uint32_t inc) {  // first pixel index j with texel(j) >= o
+    const int64_t want = static_cast<int64_t>(o) << 16;
+    int64_t j = (want - static_cast<int64_t>(inc / 2) + static_cast<int64_t>(inc) - 1) / static_cast<int64_t>(inc);
+    while (j > INT32_MIN && static_cast<int64_t>(inc / 2) + (j - 1) * static_cast<int64_t>(inc) >= want) --j;
+    while (static_cast<int64_t>(inc / 2) + j * static_cast<int64_t>(inc) < want) ++j;
+    return j;
+  };
+  const int64_t i0 = first(it.frame.x, incx), i1 = first(it.frame.x + sw, incx);
+  const int64_t j0 = first(it.frame.y, incy), j1 = first(it.frame.y + sh, incy);
+  SDL_Rect r{static_cast<int>(X + i0), static_cast<int>(Y + j0), static_cast<int>(i1 - i0), static_cast<int>(j1 - j0)};
+  const SDL_Rect bounds{0, 0, softTarget_->w, softTarget_->h};
+  if (!SDL_IntersectRect(&r, &bounds, &r)) return true;
+  if (clip && !SDL_IntersectRect(&r, clip, &r)) return true;
+
+  SDL_RenderFlush(sdl_);  // earlier queued draws land first
+  if (SDL_MUSTLOCK(softTarget_) && SDL_LockSurface(softTarget_) != 0) return false;
+  const uint32_t mr = ToByte(it.tint.r), mg = ToByte(it.tint.g), mb = ToByte(it.tint.b), ma = ToByte(it.tint.a);
+  const bool modColor = mr != 255u || mg != 255u || mb != 255u, modAlpha = ma != 255u;
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    const int64_t j = y - Y;
+    const int v = static_cast<int>((static_cast<int64_t>(incy / 2) + j * static_cast<int64_t>(incy)) >> 16) - it.frame.y;
+    const uint32_t* srow = tex.Row(sy + v) + sx;
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(softTarget_->pixels) +
+                                            static_cast<ptrdiff_t>(y) * softTarget_->pitch);
+    for (int x = r.x; x < r.x + r.w; ++x) {
+      const int64_t i = x - X;
+      const int u = static_cast<int>((static_cast<int64_t>(incx / 2) + i * static_cast<int64_t>(incx)) >> 16) - it.frame.x;
+      const uint32_t t = srow[u];
+      // SDL's blend of a straight-alpha picture, rounding down as it does.
+      uint32_t tr = (t >> 16) & 255u, tg = (t >> 8) & 255u, tb = t & 255u, ta = t >> 24;
+      if (modColor) tr = tr * mr / 255u, tg = tg * mg / 255u, tb = tb * mb / 255u;
+      if (modAlpha) ta = ta * ma / 255u;
+      if (ta < 255u) tr = tr * ta / 255u, tg = tg * ta / 255u, tb = tb * ta / 255u;
+      const uint32_t d = row[x], ia = 255u - ta;
+      const uint32_t dr = tr + ia * ((d >> 16) & 255u) / 255u, dg = tg + ia * ((d >> 8) & 255u) / 255u,
+                     db = tb + ia * (d & 255u) / 255u, da = ta + ia * (d >> 24) / 255u;
       row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
     }
   }

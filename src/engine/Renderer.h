@@ -38,6 +38,11 @@ enum class BlendMode { Alpha, Additive };
 struct DrawItem {
   const Texture* texture = nullptr;  // the owner keeps it alive for the frame
   TexRect source;
+  // A picture trimmed of its empty borders: `source` sits at (x, y) of a
+  // whole frame of w × h texels, which `size` and `pivot` describe (x, y may
+  // be negative and the source may reach past the frame). w <= 0: the
+  // source is the whole picture.
+  TexRect frame;
   glm::vec2 size{1.0f};
   glm::vec2 pivot{0.5f};
   glm::vec3 position{0.0f};
@@ -128,6 +133,7 @@ class Renderer {
   bool FillDirect(const SDL_FRect& dst, const SDL_Rect* clip, glm::vec4 tint, bool blend);
   bool DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 center, glm::vec2 size, bool fx,
                         bool fy, const SDL_Rect* clip, bool additive);
+  bool DrawFramedDirect(const DrawItem& it, const SDL_FRect& dst, const SDL_Rect* clip);
 
   uint64_t Signature(const Camera* camera) const;
   uint64_t CameraSignature(const Camera* camera) const;

@@ -34,15 +34,19 @@ void SpriteRenderer::Awake() {
   }
 }
 
-void SpriteRenderer::SetSprite(TexturePtr texture, glm::vec2 p, float ppu, TexRect src) {
+void SpriteRenderer::SetSprite(TexturePtr texture, glm::vec2 p, float ppu, TexRect src, TexRect whole) {
   texture_ = std::move(texture);
   pivot = p;
   pixelsPerUnit = ppu;
   source = src;
+  frame = whole;
 }
 
 glm::vec2 SpriteRenderer::LocalSize() const {
   if (!texture_ || pixelsPerUnit <= 0.0f) return glm::vec2(0.0f);
+  if (frame.w > 0 && frame.h > 0 && source.w > 0 && source.h > 0) {
+    return {static_cast<float>(frame.w) / pixelsPerUnit, static_cast<float>(frame.h) / pixelsPerUnit};
+  }
   const bool whole = source.w <= 0 || source.h <= 0;
   const float w = static_cast<float>(whole ? texture_->Width() : source.w);
   const float h = static_cast<float>(whole ? texture_->Height() : source.h);
@@ -55,6 +59,7 @@ void SpriteRenderer::Draw(Renderer& renderer) {
   DrawItem it;
   it.texture = texture_.get();
   it.source = source;
+  if (source.w > 0 && source.h > 0) it.frame = frame;
   it.size = LocalSize();
   it.pivot = pivot;
   it.position = o.Position();

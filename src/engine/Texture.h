@@ -37,6 +37,10 @@ class Texture {
   // drawing in software, where turned pictures are drawn by our own code.
   const std::vector<uint32_t>& CpuPixels() const { return cpuPixels_; }
   void SetCpuPixels(std::vector<uint32_t> pixels) { cpuPixels_ = std::move(pixels); }
+  // Large pictures drawn in software: the handle is an ARGB streaming
+  // texture whose lock shows its own texels (no second copy is kept).
+  bool LockReadable() const { return lockReadable_; }
+  void SetLockReadable(bool on) { lockReadable_ = on; }
 
  private:
   SDL_Texture* handle_ = nullptr;
@@ -45,6 +49,7 @@ class Texture {
   int height_ = 0;
   std::string name_;
   bool opaque_ = false;
+  bool lockReadable_ = false;
   std::vector<uint32_t> cpuPixels_;
 };
 

@@ -46,8 +46,8 @@ bool PictureBounds(const engine::Object& o, glm::vec2& min, glm::vec2& size) {
   if (auto* anim = o.GetComponent<engine::Animator>()) {
     const auto& atlas = anim->GetAtlas();
     glm::vec2 px(0.0f);
-    for (const auto& [name, r] : atlas.frames) {
-      px = glm::max(px, glm::vec2(static_cast<float>(r.w), static_cast<float>(r.h)));
+    for (const auto& [name, f] : atlas.frames) {
+      px = glm::max(px, glm::vec2(static_cast<float>(f.frame.w), static_cast<float>(f.frame.h)));
     }
     if (px.x > 0.0f && px.y > 0.0f && atlas.pixelsPerUnit > 0.0f) {
       size = px / atlas.pixelsPerUnit;

@@ -2,6 +2,7 @@
 // other screens name by path.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -79,11 +80,21 @@ TEST(GeneratedMascot, PrefabAnimatesTheNineStatesFromTheAtlasWithSoundEvents) {
   json atlas = ReadJson(anim->at("atlas").get<std::string>() + ".json");
   PngSize img = DecodePng(ContentDir() / atlas.at("image").get<std::string>());
   ASSERT_TRUE(img.ok);
+  std::vector<std::array<int, 4>> parts;
   for (const auto& [name, r] : atlas.at("frames").items()) {
     EXPECT_GE(r[0].get<int>(), 0) << name;
     EXPECT_GE(r[1].get<int>(), 0) << name;
     EXPECT_LE(r[0].get<int>() + r[2].get<int>(), img.w) << name;
     EXPECT_LE(r[1].get<int>() + r[3].get<int>(), img.h) << name;
+    parts.push_back({r[0].get<int>(), r[1].get<int>(), r[2].get<int>(), r[3].get<int>()});
+  }
+  // Packed pictures must not share texels.
+  for (size_t i = 0; i < parts.size(); ++i) {
+    for (size_t j = i + 1; j < parts.size(); ++j) {
+      const auto &p = parts[i], &q = parts[j];
+      EXPECT_FALSE(p[0] < q[0] + q[2] && q[0] < p[0] + p[2] && p[1] < q[1] + q[3] && q[1] < p[1] + p[3])
+          << i << " and " << j;
+    }
   }
   const std::set<std::string> soundOps = {"PlaySound_Correct", "PlaySound_Incorrect", "PlaySound_OnTap",
                                           "PlaySound_FinishedPuzzle", "PlaySound_FinishedPuzzle_DancingHands",

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "engine/Animator.h"
 #include "engine/Clock.h"
@@ -104,6 +105,22 @@ TEST_F(AnimatorTest, UnknownStatesAndMissingOperationsAreLoggedAndPlayGoesOn) {
   EXPECT_TRUE(engine().log().Contains("no operation \"Nobody\""));
   Step(0.1f);
   EXPECT_EQ(anim->CurrentState(), "Rest");
+}
+
+TEST(AtlasParse, WholeAndTrimmedFramesAndBadOnes) {
+  engine::Atlas a;
+  std::string error;
+  ASSERT_TRUE(a.Parse(nlohmann::json::parse(R"({"image": "i", "frames": {"whole": [1, 2, 30, 40],
+      "trimmed": [50, 0, 12, 9, -3, 7, 20, 20]}})"), &error)) << error;
+  EXPECT_EQ(a.frames.at("whole").frame.w, 30) << "a whole frame is its own frame";
+  EXPECT_EQ(a.frames.at("whole").frame.x, 0);
+  const engine::AtlasFrame& t = a.frames.at("trimmed");
+  EXPECT_EQ(std::make_tuple(t.rect.x, t.rect.w, t.frame.x, t.frame.y, t.frame.w, t.frame.h),
+            std::make_tuple(50, 12, -3, 7, 20, 20));
+  for (const char* bad : {R"([1, 2, 3])", R"([1, 2, 3, 4, 5])", R"([0, 0, 0, 5])", R"([0, 0, 4, 4, 0, 0, 0, 4])"}) {
+    const auto doc = nlohmann::json::parse(std::string(R"({"image": "i", "frames": {"f": )") + bad + "}}");
+    EXPECT_FALSE(a.Parse(doc, &error)) << bad;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <glm/gtc/quaternion.hpp>
 
@@ -165,6 +166,80 @@ TEST(Drawing, FlatFillsBlendClipAndStayInOrder) {
   EXPECT_EQ(t->Pixel(50, 200), glm::u8vec4(0, 0, 0, 255));
   EXPECT_NEAR(t->Pixel(150, 200).g, 51, 1);
   EXPECT_EQ(t->Pixel(600, 384), kBlue);
+}
+
+// An atlas frame trimmed of its empty border lands on the very pixels of the
+// whole frame, straight (as SDL scales) or turned and mirrored (our sampler),
+// tinted or see-through; a part that reaches past its frame is drawn whole.
+TEST(Drawing, ATrimmedFrameDrawsAsItsWholeFrame) {
+  struct Case {
+    float scale, degrees;
+    bool flipX;
+    float alpha;
+  };
+  const Case cases[] = {{1.37f, 0, false, 1}, {0.71f, 0, false, 0.6f}, {2.2f, 12, true, 1}, {1.3f, 33, false, 1},
+                        {0.9f, -70, true, 0.5f}};
+  constexpr int kW = 20, kH = 16;  // the whole frame; the drawing covers (5, 4) to (14, 10)
+  auto paint = [](int x, int y) -> glm::u8vec4 {
+    if (x < 5 || y < 4 || x >= 14 || y >= 11) return {0, 0, 0, 0};
+    return {static_cast<uint8_t>(40 + x * 13), static_cast<uint8_t>(200 - y * 9), 90, static_cast<uint8_t>(120 + x * 9)};
+  };
+  for (const Case& c : cases) {
+    std::vector<glm::u8vec4> shots[2];
+    for (int trimmed = 0; trimmed < 2; ++trimmed) {
+      auto t = AppWith(
+          [&](engine::TestApp& app, engine::World& w) {
+            Picture(w, "Under", Solid(app, 400, 400, kGreen), {0, 0, 1});
+            // The trimmed atlas has opaque neighbours round the part: none may show.
+            const int aw = trimmed ? 13 : kW, ah = trimmed ? 11 : kH;
+            std::vector<uint8_t> px(static_cast<size_t>(aw) * static_cast<size_t>(ah) * 4, 255);
+            for (int y = 0; y < ah; ++y) {
+              for (int x = 0; x < aw; ++x) {
+                const bool inPart = !trimmed || (x >= 2 && y >= 3 && x < 11 && y < 10);
+                if (!inPart) continue;
+                const glm::u8vec4 q = trimmed ? paint(x - 2 + 5, y - 3 + 4) : paint(x, y);
+                std::memcpy(&px[(static_cast<size_t>(y) * static_cast<size_t>(aw) + static_cast<size_t>(x)) * 4], &q, 4);
+              }
+            }
+            engine::Object* o = w.CreateObject("Framed");
+            o->SetLocalPosition({0.131f, -0.277f, 0});
+            o->SetLocalScale({c.scale, c.scale, 1});
+            o->SetLocalRotation(glm::angleAxis(glm::radians(c.degrees), glm::vec3(0, 0, 1)));
+            auto* sr = o->AddComponent<engine::SpriteRenderer>();
+            auto tex = app.app().renderer().CreateTextureRGBA(px.data(), aw, ah, "atlas");
+            if (trimmed) {
+              sr->SetSprite(tex, {0.5f, 0.5f}, 10.0f, {2, 3, 9, 7}, {5, 4, kW, kH});
+            } else {
+              sr->SetSprite(tex, {0.5f, 0.5f}, 10.0f);
+            }
+            EXPECT_EQ(sr->LocalSize(), glm::vec2(2.0f, 1.6f)) << "the whole frame's size";
+            sr->flipX = c.flipX;
+            sr->tint = {1, 0.8f, 1, c.alpha};
+          },
+          240, 180);
+      for (int y = 40; y < 140; ++y) {
+        for (int x = 60; x < 180; ++x) shots[trimmed].push_back(t->Pixel(x, y));
+      }
+    }
+    int differ = 0;
+    for (size_t i = 0; i < shots[0].size(); ++i) differ += shots[0][i] != shots[1][i];
+    EXPECT_EQ(differ, 0) << "scale " << c.scale << " turned " << c.degrees << " flip " << c.flipX;
+  }
+
+  // A raised arm past the frame's left edge: drawn, not cut at the frame.
+  auto t = AppWith(
+      [&](engine::TestApp& app, engine::World& w) {
+        Picture(w, "Under", Solid(app, 400, 400, kGreen), {0, 0, 1});
+        engine::Object* o = w.CreateObject("Reaching");
+        auto* sr = o->AddComponent<engine::SpriteRenderer>();
+        // 30 red texels of which the first 10 lie left of a 20-wide frame centred on the origin.
+        sr->SetSprite(Solid(app, 30, 10, kRed), {0.5f, 0.5f}, 10.0f, {0, 0, 30, 10}, {-10, 0, 20, 10});
+      },
+      240, 180);
+  // 18 pixels a unit: the frame spans x 102..138; the arm reaches to 84.
+  EXPECT_EQ(t->Pixel(90, 90), kRed);
+  EXPECT_EQ(t->Pixel(130, 90), kRed);
+  EXPECT_EQ(t->Pixel(145, 90), kGreen);
 }
 
 TEST(Drawing, ScreenshotIsAPngOfTheOutput) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <stdexcept>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "Gen.h"
@@ -401,44 +403,123 @@ std::vector<State> States() {
   return s;
 }
 
+// Where each frame's picture went in the packed atlas.
+struct Packed {
+  Image picture;
+  PixRect inCell;  // the picture's box relative to its cell (may reach past the cell)
+  int x = 0, y = 0;
+};
+
+// Shelves of pictures, tallest first, in the narrowest width of the least area.
+std::pair<int, int> PackShelves(std::vector<Packed>& frames) {
+  constexpr int kGap = 1;  // a transparent texel between pictures
+  std::vector<size_t> order(frames.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return frames[a].picture.h() > frames[b].picture.h(); });
+  int widest = 0;
+  for (auto& f : frames) widest = std::max(widest, f.picture.w());
+  long bestArea = -1;
+  int bestW = 0, bestH = 0;
+  for (int width = widest; width <= 2048; width += 16) {  // 2048: within every GPU's limit
+    int x = 0, y = 0, shelf = 0;
+    for (size_t i : order) {
+      const Image& p = frames[i].picture;
+      if (x > 0 && x + p.w() > width) {
+        x = 0;
+        y += shelf + kGap;
+        shelf = 0;
+      }
+      x += p.w() + kGap;
+      shelf = std::max(shelf, p.h());
+    }
+    const int height = y + shelf;
+    const long area = static_cast<long>(width) * height;
+    if (bestArea < 0 || area < bestArea) bestArea = area, bestW = width, bestH = height;
+  }
+  int x = 0, y = 0, shelf = 0;
+  for (size_t i : order) {
+    Packed& f = frames[i];
+    if (x > 0 && x + f.picture.w() > bestW) {
+      x = 0;
+      y += shelf + kGap;
+      shelf = 0;
+    }
+    f.x = x;
+    f.y = y;
+    x += f.picture.w() + kGap;
+    shelf = std::max(shelf, f.picture.h());
+  }
+  return {bestW, bestH};
+}
+
 }  // namespace
 
 void MakeMascot(const Context& ctx) {
   std::vector<State> states = States();
+  // Each pose is drawn where its cell of the old 8-column grid was, on a
+  // canvas of that grid with room past its far edges and no clip (raised
+  // arms reach past a cell), so its pixels are the very ones the grid had;
+  // then it is trimmed to what it covers. The atlas keeps where each
+  // picture sits in its cell, so the frames draw exactly as whole cells.
+  constexpr int kPad = 80;
   size_t total = 0;
   for (auto& st : states) total += st.poses.size();
   const int cols = 8;
   const int rows = static_cast<int>((total + cols - 1) / cols);
-  Image atlas(cols * kFrame, rows * kFrame);
+  std::vector<Packed> packed;
+  size_t at = 0;
+  for (auto& st : states) {
+    for (const Pose& pose : st.poses) {
+      const int x = static_cast<int>(at % cols) * kFrame, y = static_cast<int>(at / cols) * kFrame;
+      ++at;
+      Image canvas(cols * kFrame + kPad, rows * kFrame + kPad);
+      {
+        Cr cr(canvas);
+        DrawSmilik(cr, x + kFrame / 2.0, y + kFrame / 2.0 + 18, pose);
+      }
+      PixRect box = AlphaBounds(canvas, 0);
+      if (box.Empty()) box = {x, y, 1, 1};
+      if (box.x == 0 || box.y == 0 || box.x + box.w == canvas.w() || box.y + box.h == canvas.h())
+        throw std::runtime_error("a mascot pose reaches past its drawing canvas");
+      Packed f;
+      f.picture = Crop(canvas, box);
+      f.inCell = {box.x - x, box.y - y, box.w, box.h};
+      packed.push_back(std::move(f));
+    }
+  }
+  const auto [width, height] = PackShelves(packed);
+  Image atlas(width, height);
+  {
+    Cr cr(atlas);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    for (const Packed& f : packed) {
+      cairo_set_source_surface(cr, f.picture.surface(), f.x, f.y);
+      cairo_rectangle(cr, f.x, f.y, f.picture.w(), f.picture.h());
+      cairo_fill(cr);
+    }
+  }
   json frames = json::object();
   json jstates = json::array();
   size_t cell = 0;
-  {
-    Cr cr(atlas);
-    for (auto& st : states) {
-      std::vector<std::string> names;
-      for (size_t i = 0; i < st.poses.size(); ++i, ++cell) {
-        int x = static_cast<int>(cell % cols) * kFrame, y = static_cast<int>(cell / cols) * kFrame;
-        cairo_save(cr);
-        cairo_rectangle(cr, x, y, kFrame, kFrame);
-        cairo_clip(cr);
-        DrawSmilik(cr, x + kFrame / 2.0, y + kFrame / 2.0 + 18, st.poses[i]);
-        cairo_restore(cr);
-        std::string name = st.name + "_" + std::to_string(i);
-        frames[name] = {x, y, kFrame, kFrame};
-        names.push_back(name);
-      }
-      json seq = json::array();
-      if (st.sequence.empty())
-        for (auto& n : names) seq.push_back(n);
-      else
-        for (int k : st.sequence) seq.push_back(names[static_cast<size_t>(k)]);
-      json js = {{"name", st.name}, {"frames", seq}, {"fps", st.fps}, {"loop", st.loop}};
-      json ev = json::array();
-      for (auto& [f, call] : st.events) ev.push_back({{"frame", f}, {"call", call}});
-      js["events"] = ev;
-      jstates.push_back(js);
+  for (auto& st : states) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < st.poses.size(); ++i, ++cell) {
+      const Packed& f = packed[cell];
+      std::string name = st.name + "_" + std::to_string(i);
+      frames[name] = {f.x, f.y, f.picture.w(), f.picture.h(), f.inCell.x, f.inCell.y, kFrame, kFrame};
+      names.push_back(name);
     }
+    json seq = json::array();
+    if (st.sequence.empty())
+      for (auto& n : names) seq.push_back(n);
+    else
+      for (int k : st.sequence) seq.push_back(names[static_cast<size_t>(k)]);
+    json js = {{"name", st.name}, {"frames", seq}, {"fps", st.fps}, {"loop", st.loop}};
+    json ev = json::array();
+    for (auto& [fr, call] : st.events) ev.push_back({{"frame", fr}, {"call", call}});
+    js["events"] = ev;
+    jstates.push_back(js);
   }
   WritePng(atlas, ctx.out / "mascot/smilik.png");
   json atlasJson = {{"image", "mascot/smilik.png"},
