@@ -80,14 +80,25 @@ std::optional<double> RssMb(pid_t pid) {
   return std::nullopt;
 }
 
-bool OnPath(const std::string& exe) {
-  if (exe.find('/') != std::string::npos) return access(exe.c_str(), X_OK) == 0;
+// The program's full path: on PATH, or in /usr/games (where Debian puts games).
+std::string FindProgram(const std::string& exe) {
+  if (exe.find('/') != std::string::npos) return access(exe.c_str(), X_OK) == 0 ? exe : "";
   const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "");
+  std::istringstream dirs(std::string(path ? path : "") + ":/usr/games");
   for (std::string d; std::getline(dirs, d, ':');) {
-    if (!d.empty() && access((d + "/" + exe).c_str(), X_OK) == 0) return true;
+    if (!d.empty() && access((d + "/" + exe).c_str(), X_OK) == 0) return d + "/" + exe;
   }
-  return false;
+  return "";
+}
+
+std::string DebianVersion(const std::string& package) {
+  std::string version;
+  if (FILE* p = popen(("dpkg-query -W -f='${Version}' " + package + " 2>/dev/null").c_str(), "r")) {
+    char buf[128];
+    while (std::fgets(buf, sizeof buf, p)) version += buf;
+    pclose(p);
+  }
+  return version.empty() ? "?" : version;
 }
 
 pid_t Launch(const Peer& peer, const std::string& logFile) {
@@ -319,6 +330,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines in order with the runs' lines on stderr
   Options opt;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -354,14 +366,25 @@ int main(int argc, char** argv) {
   std::vector<Peer> peers;
   peers.push_back(ours("ours-home", {}));
   peers.push_back(ours("ours-puzzle", {"--theme", "1"}));
-  {
-    Peer tux;
-    tux.name = "tuxpaint";
-    tux.home = opt.workDir + "/home-tuxpaint";
-    tux.argv = {"tuxpaint", "--windowed", "--nosound"};
-    tux.installed = OnPath("tuxpaint");
-    if (!tux.installed) tux.missing = "tuxpaint is not installed (Debian package tuxpaint)";
-    peers.push_back(tux);
+  // Other toddler apps from Debian, windowed and silent.
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } others[] = {{"tuxpaint", {"--windowed", "--nosound"}}, {"gcompris-qt", {"--window", "--mute"}}};
+  for (const auto& o : others) {
+    Peer p;
+    p.name = o.name;
+    p.home = opt.workDir + "/home-" + p.name;
+    const std::string exe = FindProgram(o.name);
+    p.installed = !exe.empty();
+    if (p.installed) {
+      p.argv = {exe};
+      p.argv.insert(p.argv.end(), o.args.begin(), o.args.end());
+      std::printf("vs-peers: %s %s\n", o.name, DebianVersion(o.name).c_str());
+    } else {
+      p.missing = std::string(o.name) + " is not installed (Debian package " + o.name + ")";
+    }
+    peers.push_back(p);
   }
   if (!opt.only.empty()) {
     std::erase_if(peers, [&](const Peer& p) { return p.name != opt.only; });
@@ -389,9 +412,10 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("medians of %d interleaved runs (idle spell %.0f s from %.0f s after the window shows)\n", opt.runs,
+  std::vector<Sample> medians(active.size());
+  std::printf("\nmedians of %d interleaved runs (idle spell %.0f s from %.0f s after the window shows)\n", opt.runs,
               opt.idle, opt.settle);
-  std::printf("%-12s %12s %12s %14s %16s\n", "app", "window ms", "full ms", "rss@5s MB", "idle cpu s");
+  std::printf("%-14s %12s %15s %12s %13s\n", "app", "window ms", "full frame ms", "rss@5s MB", "idle cpu s");
   for (size_t k = 0; k < active.size(); ++k) {
     std::vector<double> w, f, r, c;
     for (const auto& s : samples[k]) {
@@ -400,30 +424,64 @@ int main(int argc, char** argv) {
       r.push_back(s.rssMb);
       c.push_back(s.idleCpu);
     }
-    std::printf("%-12s %12s %12s %14s %16s\n", active[k]->name.c_str(), Fmt(Median(w), 0).c_str(),
-                Fmt(Median(f), 0).c_str(), Fmt(Median(r), 1).c_str(), Fmt(Median(c), 2).c_str());
+    medians[k] = {Median(w), Median(f), Median(r), Median(c)};
+    std::printf("%-14s %12s %15s %12s %13s\n", active[k]->name.c_str(), Fmt(medians[k].windowMs, 0).c_str(),
+                Fmt(medians[k].fullMs, 0).c_str(), Fmt(medians[k].rssMb, 1).c_str(),
+                Fmt(medians[k].idleCpu, 2).c_str());
   }
-  if (opt.puzzles > 0 && access(opt.ours.c_str(), X_OK) == 0 && (opt.only.empty() || opt.only == "ours-home")) {
+  auto median = [&](const std::string& name) -> const Sample* {
+    for (size_t k = 0; k < active.size(); ++k) {
+      if (active[k]->name == name) return &medians[k];
+    }
+    return nullptr;
+  };
+
+  const bool ourPlay = access(opt.ours.c_str(), X_OK) == 0 && (opt.only.empty() || opt.only == "ours-home");
+  double playRss = NAN, p99 = NAN;
+  if ((opt.puzzles > 0 || opt.theme > 0) && ourPlay) std::printf("\nours while playing in a window (one run each)\n");
+  if (opt.puzzles > 0 && ourPlay) {
     Peer p = ours("ours-autoplay", {"--autoplay", std::to_string(opt.puzzles)});
     const std::string reset = "rm -rf '" + p.home + "' && mkdir -p '" + p.home + "'";
     if (std::system(reset.c_str()) != 0) return 1;
-    const auto rss = RssAfterPuzzles(opt, p);
-    std::printf("ours rss after %d autoplayed puzzles in a window: %s MB (one run)\n", opt.puzzles,
-                rss ? Fmt(*rss, 1).c_str() : "-");
+    const auto t0 = SteadyClock::now();
+    if (auto rss = RssAfterPuzzles(opt, p)) playRss = *rss;
+    std::printf("  rss after %d autoplayed puzzles: %s MB (%.0f s)\n", opt.puzzles, Fmt(playRss, 1).c_str(),
+                Ms(t0, SteadyClock::now()) / 1000.0);
   }
-  if (opt.theme > 0 && access(opt.ours.c_str(), X_OK) == 0 && (opt.only.empty() || opt.only == "ours-home")) {
+  if (opt.theme > 0 && ourPlay) {
     // The app logs its frame intervals at exit ("loop: ..."); older builds do not.
     Peer p = ours("ours-theme", {"--theme", "1", "--autoplay", std::to_string(opt.theme)});
     const std::string reset = "rm -rf '" + p.home + "' && mkdir -p '" + p.home + "'";
     if (std::system(reset.c_str()) != 0) return 1;
+    const auto t0 = SteadyClock::now();
     RssAfterPuzzles(opt, p);
     std::ifstream log(p.home + "/data/bimsy-toddlers.log");
     std::string line, found;
     while (std::getline(log, line)) {
       if (line.find("loop: ") != std::string::npos) found = line.substr(line.find("loop: "));
     }
-    std::printf("ours through theme 1 autoplayed (%d puzzles) in a window: %s\n", opt.theme,
+    if (const auto at = found.find(" p99 "); at != std::string::npos) p99 = std::atof(found.c_str() + at + 5);
+    std::printf("  theme 1 autoplayed (%d puzzles, %.0f s): %s\n", opt.theme, Ms(t0, SteadyClock::now()) / 1000.0,
                 found.empty() ? "no loop figures logged" : found.c_str());
   }
+
+  // The goals, against Tux Paint's medians of this same run.
+  const Sample* tux = median("tuxpaint");
+  const Sample* home = median("ours-home");
+  const Sample* puzzle = median("ours-puzzle");
+  std::printf("\ngoals (ours against tuxpaint, this run)\n");
+  std::printf("%-46s %10s %10s  %s\n", "goal", "ours", "limit", "");
+  auto goal = [](const char* what, double value, double limit, int decimals) {
+    const char* verdict = std::isnan(value) || std::isnan(limit) ? "not measured" : value <= limit ? "met" : "NOT met";
+    std::printf("%-46s %10s %10s  %s\n", what, Fmt(value, decimals).c_str(), Fmt(limit, decimals).c_str(), verdict);
+  };
+  const double tIdle = tux ? tux->idleCpu : NAN, tRss = tux ? tux->rssMb : NAN, tFull = tux ? tux->fullMs : NAN;
+  goal("idle cpu s, home <= tuxpaint", home ? home->idleCpu : NAN, tIdle, 2);
+  goal("idle cpu s, untouched puzzle <= tuxpaint", puzzle ? puzzle->idleCpu : NAN, tIdle, 2);
+  goal("rss@5s MB, home <= 0.6 x tuxpaint", home ? home->rssMb : NAN, 0.6 * tRss, 1);
+  goal("rss@5s MB, untouched puzzle <= 0.6 x tuxpaint", puzzle ? puzzle->rssMb : NAN, 0.6 * tRss, 1);
+  goal("rss MB after the puzzles <= 0.6 x tuxpaint", playRss, 0.6 * tRss, 1);
+  goal("full frame ms, home <= 0.6 x tuxpaint", home ? home->fullMs : NAN, 0.6 * tFull, 0);
+  goal("window frame interval p99 ms <= 16.7", p99, 16.7, 2);
   return 0;
 }
