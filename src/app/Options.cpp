@@ -46,6 +46,7 @@ const char* UsageText() {
          "  --sound-log FILE      write the sounds played, one a line, at exit\n"
          "  --version             print the version\n"
          "  --kiosk               quit only from the parents' corner (close, Alt+F4 and Escape are refused)\n"
+         "  --dump-data           print each file of the data folder, then exit\n"
          "  --help                show this text\n";
 }
 
@@ -70,6 +71,8 @@ std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args, 
       out.help = true;
     } else if (a == "--kiosk") {
       out.kiosk = true;
+    } else if (a == "--dump-data") {
+      out.dumpData = true;
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--fullscreen" || a == "--windowed") {

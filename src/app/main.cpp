@@ -1,9 +1,11 @@
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "app/DumpData.h"
 #include "app/Options.h"
 #include "content/Global.h"
 #include "engine/App.h"
@@ -27,6 +29,13 @@ int main(int argc, char** argv) {
   if (parsed->help || parsed->version) {
     std::fputs(parsed->help ? app::UsageText() : app::VersionText(), stdout);
     return 0;
+  }
+  if (parsed->dumpData) {
+    engine::EngineOptions eo;
+    eo.dataDir = parsed->options.dataDir;
+    eo.logToStderr = parsed->options.logToStderr;
+    engine::Engine engine(eo);
+    return app::DumpData(engine, std::cout);
   }
   auto data = engine::FindDataFolders({parsed->options.assetDir, parsed->options.contentDir}, &error);
   if (!data) {

@@ -228,7 +228,7 @@ void PlayerHash::EnsureLoaded() {
   auto& engine = engine::Engine::Get();
   const std::string dir = engine.platform().UserDataDir().string();
   s.fileName = dir + "/PlayerHash.txt";
-  s.secureFileName = dir + "/AdvancedPlayerHash.txt";
+  s.secureFileName = dir + "/" + kSecureFileName;
   s.bytes = KeyBytes();
   s.securityModeEnabled = engine.settings().GetInt(kEncipherSetting, 0) == 1;
 
@@ -549,6 +549,10 @@ std::string PlayerHash::Encrypt(const std::string& text) {
 
 std::optional<std::string> PlayerHash::Decrypt(const std::string& text) {
   EnsureLoaded();
+  return DecryptWith(text, S().bytes);
+}
+
+std::optional<std::string> PlayerHash::DecryptWith(const std::string& text, const std::array<uint8_t, 8>& key) {
   if (text.empty()) return std::string();
   base64_decode_ctx ctx;
   base64_decode_init(&ctx);
@@ -559,7 +563,6 @@ std::optional<std::string> PlayerHash::Decrypt(const std::string& text) {
     return std::nullopt;
   }
   cipher.resize(length);
-  const auto& key = S().bytes;
   auto plain = DesCbcDecrypt(cipher, key.data(), key.data());
   if (!plain || !IsValidUtf8(*plain)) return std::nullopt;
   return std::string(plain->begin(), plain->end());

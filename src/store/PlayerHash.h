@@ -83,6 +83,9 @@ class PlayerHash {
   // nullopt when the text is not Base64 of a DES-CBC/PKCS#7 cipher text of
   // UTF-8 under this store's key.
   static std::optional<std::string> Decrypt(const std::string& text);
+  // The same under the given key bytes, without loading the store (reading a
+  // file as it lies, e.g. --dump-data).
+  static std::optional<std::string> DecryptWith(const std::string& text, const std::array<uint8_t, 8>& key);
   static std::optional<Value> GetTypeValue(const std::string& typeName, const std::string& value);
   // DES-CBC with PKCS#7 padding (the store uses its 8 key bytes as the IV too).
   static std::vector<uint8_t> DesCbcEncrypt(const std::vector<uint8_t>& plain, const uint8_t key[8],
@@ -96,6 +99,7 @@ class PlayerHash {
   static const std::map<std::string, Value>& Table();
   static std::string FileName();
   static std::string SecureFileName();
+  static constexpr const char* kSecureFileName = "AdvancedPlayerHash.txt";
 
  private:
   static void EnsureLoaded();

@@ -19,6 +19,8 @@
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/ScriptRunner.h"
+#include "store/PlayerHash.h"
+#include "support/AppState.h"
 
 namespace {
 
@@ -202,6 +204,44 @@ TEST(CommandLine, AutoplayWithNoPlayablePuzzleStopsWithStatus2) {
         << catalogue << "\n" << out;
     EXPECT_NE(out.find("autoplay: the scene catalogue has no puzzle to play; stopping"), std::string::npos) << out;
   }
+}
+
+TEST(CommandLine, DumpDataPrintsEachFileWithThePreferencesDeciphered) {
+  const auto dir = platform_test::TempDir("dump");
+  const auto data = dir / "data";
+  {
+    // The enciphered preference file, written by the store itself.
+    engine::EngineOptions eo;
+    eo.dataDir = data;
+    eo.logToStderr = false;
+    engine::Engine e(eo);
+    testutil::ResetAppStatics();
+    PlayerHash::EnableEncryption(true);
+    PlayerHash::SetString("Space_01", "Scene Completed");
+    PlayerHash::Flush();
+    testutil::ResetAppStatics();
+  }
+  ASSERT_TRUE(std::filesystem::exists(data / "AdvancedPlayerHash.txt"));
+  std::filesystem::create_directories(data / "sub");
+  std::ofstream(data / "sub" / "note.txt") << "no line end";
+  std::ofstream(data / "settings.json") << "{\"LastPuzzleSolvedInTheme0\": 2}\n";
+
+  std::string out;
+  ASSERT_EQ(RunApp("--dump-data --data-dir " + data.string(), &out), 0) << out;
+  for (const char* expected : {"--- AdvancedPlayerHash.txt (deciphered)\nPLAYER_GUID : ",
+                               " ; Space_01 : Scene Completed : System.String\n--- bimsy-toddlers.log",
+                               "--- settings.json\n{\"LastPuzzleSolvedInTheme0\": 2}\n",
+                               "--- sub/note.txt\nno line end\n--- end\n"}) {
+    EXPECT_NE(out.find(expected), std::string::npos) << expected << "\nin:\n" << out;
+  }
+  EXPECT_LT(out.find("--- AdvancedPlayerHash.txt"), out.find("--- settings.json")) << "name order";
+
+  // Another device's file cannot be read, and says so.
+  std::filesystem::remove(data / "device-id");
+  std::ofstream(data / "device-id") << "zzzz0123456789abcdef0123456789ab\n";
+  ASSERT_EQ(RunApp("--dump-data --data-dir " + data.string(), &out), 0) << out;
+  EXPECT_NE(out.find("--- AdvancedPlayerHash.txt (cannot be deciphered)"), std::string::npos) << out;
+  EXPECT_TRUE(std::filesystem::exists(data / "AdvancedPlayerHash.txt")) << "a dump moves nothing aside";
 }
 
 TEST(CommandLine, WithoutADisplayTheWindowedAppNamesHeadless) {
