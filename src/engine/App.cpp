@@ -30,6 +30,9 @@
 #include "engine/SettingsStore.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/TextureLoader.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/web/Browser.h"
+#endif
 
 namespace engine {
 
@@ -94,6 +97,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
   }
   sdlUp_ = true;
   SDL_AddEventWatch(&App::WatchEvents, this);
+#ifndef __EMSCRIPTEN__  // the browser's canvas is its display
   if (!options_.headless) {
     // SDL falls back to drivers that show nothing; a window needs a real display.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -102,6 +106,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
       return;
     }
   }
+#endif
   // Two apps on one data folder would each overwrite the other's progress.
   if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
   lock_ = std::make_unique<InstanceLock>(options_.dataDir);
@@ -128,7 +133,13 @@ App::App(AppOptions options) : options_(std::move(options)) {
   renderer_ = std::make_unique<Renderer>(sdlRenderer_);
   if (target_) renderer_->SetSoftwareTarget(target_);
   if (softwareWindow_) renderer_->SetSoftwareWindow(window_);
-  textures_ = std::make_unique<TextureLoader>(*renderer_, engine_->resources(), engine_->log(), engine_->clock());
+#ifdef __EMSCRIPTEN__
+  constexpr int kDecodeThreads = 0;  // no threads in the page: pictures decode between frames
+#else
+  constexpr int kDecodeThreads = 4;
+#endif
+  textures_ = std::make_unique<TextureLoader>(*renderer_, engine_->resources(), engine_->log(), engine_->clock(),
+                                              kDecodeThreads);
   textures_->SetWaitForDecodes(options_.fixedDt > 0.0f || options_.simulatedClock);
   input_ = std::make_unique<Input>(*engine_);
   areas_ = std::make_unique<Areas>(*engine_, *input_);
@@ -468,7 +479,7 @@ bool App::LoopStep() {
     renderer_->DrawGathered();
     if (script_) script_->AfterDraw();
     renderer_->Present();
-    ++stats_.drawn;
+    if (++stats_.drawn == 1) engine_->log().Info("app: first frame drawn");
     const double shown = Now();
     if (lastNeededNext_) stats_.intervals.push_back(shown - lastDrawn_);
     lastDrawn_ = shown;
@@ -559,6 +570,11 @@ int App::EndLoop() {
 }
 
 int App::Run() {
+#ifdef __EMSCRIPTEN__
+  // The browser calls each frame; this never returns.
+  web::RunLoop(*this);
+  return 0;
+#endif
   if (!BeginLoop()) return exitCode_ ? exitCode_ : 1;
   while (LoopStep()) Wait(LoopWait());
   return EndLoop();

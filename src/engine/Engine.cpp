@@ -34,7 +34,9 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   random_ = std::make_unique<Random>(seed);
   platform_ = std::make_unique<Platform>(options_.dataDir, *log_);
   platform_->SetOpenUrls(options_.openUrls);
+#ifndef __EMSCRIPTEN__  // the browser's log is its console
   log_->SetFile(options_.dataDir / "bimsy-toddlers.log");
+#endif
   settings_ = std::make_unique<SettingsStore>(options_.dataDir / "settings.json", *log_);
   clock_ = std::make_unique<Clock>();
   resources_ = std::make_unique<Resources>(options_.assetDir, options_.contentDir, *log_);

@@ -9,6 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#ifdef __EMSCRIPTEN__
+#include "engine/web/Browser.h"
+#endif
+
 namespace engine {
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
@@ -72,6 +76,9 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view dat
     ::fsync(dfd);
     ::close(dfd);
   }
+#ifdef __EMSCRIPTEN__
+  web::SyncData();  // the page's files live in memory until written back to IndexedDB
+#endif
   return true;
 }
 

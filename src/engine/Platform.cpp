@@ -12,6 +12,11 @@
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "engine/web/Browser.h"
+#endif
 
 namespace engine {
 
@@ -79,6 +84,9 @@ void Platform::EndProcess() {
   log_.Info("platform: ending the process");
   if (Engine::Exists()) Engine::Get().RunShutdownHooks();
   std::fflush(nullptr);
+#ifdef __EMSCRIPTEN__
+  emscripten_force_exit(0);  // the page syncs the data folder and reports the end
+#endif
   std::_Exit(0);
 }
 
@@ -102,6 +110,9 @@ void Platform::CollectGarbage() {
 }
 
 std::filesystem::path DefaultDataDir() {
+#ifdef __EMSCRIPTEN__
+  return web::kDataDir;  // the page keeps it in IndexedDB
+#endif
   if (const char* d = std::getenv("BIMSY_DATA_DIR"); d && *d) return d;
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
     return std::filesystem::path(x) / "bimsy-toddlers";

@@ -4,11 +4,15 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/web/Browser.h"
+#endif
 
 namespace engine {
 
@@ -49,7 +53,7 @@ bool Under(const std::filesystem::path& file, const std::filesystem::path& root)
 
 TextureLoader::TextureLoader(Renderer& renderer, Resources& resources, Log& log, Clock& clock, int workers)
     : renderer_(renderer), resources_(resources), log_(log), clock_(clock) {
-  for (int i = 0; i < std::max(1, workers); ++i) workers_.emplace_back([this] { Worker(); });
+  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Worker(); });
 }
 
 TextureLoader::~TextureLoader() {
@@ -155,27 +159,78 @@ void TextureLoader::Worker() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    std::string error;
-    SDL_Surface* s = Decode(job.file, error);
-    {
-      std::lock_guard lock(mutex_);
-      if (job.prefetch) {
-        job.prefetch->surface = s;
-        job.prefetch->error = error;
-        job.prefetch->decoded = true;
-      } else {
-        job.fetch->surface_ = s;
-        job.fetch->error_ = error;
-        job.fetch->decoded_ = true;
-      }
-    }
+    DecodeJob(job);
     decoded_.notify_all();
   }
 }
 
+void TextureLoader::DecodeJob(Job& job) {
+  std::string error;
+  SDL_Surface* s = Decode(job.file, error);
+  std::lock_guard lock(mutex_);
+  if (job.prefetch) {
+    job.prefetch->surface = s;
+    job.prefetch->error = error;
+    job.prefetch->decoded = true;
+  } else {
+    job.fetch->surface_ = s;
+    job.fetch->error_ = error;
+    job.fetch->decoded_ = true;
+  }
+}
+
+bool TextureLoader::Arrived(Job& job) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(job.file, ec)) return true;
+#ifdef __EMSCRIPTEN__
+  const int state = web::FileState(job.file.string());
+  if (state == 0) {
+    web::RequestFile(job.file.string());
+    return false;
+  }
+  if (state > 0) return true;
+#endif
+  return true;  // Decode reports the missing file
+}
+
+void TextureLoader::DecodeBetweenFrames() {
+  using SteadyClock = std::chrono::steady_clock;
+  const auto started = SteadyClock::now();
+  const uint64_t frame = clock_.Frame();
+  bool decodedOne = false;
+  std::deque<Job> waiting;
+  {
+    std::lock_guard lock(mutex_);
+    waiting.swap(jobs_);
+  }
+  for (auto it = waiting.begin(); it != waiting.end();) {
+    const bool due = waitForDecodes_ && it->fetch && it->fetch->frame_ < frame;
+    const double spent = std::chrono::duration<double>(SteadyClock::now() - started).count();
+    if (!Arrived(*it) || (!due && decodedOne && spent >= kDecodeBudgetSeconds)) {
+      ++it;
+      continue;
+    }
+    DecodeJob(*it);
+    decodedOne = true;
+    it = waiting.erase(it);
+  }
+  std::lock_guard lock(mutex_);
+  for (auto& job : jobs_) waiting.push_back(std::move(job));
+  jobs_.swap(waiting);
+}
+
+bool TextureLoader::Stalled() {
+  if (!workers_.empty() || !waitForDecodes_) return false;
+  const uint64_t frame = clock_.Frame();
+  // Only the main thread touches the jobs when there are no workers.
+  return std::any_of(jobs_.begin(), jobs_.end(), [&](Job& j) { return j.fetch && j.fetch->frame_ < frame && !Arrived(j); });
+}
+
 void TextureLoader::Pump() {
   const uint64_t frame = clock_.Frame();
-  if (waitForDecodes_) {
+  if (workers_.empty()) {
+    DecodeBetweenFrames();
+  } else if (waitForDecodes_) {
     std::unique_lock lock(mutex_);
     decoded_.wait(lock, [&] {
       return std::all_of(inFlight_.begin(), inFlight_.end(),
@@ -217,6 +272,14 @@ void TextureLoader::Complete(bool evenThisFrame) {
 }
 
 void TextureLoader::FinishAll() {
+  if (workers_.empty()) {
+    std::deque<Job> jobs;
+    {
+      std::lock_guard lock(mutex_);
+      jobs.swap(jobs_);
+    }
+    for (auto& job : jobs) DecodeJob(job);
+  }
   {
     std::unique_lock lock(mutex_);
     decoded_.wait(lock, [&] {
@@ -227,7 +290,8 @@ void TextureLoader::FinishAll() {
 }
 
 void TextureLoader::Prefetch(const std::string& path) {
-  if (path.empty() || prefetched_.count(path)) return;
+  // Without workers a prefetch would only move the decode, not overlap it.
+  if (workers_.empty() || path.empty() || prefetched_.count(path)) return;
   if (auto it = cache_.find(path); it != cache_.end() && it->second->Valid()) return;
   auto file = resources_.Locate(path);
   if (!file) return;  // Load reports it

@@ -53,7 +53,8 @@ using FetchHandle = std::shared_ptr<PictureFetch>;
 
 // Pictures: packaged ones by resource path (cached and shared), and files of
 // the packaged data folder by URL (decoded on worker threads, each fetch
-// owning its own texture).
+// owning its own texture). With no workers (the browser) fetched pictures
+// decode between frames, a bounded time each frame.
 class TextureLoader : public System {
  public:
   TextureLoader(Renderer& renderer, Resources& resources, Log& log, Clock& clock, int workers = 4);
@@ -93,6 +94,12 @@ class TextureLoader : public System {
   void SetWaitForDecodes(bool on) { waitForDecodes_ = on; }
   // Blocks until every fetch has finished (tests, the benchmark).
   void FinishAll();
+  // Without workers and waiting for decodes: the file of a fetch of an
+  // earlier frame is still on its way, so the frame should not be stepped yet.
+  bool Stalled();
+
+  // Decoding time spent per frame without workers (at least one picture a frame).
+  static constexpr double kDecodeBudgetSeconds = 0.006;
 
  private:
   struct Prefetched {
@@ -106,6 +113,11 @@ class TextureLoader : public System {
     std::filesystem::path file;
   };
   void Worker();
+  void DecodeJob(Job& job);
+  // Without workers: decodes the fetches whose files are there.
+  void DecodeBetweenFrames();
+  // Without workers: true once the job's file can be read (or has failed to arrive).
+  bool Arrived(Job& job);
   void Complete(bool evenThisFrame);
   bool Allowed(const std::filesystem::path& file) const;
 

@@ -1,6 +1,5 @@
 #include "store/Utils.h"
 
-#include <curl/curl.h>
 #include <nettle/base64.h>
 
 #include <array>
@@ -8,12 +7,12 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <stdexcept>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Smtp.h"
 #include "store/MailSettings.h"
 
 namespace {
@@ -22,25 +21,7 @@ struct MailError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-  void operator()(curl_mime* m) const { curl_mime_free(m); }
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-template <class T>
-using CurlPtr = std::unique_ptr<T, CurlDeleter>;
-
 std::atomic<bool> g_cancelSends{false};
-
-int CancelCheck(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_cancelSends ? 1 : 0; }
-
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw MailError("curl_global_init failed");
-  });
-}
 
 // An address goes into SMTP commands and headers, so it must not be able to
 // add lines or angle brackets of its own.
@@ -93,34 +74,6 @@ std::string MessageIdHeader(const std::string& from) {
   return "Message-ID: <" + id + from.substr(from.find('@')) + ">";
 }
 
-void Check(CURLcode code, const char* what) {
-  if (code != CURLE_OK) throw MailError(std::string(what) + ": " + curl_easy_strerror(code));
-}
-
-void Append(CurlPtr<curl_slist>& list, const std::string& line) {
-  curl_slist* next = curl_slist_append(list.get(), line.c_str());
-  if (!next) throw MailError("out of memory");
-  list.release();
-  list.reset(next);
-}
-
-std::string SmtpUrl(const MailSettings& s) {
-  CurlPtr<CURLU> url(curl_url());
-  if (!url) throw MailError("out of memory");
-  if (curl_url_set(url.get(), CURLUPART_SCHEME, "smtp", 0) != CURLUE_OK ||
-      curl_url_set(url.get(), CURLUPART_HOST, s.host.c_str(), 0) != CURLUE_OK ||
-      curl_url_set(url.get(), CURLUPART_PORT, std::to_string(s.port).c_str(), 0) != CURLUE_OK) {
-    throw MailError("bad mail host \"" + s.host + "\"");
-  }
-  char* text = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) {
-    throw MailError("bad mail host \"" + s.host + "\"");
-  }
-  std::string result = text;
-  curl_free(text);
-  return result;
-}
-
 void Send(const MailSettings& s, const std::string& from, const std::string& to, const std::string& subject,
           const std::string& body, const std::string& attachment) {
   if (!s.Complete()) throw MailError(s.WhyIncomplete());
@@ -135,67 +88,16 @@ void Send(const MailSettings& s, const std::string& from, const std::string& to,
                       std::to_string(Utils::kMaxAttachmentBytes));
     }
   }
-  InitCurlOnce();
-
-  CurlPtr<CURL> curl(curl_easy_init());
-  if (!curl) throw MailError("curl_easy_init failed");
-  CURL* c = curl.get();
-  char errbuf[CURL_ERROR_SIZE] = {};
-  Check(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf), "error buffer");
-  Check(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L), "no signals");
-  Check(curl_easy_setopt(c, CURLOPT_URL, SmtpUrl(s).c_str()), "URL");
-  Check(curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp"), "protocols");
-  // STARTTLS or nothing: the password and the data never go out in clear.
-  Check(curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL)), "TLS");
-  Check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L), "peer check");
-  Check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L), "host check");
-  if (!s.caFile.empty()) Check(curl_easy_setopt(c, CURLOPT_CAINFO, s.caFile.c_str()), "CA file");
-  Check(curl_easy_setopt(c, CURLOPT_USERNAME, from.c_str()), "user");
-  Check(curl_easy_setopt(c, CURLOPT_PASSWORD, s.password.c_str()), "password");
-  Check(curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, Utils::kMailTimeoutMs), "time-out");
-  Check(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, Utils::kMailTimeoutMs), "connect time-out");
-  Check(curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &CancelCheck), "cancel check");
-  Check(curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L), "cancel check");
+  engine::SmtpServer server{s.host, s.port, s.password, s.caFile};
+  engine::SmtpMessage message;
+  message.from = from;
+  message.to = to;
+  message.headers = {DateHeader(), std::string("From: \"") + Utils::kSenderDisplayName + "\" <" + from + ">",
+                     "To: <" + to + ">", SubjectHeader(subject), MessageIdHeader(from)};
+  message.body = body;
+  message.attachment = attachment;
   if (g_cancelSends) throw MailError("cancelled");
-
-  const std::string mailFrom = "<" + from + ">";
-  Check(curl_easy_setopt(c, CURLOPT_MAIL_FROM, mailFrom.c_str()), "sender");
-  CurlPtr<curl_slist> rcpt;
-  Append(rcpt, "<" + to + ">");
-  Check(curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get()), "recipient");
-
-  CurlPtr<curl_slist> headers;
-  Append(headers, DateHeader());
-  Append(headers, std::string("From: \"") + Utils::kSenderDisplayName + "\" <" + from + ">");
-  Append(headers, "To: <" + to + ">");
-  Append(headers, SubjectHeader(subject));
-  Append(headers, MessageIdHeader(from));
-  Check(curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get()), "headers");
-
-  CurlPtr<curl_mime> mime(curl_mime_init(c));
-  if (!mime) throw MailError("out of memory");
-  curl_mimepart* text = curl_mime_addpart(mime.get());
-  if (!text) throw MailError("out of memory");
-  Check(curl_mime_data(text, body.data(), body.size()), "body");
-  Check(curl_mime_type(text, "text/plain; charset=utf-8"), "body type");
-  Check(curl_mime_encoder(text, "quoted-printable"), "body encoding");
-  if (!attachment.empty()) {
-    curl_mimepart* file = curl_mime_addpart(mime.get());
-    if (!file) throw MailError("out of memory");
-    Check(curl_mime_filedata(file, attachment.c_str()), "attachment");
-    const std::string name = std::filesystem::path(attachment).filename().string();
-    Check(curl_mime_filename(file, name.c_str()), "attachment name");
-    Check(curl_mime_type(file, "application/octet-stream"), "attachment type");
-    Check(curl_mime_encoder(file, "base64"), "attachment encoding");
-  }
-  Check(curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get()), "message");
-
-  const CURLcode code = curl_easy_perform(c);
-  if (code != CURLE_OK) {
-    std::string why = curl_easy_strerror(code);
-    if (errbuf[0]) why += std::string(": ") + errbuf;
-    throw MailError(why);
-  }
+  engine::SendSmtp(server, message, Utils::kMailTimeoutMs, &g_cancelSends);
 }
 
 // Server replies could in principle echo what was typed; the password stays out of the log.

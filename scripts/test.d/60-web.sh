@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The browser version: built (libraries from the cache once built), then
+# played in headless Chromium by tests/web/browser_test.py.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+started=$SECONDS
+BIMSY_WEB_SKIP_SETUP=1 bash scripts/web --build
+echo "web: build took $((SECONDS - started)) s"
+work=$(mktemp -d /tmp/bimsy-web-test.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+python3 tests/web/browser_test.py build-web/site "$work"
+echo "web: build and browser test took $((SECONDS - started)) s"

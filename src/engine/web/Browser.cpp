@@ -1,0 +1,95 @@
+#include "engine/web/Browser.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "engine/App.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/TextureLoader.h"
+
+// The page's script (pre.js) provides Module.bimsy.
+EM_JS(void, bimsy_web_sync, (), { Module.bimsy.sync(); });
+EM_JS(void, bimsy_web_request, (const char* path), { Module.bimsy.request(UTF8ToString(path)); });
+EM_JS(int, bimsy_web_file_state, (const char* path), { return Module.bimsy.fileState(UTF8ToString(path)); });
+EM_JS(double, bimsy_web_since_navigation, (), { return performance.now(); });
+
+namespace engine::web {
+
+namespace {
+struct LoopState {
+  App* app = nullptr;
+  bool drawn = false;
+  double lastStart = 0.0;            // ms since navigation
+  std::vector<float> work, interval;  // ms a frame
+};
+LoopState g_loop;
+
+float Percentile(std::vector<float> v, double p) {
+  if (v.empty()) return 0.0f;
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+void Report(Log& log) {
+  if (g_loop.work.empty()) return;
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "web: %zu steps; work p50 %.2f ms, p99 %.2f ms; interval between steps p50 %.2f ms, p99 %.2f ms",
+                g_loop.work.size(), Percentile(g_loop.work, 0.5), Percentile(g_loop.work, 0.99),
+                Percentile(g_loop.interval, 0.5), Percentile(g_loop.interval, 0.99));
+  log.Info(line);
+}
+
+void End(App& app, int status) {
+  emscripten_cancel_main_loop();
+  if (!app.Error().empty() && status != 0) app.engine().log().Error(app.Error());
+  Report(app.engine().log());
+  app.engine().RunShutdownHooks();
+  // Module.onExit syncs the data folder and prints the status.
+  emscripten_force_exit(status);
+}
+
+void Frame(void*) {
+  App& app = *g_loop.app;
+  // A fixed-step run waits for its pictures, as the desktop loop does, without blocking the page.
+  if (app.textures().Stalled()) return;
+  const long long steps = app.Stats().steps;
+  const double start = bimsy_web_since_navigation();
+  const bool more = app.LoopStep();
+  const double end = bimsy_web_since_navigation();
+  if (app.Stats().steps > steps) {
+    if (!g_loop.drawn && app.Stats().drawn > 0) {
+      g_loop.drawn = true;
+      char line[96];
+      std::snprintf(line, sizeof line, "web: first frame drawn %.0f ms after navigation", end);
+      app.engine().log().Info(line);
+    }
+    if (!g_loop.work.empty()) g_loop.interval.push_back(static_cast<float>(start - g_loop.lastStart));
+    g_loop.work.push_back(static_cast<float>(end - start));
+    g_loop.lastStart = start;
+  }
+  if (!more) End(app, app.EndLoop());
+}
+}  // namespace
+
+void RunLoop(App& app) {
+  g_loop.app = &app;
+  if (!app.BeginLoop()) {
+    End(app, app.ExitCode() ? app.ExitCode() : 1);
+    return;
+  }
+  emscripten_set_main_loop_arg(&Frame, nullptr, 0, 1);
+}
+
+void SyncData() { bimsy_web_sync(); }
+
+void RequestFile(const std::string& path) { bimsy_web_request(path.c_str()); }
+
+int FileState(const std::string& path) { return bimsy_web_file_state(path.c_str()); }
+
+}  // namespace engine::web

@@ -1,0 +1,27 @@
+#pragma once
+// The browser's side of the platform layer (built only with Emscripten).
+#include <string>
+
+namespace engine {
+class App;
+}
+
+namespace engine::web {
+
+// The user's data folder: kept in IndexedDB by the page (mounted before main).
+inline constexpr const char* kDataDir = "/bimsy-data";
+
+// Runs the app's frames on the browser's animation frames; does not return.
+// When the run ends the stores are flushed and the page reports the status.
+void RunLoop(App& app);
+
+// Writes the data folder back to IndexedDB (after each flush); the page queues
+// syncs so one follows the last write.
+void SyncData();
+
+// Files of the content served beside the page arrive in the file system when
+// fetched. State: 0 not there yet (fetching), 1 arrived, -1 failed.
+void RequestFile(const std::string& path);
+int FileState(const std::string& path);
+
+}  // namespace engine::web

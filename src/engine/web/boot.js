@@ -1,0 +1,6 @@
+// Offline play: the service worker keeps the whole site once it has been opened.
+if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+  navigator.serviceWorker.register('sw.js').catch(function (e) {
+    console.log('[warning] offline copy unavailable: ' + e.message);
+  });
+}
