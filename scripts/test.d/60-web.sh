@@ -9,5 +9,5 @@ BIMSY_WEB_SKIP_SETUP=1 bash scripts/web --build
 echo "web: build took $((SECONDS - started)) s"
 work=$(mktemp -d /tmp/bimsy-web-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-python3 tests/web/browser_test.py build-web/site "$work"
+python3 tests/web/browser_test.py "${BIMSY_WEB_BUILD_DIR:-build-web}/site" "$work"
 echo "web: build and browser test took $((SECONDS - started)) s"

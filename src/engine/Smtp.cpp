@@ -14,6 +14,8 @@ namespace engine {
 
 #ifdef __EMSCRIPTEN__
 
+bool SmtpAvailable() { return false; }
+
 void SendSmtp(const SmtpServer&, const SmtpMessage&, long, const std::atomic<bool>*) {
   throw std::runtime_error("mail is off in the browser");
 }
@@ -71,6 +73,8 @@ int CancelCheck(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 }  // namespace
+
+bool SmtpAvailable() { return true; }
 
 void SendSmtp(const SmtpServer& server, const SmtpMessage& message, long timeoutMs,
               const std::atomic<bool>* cancel) {

@@ -24,6 +24,9 @@ struct SmtpMessage {
 // timeoutMs; throws std::runtime_error saying why it was not sent. The
 // addresses and headers are the caller's to check. Turning *cancel on stops
 // a send under way. In the browser there is no mail: it always throws.
+// False where the platform has no mail (the browser).
+bool SmtpAvailable();
+
 void SendSmtp(const SmtpServer& server, const SmtpMessage& message, long timeoutMs,
               const std::atomic<bool>* cancel = nullptr);
 

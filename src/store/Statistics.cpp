@@ -19,6 +19,7 @@
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/SettingsStore.h"
+#include "engine/Smtp.h"
 #include "store/MailSettings.h"
 #include "store/PlayerHash.h"
 #include "store/TimeFunctions.h"
@@ -114,6 +115,11 @@ bool Statistics::StartDailySend() {
   WaitForSend();
   auto& eng = engine::Engine::Get();
   auto& log = eng.log();
+  if (!engine::SmtpAvailable()) {
+    // No mail here, so no thread either: the records wait in the file.
+    log.Info("Statistics: not mailed (no mail on this platform)");
+    return false;
+  }
   const MailSettings mail = MailSettings::Load();
   if (!mail.Complete()) {
     log.Info("Statistics: not mailed (" + mail.WhyIncomplete() + ")");

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The browser version in headless Chromium: two puzzles solved by autoplay,
 the progress still there in a second run of the same profile (read back with
-?dump-data=1), and the home screen drawn in a screenshot.
+?dump-data=1), the home screen drawn in a screenshot, and the site playing
+from its offline copy once the server has stopped.
 
 Usage: browser_test.py SITE WORKDIR"""
 
@@ -30,6 +31,7 @@ def main():
     os.makedirs(work, exist_ok=True)
     profile = os.path.join(work, "profile")
     server = web_browser.Server(site)
+    port = server.port
     try:
         lines, ended = web_browser.console_run(server.url("theme=1&autoplay=2&seed=3"), profile,
                                                r"^bimsy-exit ", timeout=300)
@@ -69,8 +71,18 @@ def main():
             # The home screen: a picture of many colours over most of the page.
             check(len(colours) > 200 and share > 0.3,
                   f"the screenshot shows a drawn screen ({len(colours)} colours, {share:.0%} off the corner's)")
-    finally:
+
+        # Offline: with the server gone, the service worker's copy of the site plays.
         server.close()
+        server = None
+        lines, ended = web_browser.console_run("http://127.0.0.1:%d/?screen=KIPO_Home&frames=60" % port, profile,
+                                               r"^bimsy-exit ", timeout=120)
+        texts = [s for _, s in lines]
+        check("bimsy-exit 0" in texts and not [s for s in texts if s.startswith("[error]")],
+              "with the server stopped the site still plays from the offline copy", lines)
+    finally:
+        if server:
+            server.close()
     if failures:
         print(f"browser test: {len(failures)} failed", flush=True)
         return 1
