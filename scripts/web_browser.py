@@ -3,8 +3,10 @@
 error, and a PNG reader for screenshots. Used by the browser test and the
 browser benchmark."""
 
+import base64
 import functools
 import http.server
+import json
 import os
 import re
 import shutil
@@ -98,11 +100,89 @@ def console_run(url, profile, until, timeout, size=(1024, 768)):
     return [(t, s) for t, s in lines], matched.is_set()
 
 
-def screenshot(url, profile, out, size=(1024, 768), budget_ms=15000, timeout=120):
-    args = base_args(profile) + [f"--window-size={size[0]},{size[1]}", f"--screenshot={out}",
-                                 f"--virtual-time-budget={budget_ms}", url]
-    subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout, check=False)
-    return os.path.exists(out)
+def screenshot(url, profile, out, size=(1024, 768), ready=r"first frame drawn", settle=1.5, timeout=120):
+    """Opens url and saves a PNG of the page once a console line matches
+    `ready` and `settle` seconds more have passed. Drives Chromium over its
+    DevTools pipe (file descriptors 3 and 4), so the picture is taken when
+    the app has drawn, however long loading takes on a busy machine."""
+    to_chrome_r, to_chrome_w = os.pipe()
+    from_chrome_r, from_chrome_w = os.pipe()
+
+    def child_fds():
+        os.dup2(to_chrome_r, 3)
+        os.dup2(from_chrome_w, 4)
+
+    args = base_args(profile) + [f"--window-size={size[0]},{size[1]}", "--remote-debugging-pipe", "about:blank"]
+    proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=child_fds,
+                            close_fds=False)
+    os.close(to_chrome_r)
+    os.close(from_chrome_w)
+    writer = os.fdopen(to_chrome_w, "wb", buffering=0)
+    reader = os.fdopen(from_chrome_r, "rb", buffering=0)
+    pending = b""
+    next_id = [0]
+    deadline = time.monotonic() + timeout
+
+    def receive():
+        nonlocal pending
+        while b"\0" not in pending:
+            chunk = reader.read(65536)
+            if not chunk:
+                raise RuntimeError("Chromium closed its DevTools pipe")
+            pending += chunk
+        message, pending = pending.split(b"\0", 1)
+        return json.loads(message)
+
+    def call(method, params=None, session=None, events=None):
+        next_id[0] += 1
+        message = {"id": next_id[0], "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        writer.write(json.dumps(message).encode() + b"\0")
+        while True:
+            reply = receive()
+            if reply.get("id") == next_id[0]:
+                if "error" in reply:
+                    raise RuntimeError(f"{method}: {reply['error']}")
+                return reply.get("result", {})
+            if events is not None:
+                events.append(reply)
+
+    try:
+        target = call("Target.createTarget", {"url": "about:blank"})["targetId"]
+        session = call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        call("Runtime.enable", session=session)
+        call("Page.enable", session=session)
+        events = []
+        call("Page.navigate", {"url": url}, session=session, events=events)
+        drawn = None
+        while drawn is None or time.monotonic() < drawn + settle:
+            if time.monotonic() > deadline:
+                return False
+            if drawn is None:
+                event = events.pop(0) if events else receive()
+                if event.get("method") == "Runtime.consoleAPICalled":
+                    texts = [str(a.get("value", "")) for a in event["params"].get("args", [])]
+                    if re.search(ready, " ".join(texts)):
+                        drawn = time.monotonic()
+            else:
+                time.sleep(0.1)
+        shot = call("Page.captureScreenshot", {"format": "png"}, session=session)
+        with open(out, "wb") as f:
+            f.write(base64.b64decode(shot["data"]))
+        return True
+    finally:
+        try:
+            call("Browser.close")
+        except (RuntimeError, OSError, ValueError):
+            pass
+        try:
+            proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+        writer.close()
+        reader.close()
 
 
 def read_png(path):
