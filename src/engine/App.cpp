@@ -200,6 +200,7 @@ bool App::InitVideo() {
 }
 
 namespace {
+#ifndef __EMSCRIPTEN__  // a browser always draws with WebGL
 bool HasRenderNode() {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
@@ -207,6 +208,7 @@ bool HasRenderNode() {
   }
   return false;
 }
+#endif
 
 // The GL implementation behind the renderer, when it is GL ("" otherwise).
 std::string GlRendererName(SDL_Renderer* r) {

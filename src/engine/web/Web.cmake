@@ -74,7 +74,7 @@ add_library(CURL::libcurl INTERFACE IMPORTED)
 add_compile_options(-fexceptions)
 # Its C++ library (LLVM 14) keeps coroutines under std::experimental; include/
 # brings them into std, and clang's note that this goes in LLVM 15 is expected.
-include_directories(SYSTEM BEFORE "${CMAKE_SOURCE_DIR}/src/engine/web/include")
+include_directories(BEFORE SYSTEM "${CMAKE_SOURCE_DIR}/src/engine/web/include")
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)
 
