@@ -72,7 +72,10 @@ def main():
             check(len(colours) > 200 and share > 0.3,
                   f"the screenshot shows a drawn screen ({len(colours)} colours, {share:.0%} off the corner's)")
 
-        # Offline: with the server gone, the service worker's copy of the site plays.
+        # Offline: once the service worker has its copy, and with the server gone, the site plays.
+        lines, ready = web_browser.console_run(server.url("screen=KIPO_Home&seed=3"), profile,
+                                               r"^bimsy-offline-ready", timeout=240)
+        check(ready, "the service worker has the offline copy", lines)
         server.close()
         server = None
         lines, ended = web_browser.console_run("http://127.0.0.1:%d/?screen=KIPO_Home&frames=60" % port, profile,
