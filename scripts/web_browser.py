@@ -11,6 +11,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import threading
 import time
 import zlib
@@ -23,7 +24,7 @@ class Server:
 
     def __init__(self, site):
         handler = functools.partial(_QuietHandler, directory=site)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.httpd = _QuietServer(("127.0.0.1", 0), handler)
         self.port = self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
@@ -34,6 +35,13 @@ class Server:
     def close(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+class _QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser that closes while a file is on its way is no fault of the site.
+        if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            super().handle_error(request, client_address)
 
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -100,89 +108,167 @@ def console_run(url, profile, until, timeout, size=(1024, 768)):
     return [(t, s) for t, s in lines], matched.is_set()
 
 
-def screenshot(url, profile, out, size=(1024, 768), ready=r"first frame drawn", settle=1.5, timeout=120):
-    """Opens url and saves a PNG of the page once a console line matches
-    `ready` and `settle` seconds more have passed. Drives Chromium over its
-    DevTools pipe (file descriptors 3 and 4), so the picture is taken when
-    the app has drawn, however long loading takes on a busy machine."""
-    to_chrome_r, to_chrome_w = os.pipe()
-    from_chrome_r, from_chrome_w = os.pipe()
+class DevTools:
+    """Chromium driven over its DevTools pipe (file descriptors 3 and 4): one
+    page that can be navigated, resized, read and photographed, with the
+    page's console collected as it comes."""
 
-    def child_fds():
-        os.dup2(to_chrome_r, 3)
-        os.dup2(from_chrome_w, 4)
+    def __init__(self, profile, size=(1024, 768)):
+        to_chrome_r, to_chrome_w = os.pipe()
+        from_chrome_r, from_chrome_w = os.pipe()
 
-    args = base_args(profile) + [f"--window-size={size[0]},{size[1]}", "--remote-debugging-pipe", "about:blank"]
-    proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=child_fds,
-                            close_fds=False)
-    os.close(to_chrome_r)
-    os.close(from_chrome_w)
-    writer = os.fdopen(to_chrome_w, "wb", buffering=0)
-    reader = os.fdopen(from_chrome_r, "rb", buffering=0)
-    pending = b""
-    next_id = [0]
-    deadline = time.monotonic() + timeout
+        def child_fds():
+            os.dup2(to_chrome_r, 3)
+            os.dup2(from_chrome_w, 4)
 
-    def receive():
-        nonlocal pending
-        while b"\0" not in pending:
-            chunk = reader.read(65536)
-            if not chunk:
-                raise RuntimeError("Chromium closed its DevTools pipe")
-            pending += chunk
-        message, pending = pending.split(b"\0", 1)
-        return json.loads(message)
+        args = base_args(profile) + [f"--window-size={size[0]},{size[1]}", "--remote-debugging-pipe",
+                                     "about:blank"]
+        self.proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     preexec_fn=child_fds, close_fds=False)
+        os.close(to_chrome_r)
+        os.close(from_chrome_w)
+        self.writer = os.fdopen(to_chrome_w, "wb", buffering=0)
+        self.reader = os.fdopen(from_chrome_r, "rb", buffering=0)
+        self.started = time.monotonic()
+        self.lines = []  # (seconds after launch, text) of the page's console
+        self.replies = {}
+        self.changed = threading.Condition()
+        self.closed = False
+        self.next_id = 0
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+        try:
+            target = self.call("Target.createTarget", {"url": "about:blank"}, browser=True)["targetId"]
+            self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True},
+                                     browser=True)["sessionId"]
+            self.call("Runtime.enable")
+            self.call("Page.enable")
+        except Exception:
+            self.close()
+            raise
 
-    def call(method, params=None, session=None, events=None):
-        next_id[0] += 1
-        message = {"id": next_id[0], "method": method, "params": params or {}}
-        if session:
-            message["sessionId"] = session
-        writer.write(json.dumps(message).encode() + b"\0")
+    def _read(self):
+        pending = b""
         while True:
-            reply = receive()
-            if reply.get("id") == next_id[0]:
-                if "error" in reply:
-                    raise RuntimeError(f"{method}: {reply['error']}")
-                return reply.get("result", {})
-            if events is not None:
-                events.append(reply)
+            chunk = self.reader.read(65536)
+            if not chunk:
+                break
+            pending += chunk
+            while b"\0" in pending:
+                raw, pending = pending.split(b"\0", 1)
+                message = json.loads(raw)
+                with self.changed:
+                    if "id" in message:
+                        self.replies[message["id"]] = message
+                    elif message.get("method") == "Runtime.consoleAPICalled":
+                        texts = [str(a.get("value", "")) for a in message["params"].get("args", [])]
+                        self.lines.append((time.monotonic() - self.started, " ".join(texts)))
+                    self.changed.notify_all()
+        with self.changed:
+            self.closed = True
+            self.changed.notify_all()
 
-    try:
-        target = call("Target.createTarget", {"url": "about:blank"})["targetId"]
-        session = call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
-        call("Runtime.enable", session=session)
-        call("Page.enable", session=session)
-        events = []
-        call("Page.navigate", {"url": url}, session=session, events=events)
-        drawn = None
-        while drawn is None or time.monotonic() < drawn + settle:
+    def call(self, method, params=None, browser=False, timeout=60):
+        with self.changed:
+            self.next_id += 1
+            mid = self.next_id
+        message = {"id": mid, "method": method, "params": params or {}}
+        if not browser:
+            message["sessionId"] = self.session
+        self.writer.write(json.dumps(message).encode() + b"\0")
+        with self.changed:
+            if not self.changed.wait_for(lambda: mid in self.replies or self.closed, timeout):
+                raise RuntimeError(f"{method}: no answer in {timeout} s")
+            if mid not in self.replies:
+                raise RuntimeError(f"{method}: Chromium closed its DevTools pipe")
+            reply = self.replies.pop(mid)
+        if "error" in reply:
+            raise RuntimeError(f"{method}: {reply['error']}")
+        return reply.get("result", {})
+
+    def navigate(self, url):
+        self.call("Page.navigate", {"url": url})
+
+    def wait_console(self, pattern, timeout):
+        """The first console line (from the start) matching pattern, or None
+        once the time is up."""
+        found = []
+
+        def seen():
+            found[:] = [s for _, s in self.lines if re.search(pattern, s)][:1]
+            return bool(found) or self.closed
+
+        with self.changed:
+            self.changed.wait_for(seen, timeout)
+        return found[0] if found else None
+
+    def evaluate(self, expression):
+        reply = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+        return reply.get("result", {}).get("value")
+
+    def wait_true(self, expression, timeout):
+        """Polls a JavaScript expression until it is true or the time is up."""
+        deadline = time.monotonic() + timeout
+        while True:
+            if self.evaluate(expression):
+                return True
             if time.monotonic() > deadline:
                 return False
-            if drawn is None:
-                event = events.pop(0) if events else receive()
-                if event.get("method") == "Runtime.consoleAPICalled":
-                    texts = [str(a.get("value", "")) for a in event["params"].get("args", [])]
-                    if re.search(ready, " ".join(texts)):
-                        drawn = time.monotonic()
-            else:
-                time.sleep(0.1)
-        shot = call("Page.captureScreenshot", {"format": "png"}, session=session)
+            time.sleep(0.1)
+
+    def set_viewport(self, width, height):
+        """The page as a tablet held in that orientation would give it (a
+        rotation is a resize with a new orientation)."""
+        portrait = height > width
+        self.call("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False,
+            "screenWidth": width, "screenHeight": height,
+            "screenOrientation": {"type": "portraitPrimary" if portrait else "landscapePrimary",
+                                  "angle": 0 if portrait else 90}})
+
+    def tap(self, x, y):
+        """A finger down and up at (x, y), in CSS pixels."""
+        point = [{"x": x, "y": y, "id": 1}]
+        self.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
+        time.sleep(0.15)
+        self.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def screenshot(self, out):
+        shot = self.call("Page.captureScreenshot", {"format": "png"})
         with open(out, "wb") as f:
             f.write(base64.b64decode(shot["data"]))
-        return True
-    finally:
+
+    def close(self):
         try:
-            call("Browser.close")
-        except (RuntimeError, OSError, ValueError):
+            self.call("Browser.close", browser=True, timeout=20)
+        except (RuntimeError, OSError, ValueError, AttributeError):
             pass
         try:
-            proc.wait(timeout=20)
+            self.proc.wait(timeout=20)
         except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-        writer.close()
-        reader.close()
+            self.proc.kill()
+            self.proc.wait()
+        self.writer.close()
+        self.reader.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def screenshot(url, profile, out, size=(1024, 768), ready=r"first frame drawn", settle=1.5, timeout=120):
+    """Opens url and saves a PNG of the page once a console line matches
+    `ready` and `settle` seconds more have passed, however long loading takes
+    on a busy machine."""
+    with DevTools(profile, size) as browser:
+        browser.navigate(url)
+        if browser.wait_console(ready, timeout) is None:
+            return False
+        time.sleep(settle)
+        browser.screenshot(out)
+        return True
 
 
 def read_png(path):
