@@ -135,6 +135,7 @@ class DevTools:
         self.changed = threading.Condition()
         self.closed = False
         self.next_id = 0
+        self.touch = False
         self.thread = threading.Thread(target=self._read, daemon=True)
         self.thread.start()
         try:
@@ -228,6 +229,9 @@ class DevTools:
 
     def tap(self, x, y):
         """A finger down and up at (x, y), in CSS pixels."""
+        if not self.touch:
+            self.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+            self.touch = True
         point = [{"x": x, "y": y, "id": 1}]
         self.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
         time.sleep(0.15)

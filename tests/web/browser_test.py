@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """The browser version in headless Chromium: two puzzles solved by autoplay,
 the progress still there in a second run of the same profile (read back with
-?dump-data=1), the home screen drawn in a screenshot, and the site playing
-from its offline copy once the server has stopped.
+?dump-data=1), the home screen drawn in a screenshot, the page turned between
+landscape and portrait while it plays, and the site playing from its offline
+copy once the server has stopped.
 
 Usage: browser_test.py SITE WORKDIR"""
 
 import os
 import re
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 import web_browser  # noqa: E402
@@ -24,6 +26,109 @@ def check(ok, what, lines=None):
             print("  console (last 40 lines):")
             for t, s in lines[-40:]:
                 print(f"  {t:7.2f} {s}")
+
+
+CANVAS = "[document.getElementById('canvas').width, document.getElementById('canvas').height].join('x')"
+
+
+def dark(p):
+    return 0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2] < 110
+
+
+def dark_share(rows):
+    h, w = len(rows), len(rows[0])
+    points = [rows[y][x] for y in range(0, h, 4) for x in range(0, w, 4)]
+    return sum(dark(p) for p in points) / len(points)
+
+
+def dark_box(rows, cell=16):
+    """The box (x0, y0, x1, y1) of the largest patch of wholly dark cells: on
+    the home screen, the Space button's night sky (texts are too thin to fill
+    a cell)."""
+    h, w = len(rows), len(rows[0])
+    cells = {(cx, cy) for cy in range(0, h - cell + 1, cell) for cx in range(0, w - cell + 1, cell)
+             if all(dark(rows[y][x]) for y in range(cy, cy + cell, 4) for x in range(cx, cx + cell, 4))}
+    best = []
+    while cells:
+        patch, todo = [], [cells.pop()]
+        while todo:
+            cx, cy = todo.pop()
+            patch.append((cx, cy))
+            for n in ((cx + cell, cy), (cx - cell, cy), (cx, cy + cell), (cx, cy - cell)):
+                if n in cells:
+                    cells.remove(n)
+                    todo.append(n)
+        if len(patch) > len(best):
+            best = patch
+    if not best:
+        return None
+    xs, ys = [x for x, _ in best], [y for _, y in best]
+    return min(xs), min(ys), max(xs) + cell, max(ys) + cell
+
+
+def turn(page, width, height, what):
+    page.set_viewport(width, height)
+    follows = page.wait_true(f"{CANVAS} === '{width}x{height}'", 20)
+    check(follows, f"{what}: the canvas follows to {width}x{height} ({page.evaluate(CANVAS)})")
+    return follows
+
+
+def turning(server, work):
+    """A tablet turned while a child plays: autoplay goes on solving after the
+    turn to portrait; at home in portrait every theme button is whole on the
+    screen and a finger on the Space one opens its puzzle; turned back, the
+    puzzle fills the landscape page."""
+    with web_browser.DevTools(os.path.join(work, "profile-turn")) as page:
+        page.set_viewport(1024, 768)
+        page.navigate(server.url("theme=1&autoplay=2&seed=3"))
+        first = page.wait_console(r"autoplay: puzzle 1 of 2 solved", 240)
+        check(first is not None, "turning: the first puzzle solved in landscape", page.lines)
+        if first is None:
+            return
+        time.sleep(1.0)  # the next puzzle comes in
+        turn(page, 768, 1024, "turning to portrait during a puzzle")
+        ended = page.wait_console(r"^bimsy-exit ", 240)
+        texts = [s for _, s in page.lines]
+        check(any("puzzle 2 of 2 solved" in s for s in texts) and ended == "bimsy-exit 0",
+              "turning: the puzzle after the turn is solved and the run ends with bimsy-exit 0", page.lines)
+        check(not [s for s in texts if s.startswith("[error]")], "turning: no errors on the console", page.lines)
+
+        page.set_viewport(1024, 768)
+        page.lines.clear()
+        page.navigate(server.url("screen=KIPO_Home&seed=3"))
+        check(page.wait_console(r"first frame drawn", 120) is not None, "turning: the home screen drawn",
+              page.lines)
+        if not turn(page, 768, 1024, "turning the home screen to portrait"):
+            return
+        time.sleep(1.5)
+        shot = os.path.join(work, "home-portrait.png")
+        page.screenshot(shot)
+        w, h, rows = web_browser.read_png(shot)
+        box = dark_box(rows)
+        check((w, h) == (768, 1024) and box is not None and box[0] > 0 and box[1] > 0,
+              f"turning: in portrait the Space button is whole on the screen ({w}x{h}, box {box}, {shot})")
+        if box is None:
+            return
+        page.tap((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+        opened = 0.0
+        shot = os.path.join(work, "puzzle-portrait.png")
+        for _ in range(40):
+            time.sleep(0.5)
+            page.screenshot(shot)
+            opened = dark_share(web_browser.read_png(shot)[2])
+            if opened > 0.6:
+                break
+        check(opened > 0.6,
+              f"turning: a finger on it in portrait opens the Space puzzle ({opened:.0%} night sky, {shot})")
+        if not turn(page, 1024, 768, "turning the puzzle back to landscape"):
+            return
+        time.sleep(1.5)
+        shot = os.path.join(work, "puzzle-landscape.png")
+        page.screenshot(shot)
+        w, h, rows = web_browser.read_png(shot)
+        share = dark_share(rows)
+        check((w, h) == (1024, 768) and share > 0.6,
+              f"turning: back in landscape the puzzle fills the page ({w}x{h}, {share:.0%} night sky, {shot})")
 
 
 def main():
@@ -71,6 +176,8 @@ def main():
             # The home screen: a picture of many colours over most of the page.
             check(len(colours) > 200 and share > 0.3,
                   f"the screenshot shows a drawn screen ({len(colours)} colours, {share:.0%} off the corner's)")
+
+        turning(server, work)
 
         # Offline: once the service worker has its copy, and with the server gone, the site plays.
         lines, ready = web_browser.console_run(server.url("screen=KIPO_Home&seed=3"), profile,
