@@ -750,6 +750,14 @@ glm::u8vec4 Renderer::ReadPixel(int x, int y) const {
   return {b[0], b[1], b[2], b[3]};
 }
 
+std::vector<glm::u8vec4> Renderer::ReadFrame() const {
+  std::vector<glm::u8vec4> out(static_cast<size_t>(Width()) * static_cast<size_t>(Height()));
+  if (out.empty() || SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, out.data(), Width() * 4) != 0) {
+    return {};
+  }
+  return out;
+}
+
 bool Renderer::SaveScreenshot(const std::filesystem::path& file) const {
   const int w = Width(), h = Height();
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);

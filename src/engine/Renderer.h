@@ -112,6 +112,8 @@ class Renderer {
 
   // The last rendered frame. Pixel origin is top-left, as in the saved picture.
   glm::u8vec4 ReadPixel(int x, int y) const;
+  // The whole frame, row by row from the top (empty when it cannot be read).
+  std::vector<glm::u8vec4> ReadFrame() const;
   bool SaveScreenshot(const std::filesystem::path& file) const;
 
   size_t LastItemCount() const { return lastItems_; }

@@ -10,6 +10,7 @@
 #include "engine/Object.h"
 #include "engine/Physics.h"
 #include "engine/World.h"
+#include "playtime/PlaytimeTransitions.h"
 #include "playtime/VSpawner.h"
 
 void CSPlayTimeGlobals::Awake() {
@@ -17,12 +18,21 @@ void CSPlayTimeGlobals::Awake() {
   Register("CountBurstableObjects", [this] { CountBurstableObjects(); });
   Register("FoolproofExit", [this] { FoolproofExit(); });
   Register("InvokeExit", [this] { InvokeExit(); });
+  Register("HideSwipeTip", [this] { HideSwipeTip(); });
   StopMusicWhenSilent();
   Invoke("InvokeCounter", kFirstCountDelay);
 }
 
+void CSPlayTimeGlobals::HideSwipeTip() { MaskingTransition::ShowSwipeTip(world(), false); }
+
 // Again here: the camera's source may have started after this one woke.
-void CSPlayTimeGlobals::Start() { StopMusicWhenSilent(); }
+void CSPlayTimeGlobals::Start() {
+  StopMusicWhenSilent();
+  // Entered straight (a parent's preview): how to leave is shown here.
+  if (!MaskingTransition::TakeHintShown() && MaskingTransition::ShowSwipeTip(world(), true)) {
+    Invoke("HideSwipeTip", kSwipeTipSeconds);
+  }
+}
 
 void CSPlayTimeGlobals::StopMusicWhenSilent() {
   if (Global::bSoundOn) return;

@@ -17,6 +17,8 @@ class CSPlayTimeGlobals : public engine::Component {
   static constexpr int kMaxPercentNotBurst = 40;
   // Once every wave is out and nothing is left in view, the end comes this soon.
   static constexpr float kExitWhenEmpty = 2.0f;
+  // A Playtime not reached through the start transition shows its swipe hint this long.
+  static constexpr float kSwipeTipSeconds = 4.0f;
 
   // Burstable objects spawned since the app started (never reset).
   static inline int nTotalSrawned = 0;
@@ -31,6 +33,7 @@ class CSPlayTimeGlobals : public engine::Component {
   void CountBurstableObjects();
   void FoolproofExit();
   void InvokeExit();
+  void HideSwipeTip();
 
   int nBustableObjects1 = 0;
   int nBustableObjects2 = 1;

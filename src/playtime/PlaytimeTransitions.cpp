@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
+#include "engine/Platform.h"
 #include "engine/SettingsStore.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
@@ -24,14 +25,27 @@ void MaskingTransition::Awake() {
 }
 
 void MaskingTransition::ShowSwipeMessage() {
-  engine::Object* tip = world().FindAny("CanvasSwipeTip");
+  if (!ShowSwipeTip(world(), true)) engine().log().Warning("MaskingTransition: no canvas \"CanvasSwipeTip\"");
+}
+
+bool MaskingTransition::ShowSwipeTip(engine::World& world, bool on) {
+  engine::Object* tip = world.FindAny("CanvasSwipeTip");
   engine::UiCanvas* canvas = tip ? tip->GetComponent<engine::UiCanvas>() : nullptr;
-  if (!canvas) {
-    engine().log().Warning("MaskingTransition: no canvas \"CanvasSwipeTip\"");
-    return;
+  if (!canvas) return false;
+  const auto& platform = engine::Engine::Get().platform();
+  if (on && !platform.IsAndroid() && !platform.IsIOS()) {
+    engine::Object* picture = world.FindAny("ImageSwipeTip");
+    if (auto* image = picture ? picture->GetComponent<engine::UiImage>() : nullptr) image->SetPicture(kMouseSwipeTip);
   }
-  tip->SetActive(true);
-  canvas->SetEnabled(true);
+  tip->SetActive(on);
+  canvas->SetEnabled(on);
+  return true;
+}
+
+bool MaskingTransition::TakeHintShown() {
+  const bool shown = s_hintShown;
+  s_hintShown = false;
+  return shown;
 }
 
 std::string MaskingTransition::PlayTimeScreenFor(int counter) {
@@ -51,6 +65,7 @@ void MaskingTransition::LoadPlayTime() {
   const std::string screen = PlayTimeScreenFor(counter);
   settings.SetInt(kCounterKey, counter >= 6 ? 1 : counter + 1);
   settings.Save();
+  s_hintShown = true;
   world().LoadScreen(screen);
 }
 

@@ -17,6 +17,18 @@ class MaskingTransition : public engine::Component {
 
   // The screen for a rotation counter value (anything outside 2–6 is Space).
   static std::string PlayTimeScreenFor(int counter);
+
+  // Shows or hides the screen's "CanvasSwipeTip"; where there is a mouse
+  // rather than a touch screen its picture shows the swipe made with a mouse.
+  static bool ShowSwipeTip(engine::World& world, bool on);
+  static constexpr const char* kMouseSwipeTip = "ui/swipe_tip_mouse.png";
+  // True once, when the Playtime screen now starting follows this transition
+  // (whose hint the child has just seen).
+  static bool TakeHintShown();
+  static void ResetClassState() { s_hintShown = false; }
+
+ private:
+  static inline bool s_hintShown = false;
 };
 
 // The end transition: back to the puzzles after a short farewell.

@@ -16,15 +16,7 @@
 
 namespace {
 constexpr const char* kBundleIds[6] = {"2001", "2002", "2003", "2004", "2005", "2006"};
-constexpr const char* kPlayTimeScreens[8] = {
-    screen_names::kStartPlaytime,  screen_names::kEndPlaytime,  screen_names::kPlayTimeSpace,
-    screen_names::kPlayTimeAnimals, screen_names::kPlayTimeKids, screen_names::kPlayTimeDino,
-    screen_names::kPlayTimeFood,    screen_names::kPlayTimeTransport};
 }  // namespace
-
-const char* KIPO_HomeScreen::PlayTimeScreen(int n) {
-  return n >= 0 && n < 8 ? kPlayTimeScreens[n] : nullptr;
-}
 
 void KIPO_HomeScreen::Awake() {
   for (int k = 1; k <= 6; ++k) {
@@ -43,9 +35,6 @@ void KIPO_HomeScreen::Awake() {
   Register("OnButtonTheme4", [this] { OnButtonTheme4(); });
   Register("OnButtonTheme5", [this] { OnButtonTheme5(); });
   Register("OnButtonTheme6", [this] { OnButtonTheme6(); });
-  for (int n = 0; n < 8; ++n) {
-    Register("OnButtonPlayTime" + std::to_string(n), [this, n] { OnButtonPlayTime(n); });
-  }
   Register("OnButtonSoundOff", [this] { OnButtonSoundOff(); });
   Register("OnButtonSoundOn", [this] { OnButtonSoundOn(); });
   Register("OnButtonRateThisApp", [this] { OnButtonRateThisApp(); });
@@ -121,10 +110,6 @@ void KIPO_HomeScreen::OnButtonTheme6() { OnButtonTheme(6); }
 void KIPO_HomeScreen::ButtonThemeTapped() {
   Global::SetCurrentSceneIndex();
   world().LoadScreen(screen_names::kPuzzles);
-}
-
-void KIPO_HomeScreen::OnButtonPlayTime(int n) {
-  if (const char* screen = PlayTimeScreen(n)) world().LoadScreen(screen);
 }
 
 // The face pressed is the one shown: "off" shows while sound is off and turns it on.

@@ -12,7 +12,7 @@ class World;
 
 // The home screen "KIPO_Home": theme buttons into "Puzzles" at the theme's
 // resume point, checkmarks over completed themes, the sound switch, the
-// rate-this-app panel, Playtime shortcuts, and the parents' way (gate, then
+// rate-this-app panel, and the parents' way (gate, then
 // the information window).
 class KIPO_HomeScreen : public engine::Component {
  public:
@@ -55,8 +55,6 @@ class KIPO_HomeScreen : public engine::Component {
   void OnButtonTheme(int k);
   void ButtonThemeTapped();
 
-  void OnButtonPlayTime(int n);  // 0 … 7
-
   void OnButtonSoundOff();
   void OnButtonSoundOn();
 
@@ -84,8 +82,6 @@ class KIPO_HomeScreen : public engine::Component {
 
   void EnableCanvas(const std::string& s, bool b);
   void EnableImage(engine::Object* o, const std::string& s, bool b);
-
-  static const char* PlayTimeScreen(int n);
 
   // The next home screen presses theme button k (1 … 6) on its first frame,
   // as a finger would (the command line's --theme).

@@ -9,6 +9,7 @@
 #include "engine/Languages.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
+#include "engine/Platform.h"
 #include "engine/Resources.h"
 #include "engine/SettingsStore.h"
 #include "engine/UiElements.h"
@@ -64,7 +65,10 @@ void ParentCorner::Awake() {
   Register("OnButtonWeb", [this] { OnButtonWeb(); });
   Register("OnButtonLanguage", [this] { OnButtonLanguage(); });
   Register("OnButtonBack", [this] { OnButtonBack(); });
-
+  Register("OnButtonQuit", [this] { OnButtonQuit(); });
+  for (int k = 1; k <= kPreviewScreens; ++k) {
+    Register("OnButtonPlayTimePreview" + std::to_string(k), [this, k] { OnButtonPlayTimePreview(k); });
+  }
   Register("OnButtonRegistration", [this] { OnButtonRegistration(); });
 }
 
@@ -77,6 +81,11 @@ void ParentCorner::Start() {
   SetTipOfTheDay();
   UpdateAllTexts();
   ShowLanguage();
+  // A phone or tablet app is not quit from inside, nor is a page in a browser.
+  const auto& platform = engine().platform();
+  if (platform.IsAndroid() || platform.IsIOS() || platform.PlatformName() == "Emscripten") {
+    if (engine::Object* quit = world().Find("ButtonQuit")) quit->SetActive(false);
+  }
 }
 
 void ParentCorner::OnButtonTab(int k) {
@@ -216,6 +225,23 @@ void ParentCorner::SendEmail() { SupportLinks::OpenSupportMail(); }
 void ParentCorner::OnButtonWeb() { SupportLinks::OpenMakerWebsite(); }
 
 void ParentCorner::OnButtonBack() { world().LoadScreen(screen_names::kHome); }
+
+void ParentCorner::OnButtonQuit() {
+  engine().log().Info("ParentCorner: quit");
+  engine().platform().Quit();
+}
+
+const char* ParentCorner::PreviewScreen(int k) {
+  static constexpr const char* kScreens[kPreviewScreens] = {
+      screen_names::kPlayTimeSpace, screen_names::kPlayTimeAnimals, screen_names::kPlayTimeKids,
+      screen_names::kPlayTimeDino,  screen_names::kPlayTimeFood,    screen_names::kPlayTimeTransport};
+  return k >= 1 && k <= kPreviewScreens ? kScreens[k - 1] : nullptr;
+}
+
+// A grown-up's look at each Playtime; the child gets Playtime only after puzzles.
+void ParentCorner::OnButtonPlayTimePreview(int k) {
+  if (const char* screen = PreviewScreen(k)) world().LoadScreen(screen);
+}
 
 void ParentCorner::OnButtonRegistration() {
   RegistrationScene::OpenFrom(screen_names::kParentCorner);

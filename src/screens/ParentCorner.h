@@ -5,8 +5,8 @@
 
 // The parents' screen "ParentCorner" with four tabs: the week's solved
 // puzzles and today's count, a tip of the day that moves on at every visit,
-// how many puzzles come before each Playtime, and the app's description with
-// the support mail and the maker's web page.
+// how many puzzles come before each Playtime with a preview of each Playtime,
+// and the app's description with the support mail and the maker's web page.
 class ParentCorner : public engine::Component {
  public:
   static constexpr int kTabs = 4;
@@ -24,6 +24,12 @@ class ParentCorner : public engine::Component {
   void OnButtonSendMail();
   void OnButtonWeb();
   void OnButtonBack();
+  // Ends the app (for a kiosk, where the window cannot be closed).
+  void OnButtonQuit();
+  static constexpr int kPreviewScreens = 6;
+  // "Playtime preview" k = 1 … 6: Space, Animals, Kids, Dino, Food, Transport.
+  void OnButtonPlayTimePreview(int k);
+  static const char* PreviewScreen(int k);
   // Opens the registration screen, which comes back here.
   void OnButtonRegistration();
 

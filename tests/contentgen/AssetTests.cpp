@@ -159,7 +159,8 @@ TEST(GeneratedArt, PicturesOthersNameByPathExist) {
       "ui/status_inprogress", "ui/status_solved", "ui/sound_on", "ui/sound_off", "ui/arrow_left",
       "ui/arrow_right", "ui/key_delete", "ui/key_ok", "ui/button_home", "ui/button_back", "ui/button_close",
       "ui/button_parents", "ui/button_mail", "ui/button_web", "ui/button_info", "ui/app_icon", "ui/white",
-      "ui/home_background", "ui/gallery_background", "ui/swipe_tip", "playtime/bubble", "mascot/smilik",
+      "ui/home_background", "ui/gallery_background", "ui/swipe_tip", "ui/swipe_tip_mouse", "ui/key_blank",
+      "playtime/bubble", "mascot/smilik",
       "ui/home", "ui/gallery", "ui/menu_panel", "ui/panel", "ui/button_wide", "ui/button_rate",
       "ui/button_delete", "ui/button_bubbles", "ui/title"};
   for (const char* t : {"space", "animals", "kids", "dinosaurs", "food", "transport"}) names.push_back(std::string("ui/theme_") + t);

@@ -231,21 +231,6 @@ TEST_F(HomeTest, SoundSwitchFlipsTheFlagFacesAndMusicAndHoldsAcrossScreens) {
   EXPECT_FALSE(Find("Canvas")->GetComponent<engine::AudioSource>()->IsPlaying());
 }
 
-TEST_F(HomeTest, PlaytimeShortcutsLoadTheirScreens) {
-  const char* screens[] = {"Transition_Start-Playtime", "Transition_End-Playtime",
-                           "PlayTime_Space",            "PlayTime_Animals",
-                           "PlayTime_Kids",             "PlayTime_Dino",
-                           "PlayTime_Food",             "PlayTime_Transport"};
-  for (const char* s : screens) {
-    if (!world().HasScreen(s)) world().RegisterScreen(s, [](engine::World&) {});
-  }
-  for (int n = 0; n < 8; ++n) {
-    StartHome();
-    Tap("ButtonPlayTime" + std::to_string(n));
-    EXPECT_EQ(world().CurrentScreen(), screens[n]) << n;
-  }
-}
-
 TEST_F(HomeTest, InformationWindowOpensWithTheCoverAndClosesBoth) {
   StartHome();
   EXPECT_FALSE(CanvasDrawn("CanvasInfoModalWindow"));

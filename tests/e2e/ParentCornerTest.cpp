@@ -136,7 +136,8 @@ TEST_F(ParentCornerTest, TabsShowOneCanvasAtATime) {
   Tap("Button3");
   EXPECT_EQ(TabsDrawn(), (std::vector<bool>{false, false, true, false}));
   EXPECT_EQ(PressableRow("Button", 4), (std::vector<bool>{true, true, false, true}));
-  // The hidden tab's controls take no presses.
+  // The hidden tab's controls take no presses (tab 2 has none of its own there).
+  Tap("Button2");
   app_->Tap(*mail);
   EXPECT_TRUE(app_->engine().platform().OpenedUrls().empty());
   Tap("Button1");
@@ -209,6 +210,49 @@ TEST_F(ParentCornerTest, DescriptionMailWebAndBack) {
 
   Tap("ButtonBack");
   EXPECT_EQ(world().CurrentScreen(), "KIPO_Home");
+}
+
+// Playtime on demand is the grown-ups': the home screen has no shortcut, the
+// parents' corner previews each Playtime, and a preview entered with no theme
+// chosen ends on the home screen, not on an empty puzzle screen.
+TEST_F(ParentCornerTest, PlaytimePreviewIsHereAndNotOnTheHomeScreen) {
+  StartHome();
+  for (int n = 0; n < 8; ++n) EXPECT_EQ(world().FindAny("ButtonPlayTime" + std::to_string(n)), nullptr) << n;
+  EXPECT_EQ(world().FindAny("PanelPlayTime"), nullptr);
+  const char* screens[] = {"PlayTime_Space", "PlayTime_Animals", "PlayTime_Kids",
+                           "PlayTime_Dino",  "PlayTime_Food",    "PlayTime_Transport"};
+  for (int k = 1; k <= 6; ++k) {
+    Visit();
+    Tap("Button3");
+    Tap("ButtonPlayTimePreview" + std::to_string(k));
+    EXPECT_EQ(world().CurrentScreen(), screens[k - 1]) << k;
+  }
+  EXPECT_FALSE(settings().HasKey("playTimeTypeCounter"));  // the child's rotation is left alone
+  app_->Drag(app_->ToDesign({40, 100}), app_->ToDesign({1000, 100}), 6);
+  app_->Step(4);
+  EXPECT_EQ(world().CurrentScreen(), "KIPO_Home");
+}
+
+// For a kiosk, whose window cannot be closed: "Quit" ends the app. A phone,
+// a tablet or a browser page has none.
+TEST_F(ParentCornerTest, QuitEndsTheAppWhereAnAppCanBeQuit) {
+  const struct {
+    const char* platform;
+    bool shown;
+  } cases[] = {{"Linux", true}, {"Windows", true}, {"Android", false}, {"iOS", false}, {"Emscripten", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.platform);
+    app_->engine().platform().SetPlatformName(c.platform);
+    app_->engine().platform().ClearQuit();
+    Visit();
+    engine::Object* quit = world().FindAny("ButtonQuit");
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->ActiveInHierarchy(), c.shown);
+    if (!c.shown) continue;
+    EXPECT_EQ(ui_switch::GetText(world().FindAny("TextQuit")), "Quit");
+    Tap("ButtonQuit");
+    EXPECT_TRUE(app_->engine().platform().QuitRequested());
+  }
 }
 
 // The registration screen is reached from here; a parent who came on purpose can

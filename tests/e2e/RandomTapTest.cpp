@@ -2,6 +2,7 @@
 // to a grown-up page, a store, mail, the web or a quit except through a passed
 // gate, and never ends on a blank screen.
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -9,6 +10,7 @@
 #include "HomeFixture.h"
 #include "play/Main.h"
 #include "screens/CloseGuard.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ const std::set<std::string> kChildScreens = {
     "PlayTime_Space", "PlayTime_Animals", "PlayTime_Kids", "PlayTime_Dino",             "PlayTime_Food",
     "PlayTime_Transport"};
 
-class RandomTapTest : public hometest::GateTest {
+class RandomTapTest : public hometest::GateTest, public ::testing::WithParamInterface<std::string> {
  protected:
   struct Counts {
     int taps = 0, drags = 0, gatesOpened = 0, gatesPassed = 0, grownUpReached = 0;
@@ -109,21 +111,22 @@ class RandomTapTest : public hometest::GateTest {
   }
 };
 
-TEST_F(RandomTapTest, TwoThousandTapsOnEachScreenAChildCanReach) {
+// Each screen on its own, so they run side by side; the seed follows the screen.
+TEST_P(RandomTapTest, TwoThousandTapsOnEachScreenAChildCanReach) {
   const int taps = 2000;
-  uint32_t seed = 20261223u;
-  for (const char* screen : {"KIPO_Home", "Puzzles", "Gallery", "PlayTime_Space"}) {
-    SCOPED_TRACE(screen);
-    StartApp();
-    Open(screen);
-    const Counts c = Run(screen, seed++, taps);
-    std::string visited;
-    for (const auto& [name, n] : c.screens) visited += " " + name + "=" + std::to_string(n);
-    std::printf("random taps on %s: %d taps (%d drags), gate opened %d, passed %d, grown-up places reached %d; left for%s\n",
-                screen, c.taps, c.drags, c.gatesOpened, c.gatesPassed, c.grownUpReached, visited.c_str());
-    EXPECT_EQ(c.taps, taps);
-    EXPECT_EQ(c.grownUpReached, 0);
-  }
+  const std::string& screen = GetParam();
+  const auto index = static_cast<uint32_t>(std::distance(kChildScreens.begin(), kChildScreens.find(screen)));
+  Open(screen);
+  const Counts c = Run(screen, 20261223u + index, taps);
+  std::string visited;
+  for (const auto& [name, n] : c.screens) visited += " " + name + "=" + std::to_string(n);
+  std::printf("random taps on %s: %d taps (%d drags), gate opened %d, passed %d, grown-up places reached %d; left for%s\n",
+              screen.c_str(), c.taps, c.drags, c.gatesOpened, c.gatesPassed, c.grownUpReached, visited.c_str());
+  EXPECT_EQ(c.taps, taps);
+  EXPECT_EQ(c.grownUpReached, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ChildScreens, RandomTapTest, ::testing::ValuesIn(kChildScreens.begin(), kChildScreens.end()),
+                         testutil::ParamName);
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "PlaytimeFixture.h"
 #include "engine/AudioSource.h"
+#include "engine/Platform.h"
+#include "engine/Texture.h"
 #include "engine/UiElements.h"
 #include "playtime/CSBurst.h"
 #include "playtime/PlaytimeTransitions.h"
@@ -49,14 +51,44 @@ TEST_F(PlaytimeTest, StartTransitionPicksTheThemedScreenInRotationAndSavesTheCou
   }
 }
 
-TEST_F(PlaytimeTest, SwipeTipShowsPartWayThroughTheStartTransition) {
-  const double t0 = Load("Transition_Start-Playtime");
-  auto* canvas = world().FindAny("CanvasSwipeTip")->GetComponent<engine::UiCanvas>();
-  ASSERT_NE(canvas, nullptr);
-  StepTo(t0 + 8.4);
-  EXPECT_FALSE(canvas->Enabled());
-  StepTo(t0 + 8.5 + kFrame);
-  EXPECT_TRUE(canvas->Enabled());
+// The hint shows part-way through the start transition, with a mouse where the
+// swipe is made with one; the Playtime after it does not repeat it, and a
+// Playtime entered straight (a parent's preview) shows it for its first seconds.
+TEST_F(PlaytimeTest, SwipeTipShowsBeforeEveryPlaytimeAndNamesTheMouseOnADesktop) {
+  const struct {
+    const char* platform;
+    const char* picture;
+  } cases[] = {{"Linux", "ui/swipe_tip_mouse.png"}, {"Windows", "ui/swipe_tip_mouse.png"},
+               {"Android", "ui/swipe_tip.png"},     {"iOS", "ui/swipe_tip.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.platform);
+    Start();
+    engine().platform().SetPlatformName(c.platform);
+    auto tipShown = [&] {
+      engine::Object* tip = world().FindAny("CanvasSwipeTip");
+      return tip && tip->ActiveInHierarchy() && tip->GetComponent<engine::UiCanvas>()->Enabled();
+    };
+    auto picture = [&] {
+      auto* image = world().FindAny("ImageSwipeTip")->GetComponent<engine::UiImage>();
+      return image->texture ? image->texture->Name() : std::string();
+    };
+    double t0 = Load("Transition_Start-Playtime");
+    StepTo(t0 + 8.4);
+    EXPECT_FALSE(tipShown());
+    StepTo(t0 + 8.5 + kFrame);
+    EXPECT_TRUE(tipShown());
+    EXPECT_NE(picture().find(c.picture), std::string::npos) << picture();
+    StepTo(t0 + MaskingTransition::kLoadDelay + 3 * kFrame);
+    ASSERT_EQ(world().CurrentScreen().rfind("PlayTime_", 0), 0u) << world().CurrentScreen();
+    EXPECT_FALSE(tipShown());
+
+    t0 = Load("PlayTime_Dino");
+    app_->Step(2);
+    EXPECT_TRUE(tipShown());
+    EXPECT_NE(picture().find(c.picture), std::string::npos) << picture();
+    StepTo(t0 + CSPlayTimeGlobals::kSwipeTipSeconds + 2 * kFrame);
+    EXPECT_FALSE(tipShown());
+  }
 }
 
 // A Playtime screen with its controller and `visible` bubbles in view.

@@ -4,6 +4,7 @@
 #include "play/IRVSprite.h"
 #include "play/Main.h"
 #include "playtime/CSPlayTimeGlobals.h"
+#include "playtime/PlaytimeTransitions.h"
 #include "screens/KIPO_HomeScreen.h"
 #include "screens/PlaySoundOnClick.h"
 #include "screens/RegistrationScene.h"
@@ -27,6 +28,7 @@ inline void ResetAppStatics() {
   PlaySoundOnClick::ResetClassState();
   RegistrationScene::ResetClassState();
   CSPlayTimeGlobals::ResetClassState();
+  MaskingTransition::ResetClassState();
   IRVSprite::ResetClassState();
   TimeFunctions::ResetClassState();
 }

@@ -164,6 +164,12 @@ glm::u8vec4 TestApp::PixelAt(glm::vec2 design) {
   return Pixel(static_cast<int>(std::floor(s.x)), static_cast<int>(std::floor(static_cast<float>(h) - s.y)));
 }
 
+std::vector<glm::u8vec4> TestApp::RedrawAndRead() {
+  app_->Draw(false);
+  drawn_ = true;
+  return app_->renderer().ReadFrame();
+}
+
 bool TestApp::Screenshot(const std::filesystem::path& file) {
   EnsureDrawn();
   return app_->renderer().SaveScreenshot(file);

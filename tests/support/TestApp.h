@@ -76,6 +76,9 @@ class TestApp {
   // Draws the current frame (if not drawn since the last step) and reads it.
   glm::u8vec4 Pixel(int x, int y);  // output pixels, origin top-left
   glm::u8vec4 PixelAt(glm::vec2 design);
+  // The whole frame (row by row from the top), drawn again now without a step,
+  // so a change made since (an element hidden) shows in the same moment.
+  std::vector<glm::u8vec4> RedrawAndRead();
   bool Screenshot(const std::filesystem::path& file);
 
  private:

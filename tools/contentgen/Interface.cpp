@@ -13,6 +13,8 @@ namespace contentgen {
 namespace {
 
 const double kPi = std::numbers::pi;
+// Text drawn into pictures (the gate's digits, the age buttons): dark on their light colours.
+constexpr uint32_t kKeyDigit = 0x1b2a57;
 
 void Save(const Context& ctx, const std::string& rel, int w, int h,
           const std::function<void(cairo_t*)>& draw) {
@@ -241,7 +243,7 @@ void GalleryIcons(const Context& ctx) {
       cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
       cairo_set_line_width(cr, 6);
       cairo_stroke(cr);
-      cairo_set_source_rgba(cr, 1, 1, 1, 1);
+      SetColor(cr, Hex(kKeyDigit));
       CentredText(cr, text, 100, 56, 64, true);
     });
   }
@@ -254,7 +256,7 @@ void GalleryIcons(const Context& ctx) {
   for (int active = 0; active < 2; ++active)
     Save(ctx, active ? "ui/page_button_active.png" : "ui/page_button.png", 96, 96, [active](cairo_t* cr) {
       cairo_arc(cr, 48, 48, 40, 0, 2 * kPi);
-      SetColor(cr, active ? Hex(0xff8fa3) : Hex(0xffffff, 0.85));
+      SetColor(cr, active ? Hex(0xc7386b) : Hex(0xffffff, 0.85));  // white numbers read on the deeper pink
       cairo_fill_preserve(cr);
       SetColor(cr, active ? Hex(0xffffff) : Hex(0x9aa0d0));
       cairo_set_line_width(cr, 5);
@@ -400,6 +402,7 @@ void Buttons(const Context& ctx) {
   // Keypad of the parental gate.
   for (int d = 0; d <= 9; ++d)
     IconButton(ctx, "key_" + std::to_string(d), Hex(0x8fb8ff), [d](cairo_t* cr, double s) {
+      SetColor(cr, Hex(kKeyDigit));  // white on the light key read at under 2:1
       CentredText(cr, std::to_string(d), s / 2, s / 2, s * 0.5, true);
     }, false, 160);
   IconButton(ctx, "key_delete", Hex(0xffb36e), [](cairo_t* cr, double s) {
@@ -459,7 +462,9 @@ void Buttons(const Context& ctx) {
     cairo_set_source_rgba(cr, 1, 1, 1, 1);
     cairo_paint(cr);
   });
-  Save(ctx, "ui/swipe_tip.png", 480, 240, [](cairo_t* cr) {
+  // The swipe hint: a double arrow; the second has a mouse on it, for screens
+  // where the swipe is made by dragging with the mouse.
+  auto swipe = [](cairo_t* cr) {
     RoundedRect(cr, 8, 8, 464, 224, 60);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
     cairo_fill(cr);
@@ -479,6 +484,25 @@ void Buttons(const Context& ctx) {
     cairo_line_to(cr, 120, 160);
     cairo_close_path(cr);
     cairo_fill(cr);
+  };
+  Save(ctx, "ui/swipe_tip.png", 480, 240, swipe);
+  Save(ctx, "ui/swipe_tip_mouse.png", 480, 240, [&swipe](cairo_t* cr) {
+    swipe(cr);
+    // A mouse over the middle of the arrow: body, the two buttons' line, the wire.
+    RoundedRect(cr, 200, 62, 80, 120, 40);
+    SetColor(cr, Hex(0xffffff));
+    cairo_fill_preserve(cr);
+    SetColor(cr, Hex(kKeyDigit));
+    cairo_set_line_width(cr, 8);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 240, 66);
+    cairo_line_to(cr, 240, 104);
+    cairo_move_to(cr, 204, 104);
+    cairo_line_to(cr, 276, 104);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 240, 62);
+    cairo_curve_to(cr, 240, 40, 262, 40, 262, 20);
+    cairo_stroke(cr);
   });
 }
 
