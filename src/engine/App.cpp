@@ -503,7 +503,8 @@ bool App::LoopStep() {
 }
 
 double App::LoopWait() const {
-  if (ended_ || options_.fixedDt > 0.0f) return 0.0;
+  // A quit asked for during the last step ends the loop now, not at the next event.
+  if (ended_ || options_.fixedDt > 0.0f || engine_->platform().QuitRequested()) return 0.0;
   const double now = Now();
   if (InputWaiting()) return std::max(0.0, std::min(pacer_.NextStep(), pacer_.EarliestStep()) - now);
   return std::max(0.0, pacer_.NextStep() - now);
