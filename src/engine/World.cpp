@@ -8,6 +8,7 @@
 #include "engine/Camera.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
+#include "engine/LayoutExpand.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
@@ -346,10 +347,17 @@ void World::SwitchScreen(const std::string& name) {
     it->second(*this);
   } else if (auto text = engine_.resources().ReadText("screens/" + name)) {
     try {
-      auto doc = nlohmann::json::parse(*text);
+      std::vector<std::string> problems;
+      const auto doc = ExpandLayout(nlohmann::json::parse(*text), problems);
+      for (const auto& p : problems) engine_.log().Error("screens: layout of \"" + name + "\": " + p);
       PrefetchPictures(doc);
+      const size_t camerasBefore = cameras_.size();
       if (auto objs = doc.find("objects"); objs != doc.end()) {
         for (const auto& spec : *objs) BuildNode(spec, nullptr, 0);
+      }
+      if (cameras_.size() > camerasBefore && doc.contains("camera")) {
+        engine_.log().Warning("screens: layout of \"" + name +
+                              "\" has a camera object, so its \"camera\" entry is not used");
       }
     } catch (const std::exception& e) {
       engine_.log().Error("screens: layout of \"" + name + "\" is unreadable: " + e.what());
@@ -407,7 +415,9 @@ const nlohmann::json* World::Template(const std::string& name) {
     return nullptr;
   }
   try {
-    auto [it, _] = templates_.emplace(name, nlohmann::json::parse(*text));
+    std::vector<std::string> problems;
+    auto [it, _] = templates_.emplace(name, ExpandTemplate(nlohmann::json::parse(*text), problems));
+    for (const auto& p : problems) engine_.log().Error("templates: \"" + name + "\": " + p);
     return &it->second;
   } catch (const std::exception& e) {
     engine_.log().Error("templates: \"" + name + "\" is unreadable: " + e.what());
@@ -424,7 +434,10 @@ Object* World::Instantiate(const std::string& templateName, Object* parent) {
   return o;
 }
 
-Object* World::Build(const nlohmann::json& spec, Object* parent) {
+Object* World::Build(const nlohmann::json& description, Object* parent) {
+  std::vector<std::string> problems;
+  const nlohmann::json spec = ExpandTemplate(description, problems);
+  for (const auto& p : problems) engine_.log().Error("templates: " + p);
   auto& siblings = parent ? parent->children_ : roots_;
   const size_t before = siblings.size();
   ++batch_;
@@ -445,15 +458,21 @@ Object* World::Build(const nlohmann::json& spec, Object* parent) {
 Object* World::BuildNode(const nlohmann::json& spec, Object* parent, int depth) {
   if (!spec.is_object()) return nullptr;
   Object* o = nullptr;
-  if (auto t = spec.find("template"); t != spec.end() && t->is_string()) {
+  // A template by name (a file), or written out in place by the layout reader.
+  if (auto t = spec.find("template"); t != spec.end() && (t->is_string() || t->is_object())) {
     if (depth >= kMaxTemplateDepth) {
-      engine_.log().Error("templates: \"" + t->get<std::string>() + "\" nests too deeply");
+      engine_.log().Error("templates: \"" + (t->is_string() ? t->get<std::string>() : std::string("(written in place)")) +
+                          "\" nests too deeply");
       return nullptr;
     }
-    const auto* tspec = Template(t->get<std::string>());
-    if (!tspec) return nullptr;
-    nlohmann::json copy = *tspec;
-    o = BuildNode(copy, parent, depth + 1);
+    if (t->is_object()) {
+      o = BuildNode(*t, parent, depth + 1);
+    } else {
+      const auto* tspec = Template(t->get<std::string>());
+      if (!tspec) return nullptr;
+      nlohmann::json copy = *tspec;  // the cache may grow while building
+      o = BuildNode(copy, parent, depth + 1);
+    }
     if (!o) return nullptr;
     if (auto n = spec.find("name"); n != spec.end()) o->name_ = n->get<std::string>();
   } else {

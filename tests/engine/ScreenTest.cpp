@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/Camera.h"
 #include "engine/Component.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
@@ -184,6 +185,39 @@ TEST_F(ScreenTest, AMalformedTemplateIsLoggedAndLeavesNothingBehind) {
   };
   EXPECT_TRUE(made->AddComponent<Probe>()->awake);
   Step();
+}
+
+TEST_F(ScreenTest, RepeatsAndLayoutTemplatesBuildAsIfWrittenOut) {
+  Write(assetDir_ / "screens/Rows.json", R"({"camera": {"size": 5},
+    "templates": {"Cell": {"name": "Cell", "components": [{"type": "Mark", "value": "${v}"}],
+                           "children": [{"name": "Dot${v}"}]}},
+    "objects": [
+      {"name": "Eye", "components": [{"type": "Camera", "main": true}]},
+      {"name": "Row${r}", "repeat": [{"r": 1}, {"r": 2}], "children": [
+        {"template": "Cell", "name": "Cell${r}-${v}", "repeat": [{"v": 10}, {"v": 20}]},
+        {"template": "Piece", "name": "P${r}", "settings": {"Mark": {"value": "${r}"}}}]},
+      {"name": "Odd${nothing}"}]})");
+  world().registry().Register<engine::Camera>("Camera");
+  ASSERT_TRUE(world().LoadScreenNow("Rows"));
+  auto named = [](std::string text, int n) { return text.append(std::to_string(n)); };
+  for (int r = 1; r <= 2; ++r) {
+    auto* row = world().Find(named("Row", r));
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->Children().size(), 3u);  // in the order written
+    for (int k = 0; k < 2; ++k) {
+      const int v = 10 * (k + 1);
+      auto* cell = row->Children()[k].get();
+      EXPECT_EQ(cell->Name(), named(named("Cell", r).append("-"), v));
+      EXPECT_EQ(cell->GetComponent<Mark>()->value, v);
+      EXPECT_NE(cell->FindChild(named("Dot", v)), nullptr);
+    }
+    auto* piece = row->Children()[2].get();
+    EXPECT_EQ(piece->Name(), named("P", r));
+    EXPECT_EQ(piece->GetComponent<Mark>()->value, r);  // a file template, with settings from the copy
+  }
+  EXPECT_NE(world().Find("Odd${nothing}"), nullptr);
+  EXPECT_TRUE(engine().log().Contains("no variable \"nothing\""));
+  EXPECT_TRUE(engine().log().Contains("has a camera object, so its \"camera\" entry is not used"));
 }
 
 }  // namespace

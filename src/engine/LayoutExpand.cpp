@@ -1,0 +1,165 @@
+#include "engine/LayoutExpand.h"
+
+#include <cmath>
+#include <string_view>
+
+namespace engine {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kMaxDepth = 16;  // a layout template that includes itself stops here
+
+std::string NameOf(const json& spec) {
+  auto n = spec.find("name");
+  if (n == spec.end() || !n->is_string()) return "an object";
+  std::string out(1, '"');
+  out.append(n->get_ref<const std::string&>()).push_back('"');
+  return out;
+}
+
+std::string AsText(const json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) return std::to_string(static_cast<long long>(d));
+  }
+  return v.dump();
+}
+
+class Expander {
+ public:
+  Expander(const json* locals, std::vector<std::string>& errors) : locals_(locals), errors_(errors) {}
+
+  // The objects `spec` stands for: one, none, or a copy per "repeat" entry.
+  void Objects(const json& spec, const json& scope, int depth, json& out) {
+    if (!spec.is_object()) {
+      out.push_back(spec);
+      return;
+    }
+    auto r = spec.find("repeat");
+    if (r == spec.end()) {
+      json o = Object(spec, scope, depth);
+      if (!o.is_null()) out.push_back(std::move(o));
+      return;
+    }
+    if (!r->is_array()) {
+      errors_.push_back("the \"repeat\" of " + NameOf(spec) + " is not a list");
+      return;
+    }
+    json copy = spec;
+    copy.erase("repeat");
+    for (const auto& entry : *r) {
+      if (!entry.is_object()) {
+        errors_.push_back("an entry of the \"repeat\" of " + NameOf(spec) + " is not an object");
+        continue;
+      }
+      json inner = scope;
+      for (const auto& [k, v] : entry.items()) inner[k] = Fill(v, scope);
+      json o = Object(copy, inner, depth);
+      if (!o.is_null()) out.push_back(std::move(o));
+    }
+  }
+
+  json Object(const json& spec, const json& scope, int depth) {
+    if (depth > kMaxDepth) {
+      errors_.push_back("the template of " + NameOf(spec) + " nests too deeply");
+      return nullptr;
+    }
+    json out = json::object();
+    for (const auto& [key, value] : spec.items()) {
+      if (key == "children" && value.is_array()) {
+        json kids = json::array();
+        for (const auto& k : value) Objects(k, scope, depth, kids);
+        out[key] = std::move(kids);
+      } else if (key == "template") {
+        json t = value.is_object() ? value : Fill(value, scope);
+        if (t.is_string() && locals_ && locals_->contains(t.get<std::string>())) t = locals_->at(t.get<std::string>());
+        if (t.is_object()) {
+          t = Object(t, scope, depth + 1);
+          if (t.is_null()) return nullptr;
+        }
+        out[key] = std::move(t);
+      } else if (key == "repeat") {
+        // Only an object's place in a list can repeat it; a template's root cannot.
+        errors_.push_back("the template " + NameOf(spec) + " cannot repeat itself; repeat where it is used");
+      } else {
+        out[key] = Fill(value, scope);
+      }
+    }
+    return out;
+  }
+
+ private:
+  json Fill(const json& v, const json& scope) {
+    if (v.is_array() || v.is_object()) {
+      json out = v;
+      for (auto it = out.begin(); it != out.end(); ++it) *it = Fill(*it, scope);
+      return out;
+    }
+    if (!v.is_string()) return v;
+    const std::string& s = v.get_ref<const std::string&>();
+    if (s.find("${") == std::string::npos) return v;
+    const std::string_view text(s);
+    // The whole text one variable: the value itself.
+    if (text.starts_with("${") && text.find('}') == text.size() - 1) {
+      if (auto it = scope.find(std::string(text.substr(2, text.size() - 3))); it != scope.end()) return *it;
+    }
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+      const size_t open = text.find("${", at);
+      const size_t close = open == std::string_view::npos ? open : text.find('}', open);
+      if (close == std::string_view::npos) {
+        out.append(text.substr(at));
+        break;
+      }
+      out.append(text.substr(at, open - at));
+      const std::string name(text.substr(open + 2, close - open - 2));
+      if (auto it = scope.find(name); it != scope.end()) {
+        out.append(AsText(*it));
+      } else {
+        errors_.push_back("no variable \"" + name + "\" for \"" + s + "\"");
+        out.append(text.substr(open, close + 1 - open));
+      }
+      at = close + 1;
+    }
+    return out;
+  }
+
+  const json* locals_;
+  std::vector<std::string>& errors_;
+};
+
+}  // namespace
+
+nlohmann::json ExpandLayout(const nlohmann::json& layout, std::vector<std::string>& errors) {
+  if (!layout.is_object()) return layout;
+  const json* locals = nullptr;
+  if (auto t = layout.find("templates"); t != layout.end()) {
+    if (t->is_object()) {
+      locals = &*t;
+    } else {
+      errors.push_back("\"templates\" is not an object of named templates");
+    }
+  }
+  json out = layout;
+  out.erase("templates");
+  if (auto objs = layout.find("objects"); objs != layout.end() && objs->is_array()) {
+    Expander x(locals, errors);
+    json list = json::array();
+    for (const auto& spec : *objs) x.Objects(spec, json::object(), 0, list);
+    out["objects"] = std::move(list);
+  }
+  return out;
+}
+
+nlohmann::json ExpandTemplate(const nlohmann::json& object, std::vector<std::string>& errors) {
+  if (!object.is_object()) return object;
+  Expander x(nullptr, errors);
+  json out = x.Object(object, json::object(), 0);
+  return out.is_null() ? object : out;
+}
+
+}  // namespace engine

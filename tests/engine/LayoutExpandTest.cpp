@@ -1,0 +1,89 @@
+#include "engine/LayoutExpand.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+struct Case {
+  const char* name;
+  const char* layout;    // a whole layout
+  const char* objects;   // its "objects" written out by hand
+  const char* error;     // a fragment of the one problem reported, or ""
+};
+
+const Case kCases[] = {
+    {"VariablesFillTextsAndWholeValues",
+     R"({"objects": [{"name": "Dot${i}", "repeat": [{"i": 1, "at": [0, 5]}, {"i": 2, "at": [40, 5]}],
+                      "components": [{"type": "Rect", "offsetMin": "${at}", "onClick": "Go${i}"}]}]})",
+     R"([{"name": "Dot1", "components": [{"type": "Rect", "offsetMin": [0, 5], "onClick": "Go1"}]},
+         {"name": "Dot2", "components": [{"type": "Rect", "offsetMin": [40, 5], "onClick": "Go2"}]}])",
+     ""},
+    {"AWholeNumberIsWrittenWithoutAFraction",
+     R"({"objects": [{"name": "P${n}", "repeat": [{"n": 3.0}, {"n": 2.5}]}]})",
+     R"([{"name": "P3"}, {"name": "P2.5"}])", ""},
+    {"LocalTemplatesAreWrittenInPlaceWithTheVariablesOfTheirPlace",
+     R"({"templates": {"Badge": {"name": "Badge", "children": [{"name": "Text", "text": "No. ${i}"}]}},
+         "objects": [{"name": "Row", "children": [
+           {"template": "Badge", "name": "B${i}", "repeat": [{"i": 1}, {"i": 2}]},
+           {"template": "FromAFile"}]}]})",
+     R"([{"name": "Row", "children": [
+           {"template": {"name": "Badge", "children": [{"name": "Text", "text": "No. 1"}]}, "name": "B1"},
+           {"template": {"name": "Badge", "children": [{"name": "Text", "text": "No. 2"}]}, "name": "B2"},
+           {"template": "FromAFile"}]}])",
+     ""},
+    {"InnerRepeatsSeeTheOuterVariables",
+     R"({"objects": [{"name": "R${r}", "repeat": [{"r": 1}, {"r": 2}],
+                      "children": [{"name": "C${r}${c}", "repeat": [{"c": "a"}, {"c": "b"}]}]}]})",
+     R"([{"name": "R1", "children": [{"name": "C1a"}, {"name": "C1b"}]},
+         {"name": "R2", "children": [{"name": "C2a"}, {"name": "C2b"}]}])",
+     ""},
+    {"AnEmptyRepeatStandsForNothing", R"({"objects": [{"name": "Gone", "repeat": []}, {"name": "Kept"}]})",
+     R"([{"name": "Kept"}])", ""},
+    {"AMissingVariableIsReportedAndLeftAsWritten",
+     R"({"objects": [{"name": "X${j}", "repeat": [{"i": 1}]}]})", R"([{"name": "X${j}"}])",
+     "no variable \"j\""},
+    {"ARepeatThatIsNoListIsReportedAndLeftOut",
+     R"({"objects": [{"name": "Odd", "repeat": {"i": 1}}, {"name": "Kept"}]})", R"([{"name": "Kept"}])",
+     "\"repeat\" of \"Odd\" is not a list"},
+    {"ATemplateThatUsesItselfStops",
+     R"({"templates": {"Loop": {"name": "Loop", "template": "Loop"}}, "objects": [{"template": "Loop"}, {"name": "Kept"}]})",
+     R"([{"name": "Kept"}])", "nests too deeply"},
+    {"ATemplateRootCannotRepeat",
+     R"({"templates": {"T": {"name": "T", "repeat": [{"i": 1}]}}, "objects": [{"template": "T"}]})",
+     R"([{"template": {"name": "T"}}])", "cannot repeat itself"},
+};
+
+class LayoutExpand : public ::testing::TestWithParam<Case> {};
+
+TEST_P(LayoutExpand, WritesOutTheShorthand) {
+  const Case& c = GetParam();
+  std::vector<std::string> errors;
+  const json out = engine::ExpandLayout(json::parse(c.layout), errors);
+  EXPECT_EQ(out.at("objects"), json::parse(c.objects));
+  EXPECT_FALSE(out.contains("templates"));
+  if (*c.error) {
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+  } else {
+    EXPECT_TRUE(errors.empty()) << errors.front();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutExpand, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+TEST(LayoutExpandTemplate, ATemplateFileRepeatsItsChildren) {
+  std::vector<std::string> errors;
+  const json out = engine::ExpandTemplate(
+      json::parse(R"({"name": "Row", "children": [{"name": "Cell${i}", "repeat": [{"i": 1}, {"i": 2}]}]})"), errors);
+  EXPECT_EQ(out, json::parse(R"({"name": "Row", "children": [{"name": "Cell1"}, {"name": "Cell2"}]})"));
+  EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
