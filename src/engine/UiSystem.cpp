@@ -7,6 +7,7 @@
 #include "engine/Animator.h"
 #include "engine/AudioSource.h"
 #include "engine/Camera.h"
+#include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
@@ -168,7 +169,25 @@ void UiSystem::Add(UiCanvas* c) {
   Connect();
 }
 
-void UiSystem::Remove(UiCanvas* c) { std::erase(canvases_, c); }
+void UiSystem::Remove(UiCanvas* c) {
+  std::erase(canvases_, c);
+  ForgetLayouts();
+}
+
+const std::vector<UiLaidOut>& UiSystem::LaidOut(const UiCanvas& canvas, std::vector<UiLaidOut>& fresh) const {
+  const uint64_t frame = engine_.clock().Frame();
+  if (frame == inputEndedFrame_) {
+    fresh = Layout(canvas);
+    return fresh;
+  }
+  if (laidOutFrame_ != frame) {
+    ForgetLayouts();
+    laidOutFrame_ = frame;
+  }
+  auto it = laidOut_.find(&canvas);
+  if (it == laidOut_.end()) it = laidOut_.emplace(&canvas, Layout(canvas)).first;
+  return it->second;
+}
 
 std::vector<UiLaidOut> UiSystem::Layout(const UiCanvas& canvas, bool includeHidden) const {
   std::vector<UiLaidOut> out;
@@ -194,7 +213,8 @@ std::optional<UiLaidOut> UiSystem::Locate(const Object& element) const {
   for (UiCanvas* c : canvases_) {
     if (!c->ActiveAndEnabled() || !c->IsRoot()) continue;
     if (&c->object() != &element && !element.IsDescendantOf(&c->object())) continue;
-    for (const UiLaidOut& at : Layout(*c)) {
+    std::vector<UiLaidOut> fresh;
+    for (const UiLaidOut& at : LaidOut(*c, fresh)) {
       if (at.object == &element) return at;
     }
   }
@@ -216,7 +236,8 @@ Object* UiSystem::Hit(glm::vec2 screen) const {
     i = j;
   }
   for (UiCanvas* c : top) {
-    const auto laid = Layout(*c);
+    std::vector<UiLaidOut> fresh;
+    const auto& laid = LaidOut(*c, fresh);
     for (auto it = laid.rbegin(); it != laid.rend(); ++it) {
       if (it->depth == 0) continue;
       if (it->Contains(screen) && TakesPointer(*it->object, screen)) return it->object;
@@ -263,8 +284,10 @@ void UiSystem::Deliver(Object* target, glm::vec2 screen, void (Component::*handl
   for (const auto& c : target->Components()) comps.push_back(c.get());
   const PointerEvent e = Event(screen);
   for (Component* c : comps) {
+    ForgetLayouts();
     if (c->ActiveAndEnabled()) (c->*handler)(e);
   }
+  ForgetLayouts();
 }
 
 void UiSystem::PointerDown(glm::vec2 screen, int id) {
@@ -307,9 +330,13 @@ void UiSystem::PreUpdate() {
     if (focused_ && input->KeyPressed(Key::Backspace)) focused_->Backspace();
     if (focused_ && input->KeyPressed(Key::Return)) focused_->EndEdit();
   }
+  // The updates that follow move things: no more sharing this frame.
+  inputEndedFrame_ = engine_.clock().Frame();
+  ForgetLayouts();
 }
 
 void UiSystem::OnObjectDestroyed(Object& o) {
+  if (!laidOut_.empty()) ForgetLayouts();
   if (pressed_ == &o) pressed_ = nullptr;
   if (focused_ && &focused_->object() == &o) focused_ = nullptr;
 }

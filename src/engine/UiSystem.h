@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/TextLayout.h"
@@ -86,6 +87,13 @@ class UiSystem : public System {
   // Calls one pointer handler on every enabled component of `target`.
   void Deliver(Object* target, glm::vec2 screen, void (Component::*handler)(const PointerEvent&));
   PointerEvent Event(glm::vec2 screen) const;
+  // A frame's pointer input (the press claim, the hit test, the controls'
+  // own look-ups) lays each canvas out once and shares it until a handler
+  // runs, which may change the interface. Outside that, and for drawing
+  // after the updates, the layout is made afresh. Gives the shared layout,
+  // or `fresh` filled in.
+  const std::vector<UiLaidOut>& LaidOut(const UiCanvas& canvas, std::vector<UiLaidOut>& fresh) const;
+  void ForgetLayouts() const { laidOut_.clear(); }
 
   Engine& engine_;
   Fonts fonts_;
@@ -101,6 +109,9 @@ class UiSystem : public System {
   int locator_ = -1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::vector<TextOverflow> overflows_;
+  mutable std::unordered_map<const UiCanvas*, std::vector<UiLaidOut>> laidOut_;
+  mutable uint64_t laidOutFrame_ = 0;
+  uint64_t inputEndedFrame_ = 0;  // frame 0 is before the first step: never shared
 };
 
 }  // namespace engine

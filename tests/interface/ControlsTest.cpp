@@ -68,6 +68,29 @@ TEST_F(ControlsTest, ButtonClicksWhenInteractableOnly) {
   EXPECT_EQ(play->clicks, 1);
 }
 
+// Moves its control out of the way when pressed.
+class RunAway : public Component {
+ public:
+  void OnPointerDown(const PointerEvent&) override { object().SetLocalPosition({3000, 0, 0}); }
+};
+
+TEST_F(ControlsTest, APressAndReleaseInOneFrameSeeWhatThePressHandlersChanged) {
+  auto* play = Get<UiButton>("ButtonPlay");
+  ASSERT_NE(play, nullptr);
+  const glm::vec2 at = At("ButtonPlay");
+  app.Press(at);
+  app.Release();
+  app.Step();
+  EXPECT_EQ(play->clicks, 1);
+  // The release is judged where the button is after the press, not where it
+  // was laid out for the press.
+  play->object().AddComponent<RunAway>();
+  app.Press(at);
+  app.Release();
+  app.Step();
+  EXPECT_EQ(play->clicks, 1);
+}
+
 TEST_F(ControlsTest, PressedAndDisabledButtonsLookDifferent) {
   const glm::vec2 play = At("ButtonPlay"), locked = At("ButtonLocked");
   // Sample beside the label, on the button's face.
