@@ -33,8 +33,10 @@ class Server:
         return f"http://127.0.0.1:{self.port}/" + (f"?{query}" if query else "")
 
     def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
+        if self.httpd:
+            self.httpd.shutdown()
+            self.httpd.server_close()
+            self.httpd = None
 
 
 class _QuietServer(http.server.ThreadingHTTPServer):
