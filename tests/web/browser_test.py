@@ -78,30 +78,34 @@ def turn(page, width, height, what):
     return follows
 
 
-def turning(server, work):
-    """A tablet turned while a child plays: autoplay goes on solving after the
-    turn to portrait; at home in portrait every theme button is whole on the
-    screen and a finger on the Space one opens its puzzle; turned back, the
-    puzzle fills the landscape page."""
+def turning_in_a_puzzle(server, work):
+    """A tablet turned while a child plays a puzzle: the canvas follows and
+    autoplay goes on to solve it in portrait."""
     with web_browser.DevTools(os.path.join(work, "profile-turn")) as page:
         page.set_viewport(1024, 768)
-        page.navigate(server.url("theme=1&autoplay=2&seed=3"))
-        first = page.wait_console(r"autoplay: puzzle 1 of 2 solved", 240)
-        check(first is not None, "turning: the first puzzle solved in landscape", page.lines)
-        if first is None:
+        page.navigate(server.url("theme=1&autoplay=1&seed=3"))
+        drawn = page.wait_console(r"first frame drawn", 120)
+        check(drawn is not None, "turning in a puzzle: the puzzle drawn in landscape", page.lines)
+        if drawn is None:
             return
-        time.sleep(1.0)  # the next puzzle comes in
+        time.sleep(1.0)  # its pieces come in
         turn(page, 768, 1024, "turning to portrait during a puzzle")
         ended = page.wait_console(r"^bimsy-exit ", 240)
         texts = [s for _, s in page.lines]
-        check(any("puzzle 2 of 2 solved" in s for s in texts) and ended == "bimsy-exit 0",
-              "turning: the puzzle after the turn is solved and the run ends with bimsy-exit 0", page.lines)
-        check(not [s for s in texts if s.startswith("[error]")], "turning: no errors on the console", page.lines)
+        check(any("puzzle 1 of 1 solved" in s for s in texts) and ended == "bimsy-exit 0",
+              "turning in a puzzle: it is solved after the turn and the run ends with bimsy-exit 0", page.lines)
+        check(not [s for s in texts if s.startswith("[error]")], "turning in a puzzle: no errors on the console",
+              page.lines)
 
+
+def turning_at_home(server, work):
+    """Turned to portrait at home, every theme button is whole on the screen
+    and a finger on the Space one opens its puzzle; turned back, the puzzle
+    fills the landscape page."""
+    with web_browser.DevTools(os.path.join(work, "profile-home-turn")) as page:
         page.set_viewport(1024, 768)
-        page.lines.clear()
         page.navigate(server.url("screen=KIPO_Home&seed=3"))
-        check(page.wait_console(r"first frame drawn", 120) is not None, "turning: the home screen drawn",
+        check(page.wait_console(r"first frame drawn", 120) is not None, "turning at home: the home screen drawn",
               page.lines)
         if not turn(page, 768, 1024, "turning the home screen to portrait"):
             return
@@ -111,7 +115,7 @@ def turning(server, work):
         w, h, rows = web_browser.read_png(shot)
         box = dark_box(rows)
         check((w, h) == (768, 1024) and box is not None and box[0] > 0 and box[1] > 0,
-              f"turning: in portrait the Space button is whole on the screen ({w}x{h}, box {box}, {shot})")
+              f"turning at home: in portrait the Space button is whole on the screen ({w}x{h}, box {box}, {shot})")
         if box is None:
             return
         page.tap((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
@@ -124,7 +128,7 @@ def turning(server, work):
             if opened > 0.6:
                 break
         check(opened > 0.6,
-              f"turning: a finger on it in portrait opens the Space puzzle ({opened:.0%} night sky, {shot})")
+              f"turning at home: a finger on it in portrait opens the Space puzzle ({opened:.0%} night sky, {shot})")
         if not turn(page, 1024, 768, "turning the puzzle back to landscape"):
             return
         time.sleep(1.5)
@@ -133,7 +137,7 @@ def turning(server, work):
         w, h, rows = web_browser.read_png(shot)
         share = dark_share(rows)
         check((w, h) == (1024, 768) and share > 0.6,
-              f"turning: back in landscape the puzzle fills the page ({w}x{h}, {share:.0%} night sky, {shot})")
+              f"turning at home: back in landscape the puzzle fills the page ({w}x{h}, {share:.0%} night sky, {shot})")
 
 
 def progress(server, work):
@@ -183,7 +187,8 @@ def home_screenshot(server, work):
 def offline(server, work):
     """Once the service worker has its copy, and with the server gone, the site plays."""
     profile = os.path.join(work, "profile-offline")
-    lines, ready = web_browser.console_run(server.url("screen=KIPO_Home&seed=3"), profile,
+    # A run that ends at once leaves the machine to the worker's copying.
+    lines, ready = web_browser.console_run(server.url("dump-data=1"), profile,
                                            r"^bimsy-offline-ready", timeout=240)
     check(ready, "the service worker has the offline copy", lines)
     server.close()
@@ -197,19 +202,22 @@ def offline(server, work):
 def run(scenario, site, work):
     """One scenario with a server of its own (the offline one stops it)."""
     server = web_browser.Server(site)
+    started = time.monotonic()
     try:
         scenario(server, work)
     except Exception:  # a broken scenario is a failure, not the end of the others
         check(False, f"{scenario.__name__} stopped:\n{traceback.format_exc()}")
     finally:
         server.close()
+        with printing:
+            print(f"     {scenario.__name__} took {time.monotonic() - started:.0f} s", flush=True)
 
 
 def main():
     site, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
     # Independent profiles and servers: the scenarios run side by side.
-    scenarios = (progress, home_screenshot, turning, offline)
+    scenarios = (progress, home_screenshot, turning_in_a_puzzle, turning_at_home, offline)
     with ThreadPoolExecutor(len(scenarios)) as pool:
         for f in [pool.submit(run, s, site, work) for s in scenarios]:
             f.result()

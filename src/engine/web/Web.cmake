@@ -83,7 +83,9 @@ add_link_options(-fexceptions)
 function(bimsy_web_executable target)
   set(_web "${CMAKE_SOURCE_DIR}/src/engine/web")
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
-  target_link_options(${target} PRIVATE
+  # The link's own optimisation at -O2 (the objects stay -O3): the wasm
+  # comes out smaller than with -O3 and links in two thirds of the time.
+  target_link_options(${target} PRIVATE -O2
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sFORCE_FILESYSTEM=1
     -sMAX_WEBGL_VERSION=2 -sEXIT_RUNTIME=1 -sMODULARIZE=0 -sINVOKE_RUN=1
     -sEXPORTED_RUNTIME_METHODS=[FS,callMain]

@@ -28,9 +28,12 @@ self.addEventListener('activate', function (event) {
 self.addEventListener('fetch', function (event) {
   var req = event.request;
   if (req.method !== 'GET' || new URL(req.url).origin !== self.location.origin) return;
+  // The page's options are in its query string; the file is the same. Only
+  // such requests drop it: a match with ignoreSearch reads the whole cache.
+  var url = new URL(req.url);
+  var key = url.search ? url.origin + url.pathname : req;
   event.respondWith(caches.open(CACHE).then(function (cache) {
-    // The page's options are in its query string; the file is the same.
-    return cache.match(req, { ignoreSearch: true }).then(function (hit) {
+    return cache.match(key).then(function (hit) {
       return hit || fetch(req).then(function (r) {
         if (r.ok) cache.put(req, r.clone());
         return r;
