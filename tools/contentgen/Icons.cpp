@@ -13,7 +13,7 @@ void MakeIcons(const Context& ctx) {
   fs::remove_all(root);
   std::vector<std::function<void()>> tasks;
   for (int size : kIconSizes) {
-    tasks.push_back([&ctx, &root, size] {
+    tasks.push_back([&root, size] {
       Image img(size, size);
       {
         Cr cr(img);
