@@ -49,8 +49,12 @@ int FuzzPreferences(const uint8_t* data, size_t size) {
 
   const auto first = PlayerHash::Table();
   PlayerHash::EnableEncryption(form != 0);
-  // Marks the table changed, so the flush writes.
-  PlayerHash::SetString(PlayerHash::PlayerGUID, PlayerHash::GetString(PlayerHash::PlayerGUID).value_or(""));
+  // Deleting a key that is not there marks the table changed, so the flush
+  // writes, and leaves every entry as it was read (setting one would change
+  // its type: a PLAYER_GUID held as a number would come back as text).
+  std::string absent = "fuzz-absent";
+  while (first.count(absent)) absent += '+';
+  PlayerHash::DeleteKey(absent);
   PlayerHash::Flush();
   PlayerHash::ResetClassState();
   const auto second = PlayerHash::Table();
