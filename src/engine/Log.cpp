@@ -70,6 +70,10 @@ void Log::Write(LogLevel level, std::string_view whole) {
 
 void Log::SetFile(const std::filesystem::path& file) {
   std::lock_guard lock(impl_->mutex);
+  if (file.empty()) {
+    impl_->file.reset();
+    return;
+  }
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   try {

@@ -34,7 +34,8 @@ class Log {
   void Write(LogLevel level, std::string_view text);
   static constexpr size_t kMaxLineChars = 400;
 
-  // Appends to this file from now on (the folder is created).
+  // Appends to this file from now on (the folder is created); an empty path
+  // stops writing to a file.
   void SetFile(const std::filesystem::path& file);
   void SetStderr(bool on);
   void AddSink(Sink sink);

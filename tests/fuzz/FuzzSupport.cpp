@@ -35,7 +35,10 @@ engine::TestApp& App() {
     o.dataDir = DataDir() / "app";
     o.registerComponents = app::RegisterAppComponents;
     auto* a = new engine::TestApp(std::move(o));
+    // Millions of inputs: their log lines stay in memory only (the log keeps the
+    // last few), not in a file that grows with every warning.
     a->engine().log().SetStderr(false);
+    a->engine().log().SetFile({});
     a->world().RegisterScreen("FuzzEmpty", [](engine::World&) {});
     std::atexit([] {
       std::error_code ec;
