@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <set>
 #include <glm/gtc/quaternion.hpp>
 
@@ -18,6 +19,29 @@ namespace engine {
 
 namespace {
 constexpr int kMaxTemplateDepth = 16;  // a template that includes itself stops here
+
+// Components read layout numbers into ints as well as floats, and a float
+// beyond the int range (1e300, or a 30-digit integer, which parses as a float)
+// makes that read undefined. No layout means such a number; it is
+// taken as the nearest int. Walked without recursion: a layout may nest deeply.
+bool IsOutOfIntRange(const nlohmann::json& j) {
+  if (!j.is_number_float()) return false;
+  const double d = j.get<double>();
+  return !(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max());
+}
+
+void ClampToIntRange(nlohmann::json& doc) {
+  std::vector<nlohmann::json*> todo{&doc};
+  while (!todo.empty()) {
+    nlohmann::json* j = todo.back();
+    todo.pop_back();
+    if (IsOutOfIntRange(*j)) {
+      *j = j->get<double>() > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+    } else if (j->is_structured()) {
+      for (auto& e : *j) todo.push_back(&e);
+    }
+  }
+}
 
 glm::vec3 ReadVec3(const nlohmann::json& v, glm::vec3 fallback) {
   if (v.is_number()) {
@@ -348,8 +372,9 @@ void World::SwitchScreen(const std::string& name) {
   } else if (auto text = engine_.resources().ReadText("screens/" + name)) {
     try {
       std::vector<std::string> problems;
-      const auto doc = ExpandLayout(nlohmann::json::parse(*text), problems);
+      auto doc = ExpandLayout(nlohmann::json::parse(*text), problems);
       for (const auto& p : problems) engine_.log().Error("screens: layout of \"" + name + "\": " + p);
+      ClampToIntRange(doc);
       PrefetchPictures(doc);
       const size_t camerasBefore = cameras_.size();
       if (auto objs = doc.find("objects"); objs != doc.end()) {
@@ -416,8 +441,10 @@ const nlohmann::json* World::Template(const std::string& name) {
   }
   try {
     std::vector<std::string> problems;
-    auto [it, _] = templates_.emplace(name, ExpandTemplate(nlohmann::json::parse(*text), problems));
+    auto doc = ExpandTemplate(nlohmann::json::parse(*text), problems);
     for (const auto& p : problems) engine_.log().Error("templates: \"" + name + "\": " + p);
+    ClampToIntRange(doc);
+    auto [it, _] = templates_.emplace(name, std::move(doc));
     return &it->second;
   } catch (const std::exception& e) {
     engine_.log().Error("templates: \"" + name + "\" is unreadable: " + e.what());
@@ -436,8 +463,9 @@ Object* World::Instantiate(const std::string& templateName, Object* parent) {
 
 Object* World::Build(const nlohmann::json& description, Object* parent) {
   std::vector<std::string> problems;
-  const nlohmann::json spec = ExpandTemplate(description, problems);
+  nlohmann::json spec = ExpandTemplate(description, problems);
   for (const auto& p : problems) engine_.log().Error("templates: " + p);
+  ClampToIntRange(spec);
   auto& siblings = parent ? parent->children_ : roots_;
   const size_t before = siblings.size();
   ++batch_;

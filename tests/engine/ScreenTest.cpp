@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -218,6 +219,34 @@ TEST_F(ScreenTest, RepeatsAndLayoutTemplatesBuildAsIfWrittenOut) {
   EXPECT_NE(world().Find("Odd${nothing}"), nullptr);
   EXPECT_TRUE(engine().log().Contains("no variable \"nothing\""));
   EXPECT_TRUE(engine().log().Contains("has a camera object, so its \"camera\" entry is not used"));
+}
+
+// An int read of a float beyond the int range is undefined; such a number in a
+// layout, a template or a built description reads as the nearest int.
+TEST_F(ScreenTest, NumbersBeyondTheIntRangeReadAsTheNearestInt) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  const std::pair<const char*, int> cases[] = {
+      {"1e300", kMax}, {"-1e300", kMin}, {"3e9", kMax}, {"-2147483649.5", kMin},
+      {"301111111111111111111111111111111111111111", kMax}, {"2.5", 2}, {"-7", -7},
+  };
+  for (const auto& [number, expected] : cases) {
+    SCOPED_TRACE(number);
+    const std::string mark = std::string(R"({"type": "Mark", "value": )") + number + "}";
+    Write(assetDir_ / ("templates/Huge" + std::string(number) + ".json"),
+          R"({"name": "Huge", "components": [)" + mark + "]}");
+    Write(assetDir_ / "screens/Huge.json", R"({"objects": [{"name": "Laid", "components": [)" + mark + "]}]}");
+    ASSERT_TRUE(world().LoadScreenNow("Huge"));
+    const auto* laid = world().Find("Laid");
+    ASSERT_NE(laid, nullptr);
+    EXPECT_EQ(laid->GetComponent<Mark>()->value, expected);
+    const auto* made = world().Instantiate("Huge" + std::string(number));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetComponent<Mark>()->value, expected);
+    const auto* built = world().Build(nlohmann::json::parse(R"({"components": [)" + mark + "]}"));
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->GetComponent<Mark>()->value, expected);
+  }
 }
 
 }  // namespace
