@@ -40,10 +40,15 @@ class Main : public engine::Component {
   static glm::vec2 CameraExtents(const engine::Camera* camera);
 
   // ---- The puzzle screen ("Puzzles") ----
-  static inline float pauseToFlyLastObjectInPlace = 0.3f;
-  static inline float pauseBeforeNextScene = pauseToFlyLastObjectInPlace + 0.1f;
-  static inline float starBounceDur = 1.0f;
-  static inline float pauseBeforeDimForTransition = pauseBeforeNextScene + starBounceDur;
+  // The sums are of constants, so they are set before any code runs: clang
+  // initialises inline variables from other variables in no fixed order, and
+  // read pauseBeforeNextScene as 0 for pauseBeforeDimForTransition.
+  static constexpr float kPauseToFly = 0.3f;
+  static constexpr float kStarBounce = 1.0f;
+  static inline float pauseToFlyLastObjectInPlace = kPauseToFly;
+  static inline float pauseBeforeNextScene = kPauseToFly + 0.1f;
+  static inline float starBounceDur = kStarBounce;
+  static inline float pauseBeforeDimForTransition = kPauseToFly + 0.1f + kStarBounce;
   static inline float transitionDur = 6.0f;
   static inline float currentStarTime = 100.0f;
   // m_irvsceneNext2Show holds the next puzzle's scene; app-wide, survives the screen.
