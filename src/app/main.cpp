@@ -1,5 +1,8 @@
 #include <cstdio>
 #include <iostream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +22,12 @@
 #include "store/Statistics.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // One heap for every thread: the picture decoders' freed buffers would
+  // otherwise stay resident in arenas of their own (about 14 MB after 20
+  // puzzles), and they allocate too rarely to contend.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   auto parsed = app::ParseOptions(args, &error);
