@@ -161,10 +161,11 @@ def main():
         ]
     else:
         rows.append(("browser: frame times", "not measured", "", ""))
+    width = max(len(r[0]) for r in rows)
     print()
-    print(f"{'figure':58} {'value':24} {'runs / limit':24}")
+    print(f"{'figure':{width}}  {'value':24} {'runs / limit':26}")
     for name, value, extra, verdict in rows:
-        print(f"{name:58} {value:24} {extra:24} {verdict}")
+        print(f"{name:{width}}  {value:24} {extra:26} {verdict}".rstrip())
     print(f"load before: {load_before}")
     print(f"load after:  {uptime()}")
     print(f"benchmark took {time.monotonic() - began:.0f} s")
