@@ -16,7 +16,7 @@ void Global::EnsureStarted() {
   if (started_) return;
   started_ = true;
   auto& engine = engine::Engine::Get();
-  fileNameSatistics = engine.platform().UserDataDir().string() + "/statistics.csv";
+  fileNameSatistics = engine.platform().ProfileDir().string() + "/statistics.csv";
   if (engine.settings().HasKey(SOUND_ON_KEY)) bSoundOn = engine.settings().GetInt(SOUND_ON_KEY, 1) != 0;
 
   m_irSceneContainer.reset();

@@ -65,12 +65,20 @@ UiSystem& Engine::ui() {
   return *ui_;
 }
 
+void Engine::UseSettingsFile(const std::filesystem::path& file) {
+  if (settings_->File() == file) return;
+  settings_->SaveIfDirty();
+  settings_ = std::make_unique<SettingsStore>(file, *log_);
+}
+
 bool Engine::Exists() { return g_current != nullptr; }
 
 void Engine::AddShutdownHook(void (*hook)()) { shutdownHooks_.push_back(hook); }
 
 void Engine::RunShutdownHooks() {
-  for (auto hook : shutdownHooks_) hook();
+  // A hook may load a store that registers a hook of its own.
+  const auto hooks = shutdownHooks_;
+  for (auto hook : hooks) hook();
   settings_->SaveIfDirty();
 }
 

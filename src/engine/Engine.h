@@ -49,6 +49,8 @@ class Engine {
   Log& log() { return *log_; }
   Random& random() { return *random_; }
   SettingsStore& settings() { return *settings_; }
+  // Saves the settings store if it changed and reads `file` in its place.
+  void UseSettingsFile(const std::filesystem::path& file);
   Platform& platform() { return *platform_; }
   Clock& clock() { return *clock_; }
   Resources& resources() { return *resources_; }

@@ -131,11 +131,13 @@ void Input::PreUpdate() {
         engine_.platform().RequestClose();
         break;
       case SDL_APP_WILLENTERBACKGROUND:
+        inFront_ = false;
         CancelFingers();
         engine_.RunShutdownHooks();
         engine_.world().NotifyApplicationPause(true);
         break;
       case SDL_APP_DIDENTERFOREGROUND:
+        inFront_ = true;
         engine_.world().NotifyApplicationPause(false);
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -183,6 +185,12 @@ void Input::PreUpdate() {
       }
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) CancelFingers();
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+            e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+          inFront_ = false;
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED) {
+          inFront_ = true;
+        }
         break;
       case SDL_TEXTINPUT:
         text_ += e.text.text;

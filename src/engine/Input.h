@@ -47,6 +47,10 @@ class Input : public System {
   // Held pointers and fingers are reported every frame.
   double IdleFor() const override { return held_ || !fingers_.empty() ? 0.0 : kIdleForever; }
 
+  // Whether the app is in front (its window has the focus and is shown, or
+  // on a phone the app is not in the background); true until told otherwise.
+  bool InFront() const { return inFront_; }
+
   // The pointer, in output pixels with the origin bottom-left.
   bool PointerHeld() const { return held_; }
   bool PointerPressedThisFrame() const { return pressedNow_; }
@@ -125,6 +129,7 @@ class Input : public System {
   int nextId_ = 1;
   std::map<int, PressClaimer> claimers_;
   std::map<int, Locator> locators_;
+  bool inFront_ = true;
 };
 
 }  // namespace engine

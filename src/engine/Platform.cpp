@@ -31,6 +31,17 @@ Platform::Platform(std::filesystem::path userDataDir, Log& log)
   if (ec) log_.Error("platform: cannot create data folder " + dataDir_.string() + ": " + ec.message());
 }
 
+void Platform::SetProfileDir(std::filesystem::path dir) {
+  profileDir_ = std::move(dir);
+  if (profileDir_.empty() || profileDir_ == dataDir_) {
+    profileDir_.clear();
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(profileDir_, ec);
+  if (ec) log_.Error("platform: cannot create profile folder " + profileDir_.string() + ": " + ec.message());
+}
+
 std::string Platform::DeviceId() {
   if (!deviceId_.empty()) return deviceId_;
   const auto file = dataDir_ / "device-id";

@@ -37,6 +37,11 @@ class Platform {
 
   // The app's private data folder (created on first use).
   const std::filesystem::path& UserDataDir() const { return dataDir_; }
+  // Where the files of the profile in use live: the data folder itself, or a
+  // sub-folder of it when the app keeps one set of files per profile.
+  const std::filesystem::path& ProfileDir() const { return profileDir_.empty() ? dataDir_ : profileDir_; }
+  // An empty path goes back to the data folder; the folder is created.
+  void SetProfileDir(std::filesystem::path dir);
   // A random identifier made once per installation and kept in the data folder.
   std::string DeviceId();
   static constexpr uintmax_t kMaxDeviceIdBytes = 64;
@@ -86,6 +91,7 @@ class Platform {
 
  private:
   std::filesystem::path dataDir_;
+  std::filesystem::path profileDir_;
   Log& log_;
   std::string deviceId_;
   bool openUrls_ = true;

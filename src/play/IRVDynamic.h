@@ -41,4 +41,6 @@ class IRVDynamic : public IRVSprite {
   glm::vec3 m_v3ScaleZero{0.0f};
   // Whether the pointer went down on this piece and has not been released.
   bool m_bHeld = false;
+  // This piece's share of the scene's wrong drops (help when stuck).
+  int m_nWrongDrops = 0;
 };

@@ -10,6 +10,7 @@
 #include "play/Clicker.h"
 #include "play/IRVDynamic.h"
 #include "play/IRVSprite.h"
+#include "play/StuckHelp.h"
 #include "store/PlayerHash.h"
 #include "store/Statistics.h"
 
@@ -63,7 +64,6 @@ void IRVScene::Show() {
 }
 
 void IRVScene::OnIRVDynamicDropped(IRVDynamic* irvdDynamic, bool bInPlace) {
-  (void)irvdDynamic;
   IRVDynamic* loose = nullptr;
   for (auto& sprite : lsIrvsprites) {
     if (!sprite->m_irsprite || sprite->m_irsprite->Type.value_or("") != Global::TYPE_DYNAMIC) continue;
@@ -76,6 +76,10 @@ void IRVScene::OnIRVDynamicDropped(IRVDynamic* irvdDynamic, bool bInPlace) {
   if (!bInPlace) {
     ++m_nWrongDrops;
     Clicker::Instance().RaiseStatus(Smilik::PUZZLE_WRONG_ANSWER);
+    if (irvdDynamic) {
+      ++irvdDynamic->m_nWrongDrops;
+      stuck_help::OnWrongDrop(*irvdDynamic);
+    }
     return;
   }
   if (loose) {

@@ -22,10 +22,13 @@
 #include "play/Clicker.h"
 #include "play/IRVScene.h"
 #include "play/Main.h"
+#include "play/PlayLimitClock.h"
 #include "play/PuzzleUi.h"
+#include "store/Family.h"
 #include "store/IncrementPuzzleCounter.h"
 #include "store/PlayerHash.h"
 #include "store/Statistics.h"
+#include "store/TimeFunctions.h"
 
 namespace {
 const char* const kLogNullScene = "!!!loadIRScene(IRScene irScene), irscene == null";
@@ -69,10 +72,9 @@ std::string CsvField(std::string s) {
   return s;
 }
 
+// The weekly counters' clock, so a test can choose the day of a record.
 std::string LocalDateTime() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-  localtime_r(&now, &tm);
+  std::tm tm = TimeFunctions::Now();
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
   return buf;
@@ -128,6 +130,12 @@ void Main::Awake() {
 
 void Main::Start() {
   Global::EnsureStarted();  // the remembered sound choice
+  PlayLimitClock::Ensure(world());
+  // The day's play is used up: no new puzzle, straight to the night screen.
+  if (Family::LimitReached()) {
+    world().LoadScreen(PlayLimitClock::kSleepScreen);
+    return;
+  }
   if (Global::bSoundOn) {
     OnButtonSoundOff();
   } else {
@@ -289,6 +297,12 @@ engine::Routine Main::DelayedLoadNextScene() {
   co_await engine::Seconds{transitionDur};
 
   RemoveTransition();
+  // The puzzle in play is done; if the day's play is used up, Smilik goes to sleep.
+  if (Family::LimitReached()) {
+    eng.log().Info("the daily play limit is reached after this puzzle");
+    eng.world().LoadScreen(PlayLimitClock::kSleepScreen);
+    co_return;
+  }
   if (leaving) {
     if (bEndOfSession) {
       LoadPlayTime();

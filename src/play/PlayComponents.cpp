@@ -4,6 +4,7 @@
 #include "play/DynamicImageBehaviour.h"
 #include "play/Main.h"
 #include "play/ScreenVeil.h"
+#include "play/StuckHelp.h"
 #include "play/TargetBehaviour.h"
 
 void RegisterPlayComponents(engine::ComponentRegistry& registry) {
@@ -11,4 +12,5 @@ void RegisterPlayComponents(engine::ComponentRegistry& registry) {
   registry.Register<DynamicImageBehaviour>("DynamicImageBehaviour");
   registry.Register<TargetBehaviour>("TargetBehaviour");
   registry.Register<ScreenVeil>("ScreenVeil");
+  registry.Register<StuckHelpCue>("StuckHelpCue");
 }

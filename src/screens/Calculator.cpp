@@ -14,6 +14,7 @@
 #include "engine/Platform.h"
 #include "engine/Random.h"
 #include "engine/World.h"
+#include "screens/GoodNight.h"
 #include "screens/KIPO_HomeScreen.h"
 #include "screens/SupportLinks.h"
 #include "screens/UiSwitch.h"
@@ -169,6 +170,7 @@ void Calculator::UpdateCalcInputField() {
       engine().log().Info("Calculator: a grown-up asked to quit");
       engine().platform().Quit();
       break;
+    case kActionGoodNight: GoodNight::ShowGrownUpChoice(); break;
     default: break;
   }
 }

@@ -1,5 +1,7 @@
 #include "screens/KIPO_HomeScreen.h"
 
+#include <nlohmann/json.hpp>
+
 #include "content/Global.h"
 #include "content/ScreenNames.h"
 #include "engine/Engine.h"
@@ -10,6 +12,8 @@
 #include "engine/UiElements.h"
 #include "engine/World.h"
 #include "screens/Calculator.h"
+#include "play/PlayLimitClock.h"
+#include "store/Family.h"
 #include "screens/CloseGuard.h"
 #include "screens/UiSwitch.h"
 #include "store/PlayerProgress.h"
@@ -46,6 +50,10 @@ void KIPO_HomeScreen::Awake() {
   Register("OnButtonResetProgressCancel", [this] { OnButtonResetProgressCancel(); });
   Register("OnButtonResetProgressDone", [this] { OnButtonResetProgressDone(); });
   if (engine::Object* body = world().FindAny("TextResetBody")) resetAskBody_ = ui_switch::GetText(body);
+  for (int k = 1; k <= Family::kMaxChildren; ++k) {
+    Register("OnButtonChild" + std::to_string(k), [this, k] { OnButtonChild(k); });
+  }
+  Register("OnButtonWhoPlays", [this] { OnButtonWhoPlays(); });
 }
 
 void KIPO_HomeScreen::Start() {
@@ -60,6 +68,20 @@ void KIPO_HomeScreen::Start() {
     OnButtonSoundOn();
   }
 
+  PlayLimitClock::Ensure(world());
+  // Nothing is counted into a child's files before we know whose they are.
+  if (Family::NeedsPick()) {
+    ShowChildPicker();
+    return;
+  }
+  StartForChild();
+}
+
+void KIPO_HomeScreen::StartForChild() {
+  if (Family::LimitReached()) {
+    world().LoadScreen(PlayLimitClock::kSleepScreen);
+    return;
+  }
   SetCheckmarkOverCompletedThemes();
   // A close asked for on the puzzle or Playtime screen is answered here, by a grown-up.
   if (CloseGuard::TakePendingGate()) Calculator::Open(world(), Calculator::kActionQuit);
@@ -70,10 +92,79 @@ void KIPO_HomeScreen::Start() {
   if (n == 2) ShowRateMeDLG();
   store.SetInt(kNumberOfUses, n + 1);
   store.Save();
+
+  if (Family::ChildCount() >= 2) {
+    const auto& child = Family::Children()[static_cast<size_t>(Family::ActiveChild())];
+    const nlohmann::json spec = {
+        {"name", "CanvasWhoPlays"},
+        {"components", {{{"type", "Canvas"}, {"sortOrder", 5}}}},
+        {"children",
+         {{{"name", "ButtonWhoPlays"},
+           {"components",
+            {{{"type", "Rect"}, {"anchorMin", {0.5, 1}}, {"anchorMax", {0.5, 1}},
+              {"offsetMin", {-90, -200}}, {"offsetMax", {90, -20}}},
+             {{"type", "Image"}, {"picture", "ui/child_" + child.animal + ".png"}, {"preserveAspect", true}},
+             {{"type", "Button"}, {"onClick", "KIPO_Home.OnButtonWhoPlays"}, {"pressedScale", 0.92}}}}}}}};
+    world().Build(spec);
+  }
+}
+
+void KIPO_HomeScreen::ShowChildPicker() {
+  if (engine::Object* old = world().FindAny("CanvasChildPicker")) world().Destroy(old);
+  const auto& children = Family::Children();
+  const int n = static_cast<int>(children.size());
+  nlohmann::json buttons = nlohmann::json::array();
+  // Big pictures side by side, centred; a name (when given) under each.
+  constexpr float kSize = 400.0f, kGap = 60.0f;
+  const float left = -(n * kSize + (n - 1) * kGap) / 2.0f;
+  for (int i = 0; i < n; ++i) {
+    const float x0 = left + i * (kSize + kGap);
+    const auto& c = children[static_cast<size_t>(i)];
+    const std::string k = std::to_string(i + 1);
+    buttons.push_back(
+        {{"name", "ButtonChild" + k},
+         {"components",
+          {{{"type", "Rect"}, {"anchorMin", {0.5, 0.5}}, {"anchorMax", {0.5, 0.5}},
+            {"offsetMin", {x0, -150}}, {"offsetMax", {x0 + kSize, 250}}},
+           {{"type", "Image"}, {"picture", "ui/child_" + c.animal + ".png"}, {"preserveAspect", true}},
+           {{"type", "Button"}, {"onClick", "KIPO_Home.OnButtonChild" + k}, {"pressedScale", 0.92}},
+           {{"type", "PlaySoundOnClick"}, {"audioClip", "sounds/click"}, {"volume", 0.8}}}}});
+    buttons.push_back({{"name", "TextChild" + k},
+                       {"components",
+                        {{{"type", "Rect"}, {"anchorMin", {0.5, 0.5}}, {"anchorMax", {0.5, 0.5}},
+                          {"offsetMin", {x0 - 20, -290}}, {"offsetMax", {x0 + kSize + 20, -170}}, {"raycast", false}},
+                         {{"type", "Text"}, {"text", c.name}, {"size", 70}, {"color", {0.23, 0.23, 0.42, 1}},
+                          {"align", "center"}, {"valign", "middle"}}}}});
+  }
+  const nlohmann::json spec = {
+      {"name", "CanvasChildPicker"},
+      {"components", {{{"type", "Canvas"}, {"sortOrder", 50}}}},
+      {"children",
+       {{{"name", "PanelChildPicker"},
+         {"components",
+          {{{"type", "Rect"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"offsetMin", {0, 0}},
+            {"offsetMax", {0, 0}}},
+           {{"type", "Image"}, {"color", {0.93, 0.97, 1.0, 0.97}}}}},
+         {"children", buttons}}}}};
+  world().Build(spec);
+  engine().log().Info("KIPO_HomeScreen: who plays? " + std::to_string(n) + " children");
+}
+
+void KIPO_HomeScreen::OnButtonChild(int k) {
+  if (k < 1 || k > Family::ChildCount()) return;
+  Family::SelectChild(k - 1);
+  if (engine::Object* picker = world().FindAny("CanvasChildPicker")) world().Destroy(picker);
+  if (engine::Object* who = world().FindAny("CanvasWhoPlays")) world().Destroy(who);
+  StartForChild();
+}
+
+void KIPO_HomeScreen::OnButtonWhoPlays() {
+  Family::AskWhoPlays();
+  ShowChildPicker();
 }
 
 void KIPO_HomeScreen::Update() {
-  if (s_pressThemeAtStart < 1) return;
+  if (s_pressThemeAtStart < 1 || Family::NeedsPick()) return;
   const int k = s_pressThemeAtStart;
   s_pressThemeAtStart = 0;
   engine::Object* o = world().Find("ButtonTheme" + std::to_string(k));

@@ -78,6 +78,14 @@ class KIPO_HomeScreen : public engine::Component {
   static inline const std::string kResetAskTitle = engine::N_("Reset progress?");
   static inline const std::string kResetDoneTitle = engine::N_("Progress reset");
   static inline const std::string kResetDoneBody = engine::N_("Every theme starts again at its first puzzle.");
+
+  // Children: with two or more, the screen first shows their pictures to tap
+  // (child k = 1 … 4); a small picture of the one playing leads back there.
+  void ShowChildPicker();
+  void OnButtonChild(int k);
+  void OnButtonWhoPlays();
+  // What the screen does once it knows who plays.
+  void StartForChild();
   void SetCheckmarkOverCompletedThemes();
 
   void EnableCanvas(const std::string& s, bool b);

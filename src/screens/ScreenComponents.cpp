@@ -3,6 +3,7 @@
 #include "engine/World.h"
 #include "screens/Calculator.h"
 #include "screens/CoverCameraView.h"
+#include "screens/GoodNight.h"
 #include "screens/InfoModalWindow.h"
 #include "screens/KIPO_HomeScreen.h"
 #include "screens/LoadNextLevel.h"
@@ -16,4 +17,5 @@ void RegisterScreenComponents(engine::ComponentRegistry& registry) {
   registry.Register<LoadNextLevel>("LoadNextLevel");
   registry.Register<MakePersistent>("MakePersistent");
   registry.Register<CoverCameraView>("CoverCameraView");
+  registry.Register<GoodNight>("GoodNight");
 }

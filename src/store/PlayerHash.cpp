@@ -226,7 +226,7 @@ void PlayerHash::EnsureLoaded() {
   s = State{};
   s.loaded = true;
   auto& engine = engine::Engine::Get();
-  const std::string dir = engine.platform().UserDataDir().string();
+  const std::string dir = engine.platform().ProfileDir().string();
   s.fileName = dir + "/PlayerHash.txt";
   s.secureFileName = dir + "/" + kSecureFileName;
   s.bytes = KeyBytes();

@@ -157,7 +157,7 @@ class PlayTest : public ::testing::Test {
     app_.reset();
     engine::TestAppOptions o;
     o.contentDir = content_.path();
-    o.dataDir = data_.path();
+    o.dataDir = dataDir_.empty() ? data_.path() : dataDir_;
     o.registerComponents = [](engine::ComponentRegistry& r) {
       app::RegisterAppComponents(r);
       if (!r.Has("Canvas")) engine::RegisterInterfaceComponents(r);
@@ -259,6 +259,7 @@ class PlayTest : public ::testing::Test {
 
   TempDir content_{"bimsy-play"};
   TempDir data_{"bimsy-play"};
+  fs::path dataDir_;  // when set, the data folder instead of data_
   std::unique_ptr<engine::TestApp> app_;
   std::vector<double> completedAt_;
   std::vector<std::string> hubLog_;

@@ -8,6 +8,7 @@
 #include "screens/KIPO_HomeScreen.h"
 #include "screens/PlaySoundOnClick.h"
 #include "screens/RegistrationScene.h"
+#include "store/Family.h"
 #include "store/IncrementPuzzleCounter.h"
 #include "store/PlayerHash.h"
 #include "store/Statistics.h"
@@ -31,6 +32,7 @@ inline void ResetAppStatics() {
   MaskingTransition::ResetClassState();
   IRVSprite::ResetClassState();
   TimeFunctions::ResetClassState();
+  Family::ResetClassState();
 }
 
 }  // namespace testutil

@@ -77,6 +77,8 @@ void DrawAppIcon(cairo_t* cr, double s);
 inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
 inline constexpr const char* kIconName = "app.bimsy.toddlers";
 void MakeIcons(const Context& ctx);
+// The children's animals, the helping hand and glow, the night screen (part of the interface).
+void MakeFamilyArt(const Context& ctx);
 void MakePlaytimeArt(const Context& ctx);
 void MakeSounds(const Context& ctx);
 void WriteCredits(const Context& ctx);

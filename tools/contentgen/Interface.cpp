@@ -661,6 +661,7 @@ void MakeInterface(const Context& ctx) {
         });
       }};
   RunParallel(ctx, tasks);
+  MakeFamilyArt(ctx);
   FolderSheet(ctx, "ui", "interface");
 }
 

@@ -400,6 +400,41 @@ std::vector<State> States() {
     st.poses.push_back(p);
     s.push_back(st);
   }
+  {  // End of the day's play: a big stretch and yawn, then the eyes close.
+    State st{"Smiley_Yawn", {}, {}, 8, false, {}};
+    for (int i = 0; i < 6; ++i) {
+      Pose p;
+      const double t = std::sin(pi * i / 5.0);
+      p.mouth = i >= 1 && i <= 4 ? Mouth::Oh : Mouth::Smile;
+      p.eyes = i <= 1 ? Eyes::Half : Eyes::Closed;
+      p.dy = -6 * t;
+      p.squash = -0.06 * t;
+      p.lx = -1.2 - 0.1 * t;
+      p.ly = 0.75 - 1.5 * t;
+      p.rx = 1.2 + 0.1 * t;
+      p.ry = 0.75 - 1.5 * t;
+      st.poses.push_back(p);
+    }
+    st.sequence = {0, 1, 2, 3, 3, 3, 3, 4, 5};
+    s.push_back(st);
+  }
+  {  // Asleep: eyes shut, tilted, breathing slowly.
+    State st{"Smiley_Asleep", {}, {}, 4, true, {}};
+    for (int i = 0; i < 4; ++i) {
+      Pose p;
+      const double t = std::sin(pi * i / 4.0);
+      p.eyes = Eyes::Closed;
+      p.mouth = Mouth::Oh;
+      p.tilt = 12;
+      p.squash = 0.05 * t;
+      p.lx = -1.1;
+      p.ly = 0.9;
+      p.rx = 1.1;
+      p.ry = 0.9;
+      st.poses.push_back(p);
+    }
+    s.push_back(st);
+  }
   return s;
 }
 
@@ -516,6 +551,8 @@ void MakeMascot(const Context& ctx) {
     else
       for (int k : st.sequence) seq.push_back(names[static_cast<size_t>(k)]);
     json js = {{"name", st.name}, {"frames", seq}, {"fps", st.fps}, {"loop", st.loop}};
+    // The yawn does not go back to the rest pose: Smilik stays asleep.
+    if (st.name == "Smiley_Yawn") js["next"] = "Smiley_Asleep";
     json ev = json::array();
     for (auto& [fr, call] : st.events) ev.push_back({{"frame", fr}, {"call", call}});
     js["events"] = ev;
@@ -529,10 +566,17 @@ void MakeMascot(const Context& ctx) {
   fs::create_directories(ctx.out / "atlases");
   std::ofstream(ctx.out / "atlases/smilik.json") << atlasJson.dump(1) << "\n";
 
+  // The puzzle screen's Smilik has the nine states; the sleepy two belong to the night screen.
+  json prefabStates = json::array();
+  json sleepyStates = json::array();
+  for (const auto& js : jstates) {
+    const bool sleepy = js["name"] == "Smiley_Yawn" || js["name"] == "Smiley_Asleep";
+    (sleepy ? sleepyStates : prefabStates).push_back(js);
+  }
   json animator = {{"type", "Animator"},
                    {"atlas", "atlases/smilik"},
                    {"rest", "Smiley_Idle_10-8"},
-                   {"states", jstates}};
+                   {"states", prefabStates}};
   json events = {{"type", "SmilikEvents"},
                  {"audioClipsmilikCorrectAnswer", "sounds/smilik_correct"},
                  {"audioClipsmilikWrongAnswer", "sounds/smilik_wrong"},
@@ -562,6 +606,17 @@ void MakeMascot(const Context& ctx) {
                    events}}};
   fs::create_directories(ctx.out / "templates");
   std::ofstream(ctx.out / "templates/SmileyPrefab.json") << prefab.dump(1) << "\n";
+
+  // The night screen's Smilik: the same atlas, only yawning and asleep.
+  json sleepy = {{"name", "SmilikSleepy"},
+                 {"position", {0, 0, 0}},
+                 {"components",
+                  {{{"type", "SpriteRenderer"},
+                    {"picture", "mascot/smilik.png"},
+                    {"pivot", {0.5, 0.5}},
+                    {"pixelsPerUnit", kPixelsPerUnit}},
+                   {{"type", "Animator"}, {"atlas", "atlases/smilik"}, {"rest", "Smiley_Asleep"}, {"states", sleepyStates}}}}};
+  std::ofstream(ctx.out / "templates/SmilikSleepy.json") << sleepy.dump(1) << "\n";
 }
 
 }  // namespace contentgen

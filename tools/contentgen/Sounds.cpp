@@ -346,6 +346,8 @@ void MakeSounds(const Context& ctx) {
       {"playtime_letsplay", engine::N_("Let's play!")},
       // TRANSLATORS: the mascot at the end of the bubble Playtime.
       {"playtime_seeyousoon", engine::N_("See you soon!")},
+      // TRANSLATORS: the mascot, sleepy, when the day's play time is used up.
+      {"smilik_seeyoutomorrow", engine::N_("See you tomorrow!"), 62, 120},
       {"playtime_giggling", "hee hee hee! ha ha ha!", 95, 210},  // a giggle, in no language
   };
   std::vector<std::function<void()>> tasks = {[&] { Effects(ctx); }, [&] { Music(ctx); }};
