@@ -19,6 +19,8 @@ bool PlayLimitClock::CountsOn(const std::string& screen) {
          screen == "Transition_Start-Playtime" || screen == "Transition_End-Playtime";
 }
 
+double PlayLimitClock::IdleFor() const { return Family::DailyLimitMinutes() > 0 ? 1.0 : engine::kIdleForever; }
+
 void PlayLimitClock::Update() {
   if (paused_) return;
   if (engine::Input* input = engine().input(); input && !input->InFront()) return;

@@ -21,6 +21,9 @@ class PlayLimitClock : public engine::Component {
   static bool CountsOn(const std::string& screen);
 
   void Update() override;
+  // Without a limit there is nothing to count; with one, a step a second is enough
+  // (the step after an idle wait carries the whole time waited).
+  double IdleFor() const override;
   void OnApplicationPause(bool paused) override { paused_ = paused; }
 
  private:
