@@ -133,7 +133,7 @@ void KIPO_HomeScreen::ShowChildPicker() {
                        {"components",
                         {{{"type", "Rect"}, {"anchorMin", {0.5, 0.5}}, {"anchorMax", {0.5, 0.5}},
                           {"offsetMin", {x0 - 20, -290}}, {"offsetMax", {x0 + kSize + 20, -170}}, {"raycast", false}},
-                         {{"type", "Text"}, {"text", c.name}, {"size", 70}, {"color", {0.23, 0.23, 0.42, 1}},
+                         {{"type", "Text"}, {"text", c.name}, {"translate", false}, {"size", 70}, {"color", {0.23, 0.23, 0.42, 1}},
                           {"align", "center"}, {"valign", "middle"}}}}});
   }
   const nlohmann::json spec = {
