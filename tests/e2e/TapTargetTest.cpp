@@ -8,7 +8,7 @@ namespace {
 class TapTargetTest : public hometest::HomeTest {};
 
 TEST_F(TapTargetTest, EveryControlIsAtLeastSeventyPixels) {
-  const char* screens[] = {"KIPO_Home", "Gallery", "Puzzles"};
+  const char* screens[] = {"KIPO_Home", "Gallery", "Puzzles", "GoodNight"};
   int checked = 0;
   for (const char* screen : screens) {
     SCOPED_TRACE(screen);
@@ -17,7 +17,8 @@ TEST_F(TapTargetTest, EveryControlIsAtLeastSeventyPixels) {
     ASSERT_TRUE(app_->LoadScreen(screen));
     app_->Step(3);
     // Every window of the screen open at once, so its controls are laid out too.
-    for (const char* canvas : {"CanvasCalculator", "CanvasInfoModalWindow", "CanvasMenuPanel", "CanvasSliderPanel"}) {
+    for (const char* canvas : {"CanvasCalculator", "CanvasInfoModalWindow", "CanvasMenuPanel", "CanvasSliderPanel",
+                               "CanvasGrownUpChoice"}) {
       ui_switch::EnableCanvas(world(), canvas, true);
     }
     if (engine::Object* rate = world().FindAny("PanelInfoRateThisApp")) rate->SetActive(true);
