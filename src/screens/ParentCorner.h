@@ -3,13 +3,14 @@
 
 #include "engine/Component.h"
 
-// The parents' screen "ParentCorner" with four tabs: the week's solved
-// puzzles and today's count, a tip of the day that moves on at every visit,
-// how many puzzles come before each Playtime with a preview of each Playtime,
-// and the app's description with the support mail and the maker's web page.
+// The parents' screen "ParentCorner" with its first four tabs: the week's
+// solved puzzles and today's count, a tip of the day that moves on at every
+// visit, how many puzzles come before each Playtime with a preview of each
+// Playtime, and the app's description with the support mail and the maker's
+// web page. Tabs 5 and 6 (the family and its progress) are FamilyCorner's.
 class ParentCorner : public engine::Component {
  public:
-  static constexpr int kTabs = 4;
+  static constexpr int kTabs = 6;  // 5 and 6: the family tabs (FamilyCorner)
   static constexpr int kSessionButtons = 5;
   static constexpr const char* kTipOfTheDayCounter = "tipOfTheDayCounter";
   static constexpr const char* kNumPuzzlesInSession = "NumPuzzlesInSession";

@@ -3,6 +3,7 @@
 #include "engine/World.h"
 #include "screens/Calculator.h"
 #include "screens/CoverCameraView.h"
+#include "screens/FamilyCorner.h"
 #include "screens/GoodNight.h"
 #include "screens/InfoModalWindow.h"
 #include "screens/KIPO_HomeScreen.h"
@@ -18,4 +19,5 @@ void RegisterScreenComponents(engine::ComponentRegistry& registry) {
   registry.Register<MakePersistent>("MakePersistent");
   registry.Register<CoverCameraView>("CoverCameraView");
   registry.Register<GoodNight>("GoodNight");
+  registry.Register<FamilyCorner>("FamilyCorner");
 }

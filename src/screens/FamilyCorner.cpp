@@ -1,0 +1,411 @@
+#include "screens/FamilyCorner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
+#include "engine/Catalog.h"
+#include "engine/Engine.h"
+#include "engine/Languages.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/UiElements.h"
+#include "engine/World.h"
+#include "screens/UiSwitch.h"
+#include "store/Family.h"
+#include "store/ProgressReport.h"
+
+namespace {
+
+using engine::N_;
+using engine::Tr;
+using nlohmann::json;
+
+// The component sits beside ParentCorner on the corner's object, which names the handlers.
+const std::string kOwner = "ParentCorner.";
+
+const json kInk = {0.18, 0.24, 0.45, 1};
+const json kSoft = {0.42, 0.47, 0.66, 1};
+const json kTabInk = {0.1, 0.27, 0.47, 1};
+
+// A rectangle in the panel's own reference pixels, from its bottom-left corner.
+json At(double x0, double y0, double x1, double y1, bool raycast = true) {
+  json r = {{"type", "Rect"}, {"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"offsetMin", {x0, y0}}, {"offsetMax", {x1, y1}}};
+  if (!raycast) r["raycast"] = false;
+  return r;
+}
+
+// An English text of the catalogue (drawn in the current language).
+json Text(const std::string& name, const std::string& text, json rect, double size, const json& color = kInk,
+          const char* align = "center") {
+  rect["raycast"] = false;
+  return {{"name", name},
+          {"components",
+           {rect, {{"type", "Text"}, {"text", text}, {"size", size}, {"color", color}, {"align", align}, {"valign", "middle"}}}}};
+}
+
+// A text made up here from translated parts, or a child's name: shown as it stands.
+json Shown(const std::string& name, const std::string& text, json rect, double size, const json& color = kInk,
+           const char* align = "center") {
+  json t = Text(name, text, std::move(rect), size, color, align);
+  t["components"][1]["translate"] = false;
+  return t;
+}
+
+// A translated text with its "%d"/"%s" (or "%1$d", "%2$d" …) filled in.
+std::string Fill(const std::string& text, const std::vector<std::string>& values) {
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%' || i + 1 >= text.size()) {
+      out += text[i];
+      continue;
+    }
+    size_t j = i + 1, index = next;
+    if (std::isdigit(static_cast<unsigned char>(text[j])) && j + 1 < text.size() && text[j + 1] == '$') {
+      index = static_cast<size_t>(text[j] - '1');
+      j += 2;
+    } else {
+      ++next;
+    }
+    if (j < text.size() && (text[j] == 'd' || text[j] == 's')) {
+      out += index < values.size() ? values[index] : "";
+      i = j;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+json Box(const std::string& name, json rect, const json& color) {
+  rect["raycast"] = false;
+  return {{"name", name}, {"components", {rect, {{"type", "Image"}, {"color", color}}}}};
+}
+
+json Button(const std::string& name, const std::string& handler, const std::string& label, json rect, bool chosen = false,
+            double size = 44, bool literal = false) {
+  json image = {{"type", "Image"}, {"picture", "ui/button_wide.png"}};
+  if (chosen) image["color"] = {0.55, 0.9, 0.6, 1};
+  return {{"name", name},
+          {"components",
+           {rect, image, {{"type", "Button"}, {"onClick", kOwner + handler}, {"pressedScale", 0.92}},
+            {{"type", "PlaySoundOnClick"}, {"audioClip", "sounds/click"}, {"volume", 0.8}}}},
+          {"children",
+           {(literal ? Shown : Text)("Text" + name.substr(6), label,
+                                     {{"type", "Rect"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"offsetMin", {10, 0}},
+                                      {"offsetMax", {-10, 0}}},
+                                     size, chosen ? json{0.1, 0.35, 0.15, 1} : kTabInk, "center")}}};
+}
+
+std::string ChildLabel(int i) {
+  const auto& c = Family::Children()[static_cast<size_t>(i)];
+  return c.name.empty() ? Fill(engine::Tr(engine::N_("child %d")), {std::to_string(i + 1)}) : c.name;
+}
+
+std::string OneDecimal(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", v);
+  std::string s = buf;
+  if (s.size() > 2 && s.substr(s.size() - 2) == ".0") s.resize(s.size() - 2);
+  return s;
+}
+
+}  // namespace
+
+void FamilyCorner::Awake() {
+  for (int i = 0; i < Family::kMaxChildren; ++i) {
+    const std::string k = std::to_string(i + 1);
+    Register("OnButtonAnimal" + k, [this, i] { OnButtonAnimal(i); });
+    Register("OnButtonRemove" + k, [this, i] { OnButtonRemove(i); });
+    RegisterHandler("OnNameEdited" + k, [this, i](const engine::HandlerArg& arg) {
+      if (const auto* s = std::get_if<std::string>(&arg)) OnNameEdited(i, *s);
+    });
+  }
+  Register("OnButtonAddChild", [this] { OnButtonAddChild(); });
+  Register("OnButtonConfirmYes", [this] { OnButtonConfirmYes(); });
+  Register("OnButtonConfirmNo", [this] { OnButtonConfirmNo(); });
+  Register("OnButtonHelpOn", [this] { OnButtonHelp(true); });
+  Register("OnButtonHelpOff", [this] { OnButtonHelp(false); });
+  for (int m : Family::kDailyLimits) Register("OnButtonLimit" + std::to_string(m), [this, m] { OnButtonLimit(m); });
+
+  // Six tabs in the row the layout made for four.
+  engine::Object* tabs = world().Find("PanelTabs");
+  const json labels[] = {engine::N_("Family"), engine::N_("Progress")};
+  for (int k = kFamilyTab; k <= kProgressTab; ++k) {
+    if (!tabs || world().Find("Button" + std::to_string(k))) continue;
+    world().Build(
+        {{"name", "Button" + std::to_string(k)},
+         {"components",
+          {{{"type", "Rect"}, {"anchorMin", {0.5, 1}}, {"anchorMax", {0.5, 1}}, {"offsetMin", {0, -360}}, {"offsetMax", {0, -240}}},
+           {{"type", "Image"}, {"picture", "ui/button_wide.png"}},
+           {{"type", "Button"}, {"onClick", "ParentCorner.OnButton" + std::to_string(k)}, {"pressedScale", 0.92}},
+           {{"type", "PlaySoundOnClick"}, {"audioClip", "sounds/click"}, {"volume", 0.8}}}},
+         {"children",
+          {Text("TextTab" + std::to_string(k), labels[k - kFamilyTab],
+                {{"type", "Rect"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}},
+                46, kTabInk)}}},
+        tabs);
+  }
+  constexpr float kTabTextSize = 40.0f;
+  constexpr double kWidth = 290, kGap = 20, kLeft = -(6 * kWidth + 5 * kGap) / 2;
+  for (int k = 1; k <= kProgressTab; ++k) {
+    engine::Object* b = world().Find("Button" + std::to_string(k));
+    auto* rect = b ? b->GetComponent<engine::UiRect>() : nullptr;
+    if (!rect) continue;
+    const float x0 = static_cast<float>(kLeft + (k - 1) * (kWidth + kGap));
+    rect->offsetMin = {x0, -360.0f};
+    rect->offsetMax = {x0 + static_cast<float>(kWidth), -240.0f};
+    if (b->ChildCount() > 0) {
+      if (auto* t = b->Child(0)->GetComponent<engine::UiText>()) t->size = kTabTextSize;
+    }
+  }
+  // The marker over the current tab repeats its label: drawn after the new tabs, at the same size.
+  if (engine::Object* marker = world().Find("ImageCurrentTab"); marker && marker->Parent() == tabs) {
+    marker->SetParent(nullptr, false);
+    marker->SetParent(tabs, false);
+    for (size_t i = 0; i < marker->ChildCount(); ++i) {
+      if (auto* t = marker->Child(i)->GetComponent<engine::UiText>()) t->size = kTabTextSize;
+    }
+  }
+  for (int k = kFamilyTab; k <= kProgressTab; ++k) {
+    const std::string n = std::to_string(k);
+    if (world().FindAny("Canvas" + n)) continue;
+    world().Build({{"name", "Canvas" + n},
+                   {"components", {{{"type", "Canvas"}, {"sortOrder", 1}, {"enabled", false}}}},
+                   {"children",
+                    {{{"name", "PanelTab" + n},
+                      {"components",
+                       {{{"type", "Rect"}, {"anchorMin", {0.5, 0.5}}, {"anchorMax", {0.5, 0.5}}, {"offsetMin", {-900, -630}},
+                         {"offsetMax", {900, 410}}, {"raycast", false}}}}}}}});
+  }
+}
+
+void FamilyCorner::Start() {
+  shownLanguage_ = engine().languages().Current().code;
+  BuildFamilyTab();
+  BuildProgressTab();
+}
+
+// Texts made up here are in the language they were built in: a new choice rebuilds them.
+void FamilyCorner::Update() {
+  const std::string& now = engine().languages().Current().code;
+  if (now == shownLanguage_) return;
+  shownLanguage_ = now;
+  BuildFamilyTab();
+  BuildProgressTab();
+  if (removing >= 0) OnButtonConfirmNo();
+}
+
+void FamilyCorner::Replace(const std::string& panel, const json& children) {
+  engine::Object* p = world().FindAny(panel);
+  if (!p) return;
+  for (size_t i = 0; i < p->ChildCount(); ++i) world().Destroy(p->Child(i));
+  for (const auto& c : children) world().Build(c, p);
+}
+
+void FamilyCorner::BuildFamilyTab() {
+  json items = json::array();
+  const auto& children = Family::Children();
+  const int n = static_cast<int>(children.size());
+  items.push_back(Text("TextChildrenTitle", N_("<b>Children</b>"), At(0, 940, 1040, 1030), 58));
+  for (int i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i + 1);
+    const double top = 920 - i * 180;
+    const auto& c = children[static_cast<size_t>(i)];
+    items.push_back({{"name", "ButtonAnimal" + k},
+                     {"components",
+                      {At(20, top - 160, 180, top),
+                       {{"type", "Image"}, {"picture", "ui/child_" + c.animal + ".png"}, {"preserveAspect", true}},
+                       {{"type", "Button"}, {"onClick", kOwner + "OnButtonAnimal" + k}, {"pressedScale", 0.92}}}}});
+    items.push_back({{"name", "InputName" + k},
+                     {"components",
+                      {At(200, top - 130, 700, top - 30),
+                       {{"type", "Image"}, {"color", {1, 1, 1, 0.9}}},
+                       {{"type", "InputField"}, {"text", c.name}, {"placeholder", N_("Name (optional)")}, {"size", 48},
+                        {"color", kInk}, {"placeholderColor", {0.6, 0.63, 0.75, 1}}, {"characterLimit", 20},
+                        {"onEndEdit", kOwner + "OnNameEdited" + k}}}}});
+    if (n >= 2) items.push_back(Button("ButtonRemove" + k, "OnButtonRemove" + k, N_("Remove"), At(720, top - 140, 1020, top - 20)));
+  }
+  if (n < Family::kMaxChildren) {
+    const double top = 920 - n * 180;
+    items.push_back(Button("ButtonAddChild", "OnButtonAddChild", N_("Add a child"), At(20, top - 140, 500, top - 20)));
+  }
+  items.push_back(Text("TextChildrenNote",
+                       n >= 2 ? N_("The home screen shows these pictures first; each child keeps their own progress.")
+                              : N_("With two or more children, each keeps their own progress."),
+                       At(0, 0, 1040, 110), 34, kSoft));
+
+  const bool help = Family::HelpOn();
+  items.push_back(Text("TextHelpTitle", N_("<b>Help when stuck</b>"), At(1100, 940, 1800, 1030), 54));
+  items.push_back(Text("TextHelpBody",
+                       N_("After two wrong drops of a piece its place glows; after four a hand shows the way."),
+                       At(1100, 800, 1800, 930), 34, kSoft));
+  items.push_back(Button("ButtonHelpOff", "OnButtonHelpOff", N_("Off"), At(1150, 670, 1430, 790), !help));
+  items.push_back(Button("ButtonHelpOn", "OnButtonHelpOn", N_("On"), At(1470, 670, 1750, 790), help));
+
+  const int limit = Family::DailyLimitMinutes();
+  items.push_back(Text("TextLimitTitle", N_("<b>Daily play limit</b>"), At(1100, 540, 1800, 630), 54));
+  items.push_back(Text("TextLimitBody",
+                       N_("Counted while the app is in front. When the time is up, the puzzle in play is finished, "
+                          "then Smilik goes to sleep until tomorrow."),
+                       At(1100, 380, 1800, 540), 32, kSoft));
+  for (size_t j = 0; j < Family::kDailyLimits.size(); ++j) {
+    const int m = Family::kDailyLimits[j];
+    const double x0 = 1110 + static_cast<double>(j % 3) * 230, y1 = 360 - static_cast<double>(j / 3) * 140;
+    items.push_back(Button("ButtonLimit" + std::to_string(m), "OnButtonLimit" + std::to_string(m),
+                           m == 0 ? Tr(N_("Off")) : Fill(Tr(N_("%d min")), {std::to_string(m)}), At(x0, y1 - 120, x0 + 210, y1),
+                           m == limit, 40, true));
+  }
+  Replace("PanelTab5", items);
+}
+
+void FamilyCorner::BuildProgressTab() {
+  const ProgressReport report = ProgressReport::Build();
+  json items = json::array();
+  const std::string title = Family::ChildCount() >= 2 ? Fill(Tr(N_("Progress of %s")), {ChildLabel(Family::ActiveChild())})
+                                                      : Tr(N_("Progress"));
+  items.push_back(Shown("TextProgressTitle", "<b>" + title + "</b>", At(0, 960, 1800, 1035), 54));
+
+  // Per theme: puzzles completed and how far along.
+  items.push_back(Text("TextThemesTitle", N_("<b>Themes</b>"), At(0, 890, 860, 950), 42));
+  for (size_t i = 0; i < report.themes.size(); ++i) {
+    const auto& t = report.themes[i];
+    const double y = 820 - static_cast<double>(i) * 78;
+    // The home screen's bold theme names, translated as they are there.
+    items.push_back(Text("TextThemeName" + t.bundle, "<b>" + t.name + "</b>", At(0, y, 230, y + 64), 36, kInk, "right"));
+    items.push_back(Box("BarTheme" + t.bundle, At(250, y + 16, 560, y + 48), {0.86, 0.89, 0.96, 1}));
+    const double share = t.puzzles > 0 ? static_cast<double>(t.done ? t.puzzles : t.reached - 1) / t.puzzles : 0.0;
+    if (share > 0) items.push_back(Box("FillTheme" + t.bundle, At(250, y + 16, 250 + 310 * share, y + 48), {0.45, 0.78, 0.5, 1}));
+    const auto n = static_cast<unsigned long>(t.completed);
+    const std::string line =
+        t.done ? Fill(engine::TrN("%d solved, all done", "%d solved, all done", n), {std::to_string(t.completed)})
+               : Fill(engine::TrN("%1$d solved, at %2$d of %3$d", "%1$d solved, at %2$d of %3$d", n),
+                      {std::to_string(t.completed), std::to_string(t.reached), std::to_string(t.puzzles)});
+    items.push_back(Shown("TextThemeCompleted" + t.bundle, line,
+                         At(575, y, 880, y + 64), 30, kSoft, "left"));
+  }
+
+  // Per difficulty step: the median time and wrong drops.
+  items.push_back(Text("TextStepsTitle", N_("<b>Each step</b>"), At(920, 890, 1800, 950), 42));
+  items.push_back(Text("TextStepsHeadStep", N_("step"), At(900, 800, 1040, 890), 30, kSoft));
+  items.push_back(Text("TextStepsHeadSolved", N_("puzzles"), At(1040, 800, 1180, 890), 30, kSoft));
+  items.push_back(Text("TextStepsHeadTime", N_("median time"), At(1200, 800, 1430, 890), 30, kSoft));
+  items.push_back(Text("TextStepsHeadWrong", N_("median wrong drops"), At(1450, 800, 1790, 890), 30, kSoft));
+  for (size_t i = 0; i < report.steps.size() && i < 8; ++i) {
+    const auto& s = report.steps[i];
+    const double y = 780 - static_cast<double>(i) * 54;
+    const std::string d = std::to_string(s.difficulty);
+    items.push_back(Text("TextStep" + d, d, At(920, y, 1020, y + 50), 34));
+    items.push_back(Text("TextStepSolved" + d, std::to_string(s.solved), At(1040, y, 1180, y + 50), 34));
+    items.push_back(Shown("TextStepTime" + d, Fill(Tr(N_("%s s")), {OneDecimal(s.medianSeconds)}), At(1200, y, 1430, y + 50), 34));
+    items.push_back(Text("TextStepWrong" + d, OneDecimal(s.medianWrongDrops), At(1480, y, 1760, y + 50), 34));
+  }
+  if (report.steps.empty()) {
+    items.push_back(Text("TextStepsNone", N_("No puzzles solved yet."), At(920, 720, 1800, 790), 34, kSoft));
+  }
+
+  // The last 14 days, puzzles a day, as bars.
+  items.push_back(Text("TextDaysTitle", N_("<b>The last 14 days</b>"), At(0, 330, 1800, 390), 42));
+  int most = 1;
+  for (const auto& d : report.days) most = std::max(most, d.puzzles);
+  constexpr double kSlot = 1800.0 / ProgressReport::kDays, kBarW = 70, kBase = 70, kTall = 190;
+  for (size_t i = 0; i < report.days.size(); ++i) {
+    const auto& d = report.days[i];
+    const std::string k = std::to_string(i + 1);
+    const double cx = kSlot * (static_cast<double>(i) + 0.5);
+    const double h = d.puzzles > 0 ? std::max(6.0, kTall * d.puzzles / most) : 0.0;
+    const bool today = i + 1 == report.days.size();
+    items.push_back(Box("BarDay" + k, At(cx - kBarW / 2, kBase, cx + kBarW / 2, kBase + std::max(h, 3.0)),
+                        d.puzzles > 0 ? (today ? json{0.98, 0.6, 0.3, 1} : json{0.42, 0.62, 0.95, 1})
+                                      : json{0.86, 0.89, 0.96, 1}));
+    items.push_back(Text("TextDayCount" + k, d.puzzles > 0 ? std::to_string(d.puzzles) : "",
+                         At(cx - 60, kBase + h + 2, cx + 60, kBase + h + 46), 30));
+    items.push_back(Shown("TextDayDate" + k, today ? Tr(N_("today")) : d.date.substr(8, 2), At(cx - 60, 15, cx + 60, 65), 28, kSoft));
+  }
+  Replace("PanelTab6", items);
+}
+
+void FamilyCorner::OnButtonAnimal(int i) {
+  if (i < 0 || i >= Family::ChildCount()) return;
+  const std::string& now = Family::Children()[static_cast<size_t>(i)].animal;
+  auto it = std::find(Family::kAnimals.begin(), Family::kAnimals.end(), now);
+  size_t next = it == Family::kAnimals.end() ? 0 : static_cast<size_t>(it - Family::kAnimals.begin() + 1);
+  Family::SetAnimal(i, Family::kAnimals[next % Family::kAnimals.size()]);
+  BuildFamilyTab();
+}
+
+void FamilyCorner::OnNameEdited(int i, const std::string& name) { Family::RenameChild(i, name); }
+
+void FamilyCorner::OnButtonAddChild() {
+  if (Family::AddChild("") >= 0) engine().log().Info("FamilyCorner: a child was added");
+  BuildFamilyTab();
+}
+
+void FamilyCorner::OnButtonRemove(int i) {
+  if (i < 0 || i >= Family::ChildCount() || Family::ChildCount() < 2) return;
+  removing = i;
+  removeStep = 1;
+  ShowConfirm(Fill(Tr(N_("Remove %s and everything this child did in the app?")), {ChildLabel(i)}), Tr(N_("Remove")));
+}
+
+void FamilyCorner::OnButtonConfirmYes() {
+  if (removing < 0) return;
+  if (removeStep == 1) {
+    removeStep = 2;
+    ShowConfirm(Fill(Tr(N_("Are you sure? The puzzles solved, the counters and the statistics of %s are deleted from "
+                           "this device for good.")),
+                     {ChildLabel(removing)}),
+                Tr(N_("Remove for good")));
+    return;
+  }
+  Family::RemoveChild(removing);
+  removing = -1;
+  removeStep = 0;
+  HideConfirm();
+  BuildFamilyTab();
+  BuildProgressTab();
+}
+
+void FamilyCorner::OnButtonConfirmNo() {
+  removing = -1;
+  removeStep = 0;
+  HideConfirm();
+}
+
+void FamilyCorner::ShowConfirm(const std::string& text, const std::string& yes) {
+  HideConfirm();
+  json panel = {{"name", "PanelConfirm"},
+                {"components",
+                 {{{"type", "Rect"}, {"anchorMin", {0.5, 0.5}}, {"anchorMax", {0.5, 0.5}}, {"offsetMin", {-620, -330}},
+                   {"offsetMax", {620, 330}}},
+                  {{"type", "Image"}, {"picture", "ui/panel.png"}}}},
+                {"children",
+                 {Shown("TextConfirm", text, At(60, 260, 1180, 620), 50),
+                  Button("ButtonConfirmYes", "OnButtonConfirmYes", yes, At(90, 60, 590, 200), false, 44, true),
+                  Button("ButtonConfirmNo", "OnButtonConfirmNo", N_("Keep"), At(650, 60, 1150, 200))}}};
+  world().Build({{"name", "CanvasConfirm"},
+                 {"components", {{{"type", "Canvas"}, {"sortOrder", 20}}}},
+                 {"children",
+                  {{{"name", "PanelConfirmCover"},
+                    {"components",
+                     {{{"type", "Rect"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}},
+                      {{"type", "Image"}, {"color", {0.1, 0.12, 0.3, 0.45}}}}}},
+                   panel}}});
+}
+
+void FamilyCorner::HideConfirm() {
+  if (engine::Object* c = world().Find("CanvasConfirm")) world().Destroy(c);
+}
+
+void FamilyCorner::OnButtonHelp(bool on) {
+  Family::SetHelpOn(on);
+  BuildFamilyTab();
+}
+
+void FamilyCorner::OnButtonLimit(int minutes) {
+  Family::SetDailyLimitMinutes(minutes);
+  BuildFamilyTab();
+}
