@@ -29,7 +29,10 @@ Mix_Chunk* AudioClip::Chunk() const {
   if (tried_) return chunk_;
   tried_ = true;
   if (file_.empty()) return nullptr;
+  // The mixer thread is held off while a clip loads: loads racing it failed now and then.
+  SDL_LockAudio();
   chunk_ = Mix_LoadWAV(file_.string().c_str());
+  SDL_UnlockAudio();
   if (!chunk_ && log_) log_->Warning("sound: cannot read " + file_.string() + ": " + Mix_GetError());
   return chunk_;
 }
@@ -67,9 +70,20 @@ Audio::~Audio() {
   if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+namespace {
+// SDL picks its sample converters on the first conversion it builds, without a
+// lock; the device thread and a load can race there and a clip then fails to
+// load now and then. Build one conversion here, before any device exists.
+void ChooseConvertersNow() {
+  SDL_AudioCVT cvt;
+  SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 2, kFrequency, AUDIO_F32SYS, 2, kFrequency);
+}
+}  // namespace
+
 bool Audio::Open() {
   if (tried_) return open_;
   tried_ = true;
+  ChooseConvertersNow();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) ownsSubsystem_ = true;
   std::string why;
   if (ownsSubsystem_ && Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
@@ -231,7 +245,9 @@ void Audio::PlayMusic(const std::string& path, float volume) {
   musicPath_ = path;
   played_.push_back({path, PlayedSound::Kind::Music, volume, 0.0f, 1.0f, true, clock_.TimeExact()});
   if (!open_) return;
+  SDL_LockAudio();
   music_ = Mix_LoadMUS(file->string().c_str());
+  SDL_UnlockAudio();
   if (!music_) {
     log_.Warning("sound: cannot read " + file->string() + ": " + Mix_GetError());
     return;
