@@ -174,8 +174,14 @@ void MeadowBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
   cairo_set_source(cr, p);
   cairo_paint(cr);
   cairo_pattern_destroy(p);
-  for (int i = 0; i < 4; ++i)
-    Cloud(cr, rng.Uniform(-0.05, 0.9) * w, rng.Uniform(0.08, 0.35) * h, rng.Uniform(0.05, 0.09) * w, 0.75);
+  for (int i = 0; i < 4; ++i) {
+    // Drawn one by one: the order of a call's arguments is the compiler's, and
+    // the pictures must not depend on it (GCC's order, last argument first).
+    const double size = rng.Uniform(0.05, 0.09) * w;
+    const double y = rng.Uniform(0.08, 0.35) * h;
+    const double x = rng.Uniform(-0.05, 0.9) * w;
+    Cloud(cr, x, y, size, 0.75);
+  }
   Hills(cr, rng, w, h, 0.72 * h, 0.04 * h, Mix(t.ground, Hex(0xffffff), 0.35));
   Hills(cr, rng, w, h, 0.82 * h, 0.03 * h, t.ground);
   for (int i = 0; i < 26; ++i) {
@@ -297,8 +303,13 @@ void KitchenBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
 
 void StreetBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
   VerticalGradient(cr, w, h, t.skyTop, t.skyBottom);
-  for (int i = 0; i < 5; ++i)
-    Cloud(cr, rng.Uniform(-0.05, 0.92) * w, rng.Uniform(0.06, 0.4) * h, rng.Uniform(0.045, 0.08) * w, 0.8);
+  for (int i = 0; i < 5; ++i) {
+    // One draw at a time, in GCC's argument order (see above).
+    const double size = rng.Uniform(0.045, 0.08) * w;
+    const double y = rng.Uniform(0.06, 0.4) * h;
+    const double x = rng.Uniform(-0.05, 0.92) * w;
+    Cloud(cr, x, y, size, 0.8);
+  }
   // Far town silhouettes.
   double x = 0;
   while (x < w) {
