@@ -11,7 +11,6 @@ float Main::g_fScaleY = 0.0f;
 void Main::ResetClassState() {
   g_fScaleX = 0.0f;
   g_fScaleY = 0.0f;
-  currentStarTime = 100.0f;
   bNextSceneWasPrepared = false;
 }
 

@@ -17,10 +17,15 @@ class Object;
 
 struct IRScene;
 class IRVScene;
+class PuzzleMenu;
+class PuzzleVeil;
 class Smilik;
+class StarBar;
 
-// The puzzle screen's controller. Its design-space names are thin calls of
-// engine::DesignSpace, kept for the layouts and tests that use them.
+// The puzzle screen's controller: the flow from puzzle to puzzle. The star
+// bar, the veil and the menu are components of their own beside it
+// (StarBar, PuzzleVeil, PuzzleMenu); its operations of the same names are
+// thin calls of them, as its design-space names are of engine::DesignSpace.
 class Main : public engine::Component {
  public:
   static constexpr float g_fDesignWidth = engine::DesignSpace::kWidth;
@@ -50,10 +55,8 @@ class Main : public engine::Component {
   static inline float starBounceDur = kStarBounce;
   static inline float pauseBeforeDimForTransition = kPauseToFly + 0.1f + kStarBounce;
   static inline float transitionDur = 6.0f;
-  static inline float currentStarTime = 100.0f;
   // m_irvsceneNext2Show holds the next puzzle's scene; app-wide, survives the screen.
   static inline bool bNextSceneWasPrepared = false;
-  static constexpr int MAX_STARS = 20;
   // Forgets the class-wide state, as at a process start.
   static void ResetClassState();
 
@@ -64,7 +67,6 @@ class Main : public engine::Component {
   void Awake() override;
   void Start() override;
   void Update() override;
-  double IdleFor() const override { return currentStarTime > starBounceDur ? engine::kIdleForever : 0.0; }
   void OnDestroy() override;
   void OnApplicationPause(bool paused) override;
   // The window changed size: scales, the scene on screen, the one built
@@ -90,23 +92,16 @@ class Main : public engine::Component {
   void EnableCanvas(const std::string& s, bool b);
   void EnableImage(engine::Object* o, const std::string& s, bool b);
 
-  // Progress bar, veil and transitions.
+  // Star bar, veil and transitions.
   void ResetProgressBar();
   void SetEarnedStarsOnProgressBar();
   void AddOneStarToProgressBar();
-  void StarBounceStep(float delta);
-  static float StarBounceScale(float t);
   void SetGOInBetweenScenesDimmingAlpha(float fAlpha);
   void DimForTransitionBetweenPuzzles();
   void UnDimAfterTransitionBetweenPuzzles();
   void LoadTransitionFromResources();
   // The template for a stored "transitionTypeCounter" (nullopt: missing) and the value to write.
   static std::pair<std::string, int> TransitionForCounter(std::optional<int> stored);
-
-  struct BarLayout {
-    float barFrom, barTo, starsFrom, starsTo, capLeft, capRight;
-  };
-  static BarLayout BarLayoutFor(int numPuzzles);
 
   // Whether the sequence after a completion is under way.
   bool IsRunningSequence() const { return RoutineCount() > 0; }
@@ -118,28 +113,18 @@ class Main : public engine::Component {
   std::unique_ptr<IRVScene> m_irvsceneNext2Show;
   std::unique_ptr<Smilik> m_smilik;
   engine::AudioClipPtr audioClipFanfare;
-  engine::AudioClipPtr audioClipToken;
   bool bEndOfSession = false;
   std::string sSmilikStatus;
   bool bSmilikStatusFinished = false;
 
-  engine::Object* progressBar = nullptr;
-  engine::Object* panel_Stars = nullptr;
-  engine::Object* panelShadow = nullptr;
-  engine::Object* imagePrBarL = nullptr;
-  engine::Object* imagePrBarR = nullptr;
-  engine::Object* activeStar = nullptr;
-  engine::Object* activeShad = nullptr;
-  engine::Object* buttonHome = nullptr;
-  engine::Object* imageFader = nullptr;
-  glm::vec4 colorWhite{1.0f, 1.0f, 1.0f, 1.0f};
-  glm::vec4 color10PercTransparent{1.0f, 1.0f, 1.0f, 0.1f};
-  glm::vec4 colorTransparent{1.0f, 1.0f, 1.0f, 0.0f};
   engine::Object* m_psSceneTransition = nullptr;
+  // The parts beside it on its object (null where a layout leaves one out).
+  StarBar* starBar = nullptr;
+  PuzzleVeil* veil = nullptr;
+  PuzzleMenu* menu = nullptr;
 
  private:
   void RemoveTransition();
   glm::vec2 screenSize_{0.0f};
   std::string fanfarePath_;
-  std::string tokenPath_;
 };

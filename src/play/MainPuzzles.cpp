@@ -23,7 +23,9 @@
 #include "play/IRVScene.h"
 #include "play/Main.h"
 #include "play/PlayLimitClock.h"
-#include "play/PuzzleUi.h"
+#include "play/PuzzleMenu.h"
+#include "play/PuzzleVeil.h"
+#include "play/StarBar.h"
 #include "store/Family.h"
 #include "store/IncrementPuzzleCounter.h"
 #include "store/PlayerHash.h"
@@ -87,30 +89,24 @@ Main::~Main() = default;
 void Main::Configure(const nlohmann::json& settings) {
   Component::Configure(settings);
   fanfarePath_ = settings.value("audioClipFanfare", fanfarePath_);
-  tokenPath_ = settings.value("audioClipToken", tokenPath_);
 }
 
 void Main::Awake() {
   Register("AddOneStarToProgressBar", [this] { AddOneStarToProgressBar(); });
   Register("PlaySmilik", [this] { PlaySmilik(); });
   Register("makeNextVisualScene", [this] { makeNextVisualScene(); });
-  Register("HideCanvasMenuPanel", [this] { HideCanvasMenuPanel(); });
-  Register("OnButtonHomeInvisible", [this] { OnButtonHomeInvisible(); });
-  RegisterHandler("OnSliderOpenMenuPanel", [this](const engine::HandlerArg& arg) {
-    if (const float* v = std::get_if<float>(&arg)) {
-      OnSliderOpenMenuPanel(*v);
-    } else if (auto v2 = puzzleui::SliderValue(world().FindAny("Slider"))) {
-      OnSliderOpenMenuPanel(*v2);
-    }
-  });
-  Register("OnButtonMenuPanel_Back", [this] { OnButtonMenuPanel_Back(); });
-  Register("OnButtonMenuPanel_Home", [this] { OnButtonMenuPanel_Home(); });
-  Register("OnButtonSoundOff", [this] { OnButtonSoundOff(); });
-  Register("OnButtonSoundOn", [this] { OnButtonSoundOn(); });
+  // The menu's controls call the menu itself; it tells the mascot when it covers it.
+  starBar = object().GetComponent<StarBar>();
+  veil = object().GetComponent<PuzzleVeil>();
+  menu = object().GetComponent<PuzzleMenu>();
+  if (menu) {
+    menu->onShown = [this](bool shown) {
+      if (m_smilik) m_smilik->bSmilikEnabled = !shown;
+    };
+  }
 
   auto& audio = engine().audio();
   if (!fanfarePath_.empty()) audioClipFanfare = audio.Load(fanfarePath_);
-  if (!tokenPath_.empty()) audioClipToken = audio.Load(tokenPath_);
 
   if (g_hookedEngine != &engine()) {
     engine().AddShutdownHook(&Main::FlushStores);
@@ -119,11 +115,8 @@ void Main::Awake() {
 
   // The session length kept from an earlier run lays out the bar.
   Global::EnsureStarted();
-  // Progress bar and veil, before the screen starts.
-  buttonHome = world().FindAny("ButtonHomeInvisible");
-  SetGOInBetweenScenesDimmingAlpha(0.0f);
-  imageFader = world().FindAny("ImageFader");
-  puzzleui::SetImageColor(imageFader, colorTransparent);
+  // Veil and star bar, before the screen starts.
+  if (veil) veil->Prepare();
   ResetProgressBar();
   SetEarnedStarsOnProgressBar();
 }
@@ -165,7 +158,6 @@ void Main::Update() {
   if (const engine::Camera* cam = engine::Camera::Main(); cam && cam->ScreenSize() != screenSize_) {
     FollowScreenSize();
   }
-  StarBounceStep(engine().clock().Delta());
 }
 
 void Main::FollowScreenSize() {
@@ -361,58 +353,37 @@ void Main::PlaySmilik() {
 void Main::LoadPlayTime() { world().LoadScreen(screen_names::kStartPlaytime); }
 
 void Main::OnButtonHomeInvisible() {
-  EnableCanvas("CanvasMenuPanel", true);
-  if (m_smilik) m_smilik->bSmilikEnabled = false;
-  Invoke("HideCanvasMenuPanel", 3.0f);
-  EnableCanvas("CanvasHomeButtonInvisible", false);
+  if (menu) menu->OnButtonHomeInvisible();
 }
 
 void Main::HideCanvasMenuPanel() {
-  EnableCanvas("CanvasHomeButtonInvisible", true);
-  EnableCanvas("CanvasMenuPanel", false);
-  if (m_smilik) m_smilik->bSmilikEnabled = true;
+  if (menu) menu->HideCanvasMenuPanel();
 }
 
 void Main::OnSliderOpenMenuPanel(float value) {
-  if (value <= 0.1f) {
-    EnableCanvas("CanvasSliderPanel", false);
-    EnableCanvas("CanvasMenuPanel", true);
-    Invoke("HideCanvasMenuPanel", 3.0f);
-  }
+  if (menu) menu->OnSliderOpenMenuPanel(value);
 }
 
-void Main::OnButtonMenuPanel_Back() { world().LoadScreen(screen_names::kGallery); }
+void Main::OnButtonMenuPanel_Back() {
+  if (menu) menu->OnButtonMenuPanel_Back();
+}
 
-void Main::OnButtonMenuPanel_Home() { world().LoadScreen(screen_names::kHome); }
+void Main::OnButtonMenuPanel_Home() {
+  if (menu) menu->OnButtonMenuPanel_Home();
+}
 
 void Main::OnButtonSoundOff() {
-  engine::Object* panel = world().FindAny("PanelMenu");
-  EnableImage(panel, "ButtonSoundOff", false);
-  EnableImage(panel, "ButtonSoundOn", true);
-  Global::SetSoundOn(true);
+  if (menu) menu->OnButtonSoundOff();
 }
 
 void Main::OnButtonSoundOn() {
-  engine::Object* panel = world().FindAny("PanelMenu");
-  EnableImage(panel, "ButtonSoundOff", true);
-  EnableImage(panel, "ButtonSoundOn", false);
-  Global::SetSoundOn(false);
+  if (menu) menu->OnButtonSoundOn();
 }
 
 void Main::EnableCanvas(const std::string& s, bool b) {
-  engine::Object* o = world().FindAny(s);
-  if (!o) {
-    engine().log().Warning("EnableCanvas: no object \"" + s + "\"");
-    return;
-  }
-  if (!puzzleui::SetCanvasEnabled(o, b)) o->SetActive(b);
+  if (menu) menu->EnableCanvas(s, b);
 }
 
 void Main::EnableImage(engine::Object* o, const std::string& s, bool b) {
-  engine::Object* child = o ? o->FindDescendant(s) : nullptr;
-  if (!child) {
-    engine().log().Warning("EnableImage: no object \"" + s + "\"");
-    return;
-  }
-  puzzleui::SetImageEnabled(child, b);
+  if (menu) menu->EnableImage(o, s, b);
 }

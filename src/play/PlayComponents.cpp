@@ -3,7 +3,10 @@
 #include "engine/World.h"
 #include "play/DynamicImageBehaviour.h"
 #include "play/Main.h"
+#include "play/PuzzleMenu.h"
+#include "play/PuzzleVeil.h"
 #include "play/ScreenVeil.h"
+#include "play/StarBar.h"
 #include "play/StuckHelp.h"
 #include "play/TargetBehaviour.h"
 
@@ -13,4 +16,7 @@ void RegisterPlayComponents(engine::ComponentRegistry& registry) {
   registry.Register<TargetBehaviour>("TargetBehaviour");
   registry.Register<ScreenVeil>("ScreenVeil");
   registry.Register<StuckHelpCue>("StuckHelpCue");
+  registry.Register<StarBar>("StarBar");
+  registry.Register<PuzzleVeil>("PuzzleVeil");
+  registry.Register<PuzzleMenu>("PuzzleMenu");
 }

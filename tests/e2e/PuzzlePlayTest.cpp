@@ -7,6 +7,7 @@
 #include "engine/ParticleSystem.h"
 #include "engine/UiElements.h"
 #include "play/PlayFixture.h"
+#include "play/StarBar.h"
 #include "engine/Platform.h"
 #include "play/PuzzleAutoplay.h"
 #include "play/PuzzleUi.h"
@@ -276,7 +277,7 @@ TEST_F(PuzzlePlay, TheTimelineAfterACompletion) {
   EXPECT_NEAR(Sounds("sounds/token")[0].time, t0 + 0.3, 1e-4);
   engine::Object* star = world().FindAny("ImageStar1");
   app_->Step();
-  EXPECT_NEAR(star->LocalScale().x, Main::StarBounceScale(static_cast<float>(kDt)), 1e-4);
+  EXPECT_NEAR(star->LocalScale().x, StarBar::BounceScale(static_cast<float>(kDt)), 1e-4);
   EXPECT_GT(star->LocalScale().x, 1.9f);
 
   // t = 1.4: celebration, veil, effect with fanfare, resume point.

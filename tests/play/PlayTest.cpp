@@ -3,6 +3,7 @@
 #include "engine/Areas.h"
 #include "engine/Renderer.h"
 #include "play/PlayFixture.h"
+#include "play/StarBar.h"
 
 namespace playtest {
 namespace {
@@ -51,10 +52,10 @@ TEST(Transitions, CounterChoosesTheEffectAndTheNextValue) {
 }
 
 TEST(ProgressBar, BounceAndLayoutTable) {
-  EXPECT_FLOAT_EQ(Main::StarBounceScale(0.0f), 2.0f);
-  EXPECT_NEAR(Main::StarBounceScale(0.5f), 1.0f + 0.5f * std::fabs(std::cos(5.0f)), 1e-6);
-  EXPECT_NEAR(Main::StarBounceScale(0.5f), 1.142f, 1e-3);
-  EXPECT_FLOAT_EQ(Main::StarBounceScale(1.0f), 1.0f);
+  EXPECT_FLOAT_EQ(StarBar::BounceScale(0.0f), 2.0f);
+  EXPECT_NEAR(StarBar::BounceScale(0.5f), 1.0f + 0.5f * std::fabs(std::cos(5.0f)), 1e-6);
+  EXPECT_NEAR(StarBar::BounceScale(0.5f), 1.142f, 1e-3);
+  EXPECT_FLOAT_EQ(StarBar::BounceScale(1.0f), 1.0f);
   struct Case {
     int n;
     float bar0, bar1, stars0, stars1, capL, capR;
@@ -66,7 +67,7 @@ TEST(ProgressBar, BounceAndLayoutTable) {
                         {20, 0.2f, 0.8f, 0.02f, 0.98f, 0.025f, 0.975f},
                         {3, 0.33f, 0.67f, 0.04f, 0.96f, 0.05f, 0.95f}};
   for (const auto& c : cases) {
-    const auto l = Main::BarLayoutFor(c.n);
+    const auto l = StarBar::LayoutFor(c.n);
     EXPECT_EQ(std::vector<float>({l.barFrom, l.barTo, l.starsFrom, l.starsTo, l.capLeft, l.capRight}),
               std::vector<float>({c.bar0, c.bar1, c.stars0, c.stars1, c.capL, c.capR}))
         << c.n;
