@@ -96,6 +96,11 @@ App::App(AppOptions options) : options_(std::move(options)) {
     return;
   }
   sdlUp_ = true;
+  // SDL works out the processor's features on first use, not safely from two
+  // threads at once: the picture decoders and the mixer's set-up then raced,
+  // and now and then a start could not play its music ("No conversion from
+  // source format to float available"). Worked out here, before any thread.
+  (void)SDL_HasSSE2();
   SDL_AddEventWatch(&App::WatchEvents, this);
 #ifndef __EMSCRIPTEN__  // the browser's canvas is its display
   if (!options_.headless) {
