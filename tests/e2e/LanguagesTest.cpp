@@ -75,6 +75,7 @@ std::vector<std::string> Screens() {
   std::ifstream in(std::string(BIMSY_ASSET_DIR) + "/build-order.json");
   auto names = nlohmann::json::parse(in).at("screens").get<std::vector<std::string>>();
   names.push_back("Puzzles");
+  names.push_back("GoodNight");  // reached only when the day's play is used up
   return names;
 }
 

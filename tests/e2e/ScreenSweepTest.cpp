@@ -75,6 +75,13 @@ TEST_P(ScreenSweep, LoadsAndRunsCleanly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenSweep, ::testing::ValuesIn(testutil::EveryScreen()), testutil::ParamName);
+// The night screen is reached only when the day's play is used up.
+std::vector<std::string> SweptScreens() {
+  auto names = testutil::EveryScreen();
+  names.push_back("GoodNight");
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenSweep, ::testing::ValuesIn(SweptScreens()), testutil::ParamName);
 
 }  // namespace
