@@ -17,9 +17,9 @@
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/SpriteRenderer.h"
-#include "support/TestApp.h"
 #include "engine/TextureLoader.h"
 #include "engine/World.h"
+#include "support/TestApp.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ engine::TexturePtr Artwork(engine::TestApp& t, int size, uint32_t seed) {
   };
   std::vector<Disc> discs;
   for (int i = 0; i < 12; ++i) {
-    discs.push_back({static_cast<float>(rng() % size), static_cast<float>(rng() % size),
+    discs.push_back({static_cast<float>(rng() % size),
+                     static_cast<float>(rng() % size),
                      static_cast<float>(40 + rng() % 200),
                      {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())}});
   }
@@ -134,7 +135,8 @@ void FourPicturesInParallel(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     std::vector<engine::FetchHandle> f;
     for (int i = 0; i < 4; ++i) {
-      f.push_back(loader.Fetch(engine::TextureLoader::FolderUrl(dir.string(), Numbered("picture %u.png", static_cast<unsigned>(i)))));
+      f.push_back(loader.Fetch(
+          engine::TextureLoader::FolderUrl(dir.string(), Numbered("picture %u.png", static_cast<unsigned>(i)))));
     }
     loader.FinishAll();
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());

@@ -15,12 +15,12 @@
 #include "engine/ParticleSystem.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteRenderer.h"
-#include "support/Demo.h"
-#include "support/TestApp.h"
 #include "engine/TextureLoader.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
 #include "play/ScreenVeil.h"
+#include "support/Demo.h"
+#include "support/TestApp.h"
 
 namespace {
 
@@ -60,9 +60,11 @@ void TransitionFrame(benchmark::State& state) {
     auto star = app.engine().textures()->Load("demo/interface/star.png");
     for (int i = 0; i < 20; ++i) {
       engine::Object* s = world.CreateObject("ImageStar" + std::to_string(i + 1), canvas);
-      s->AddComponent<engine::UiRect>()->Configure(
-          {{"anchorMin", {0.2 + 0.03 * i, 0.0}}, {"anchorMax", {0.23 + 0.03 * i, 0.06}},
-           {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}, {"rotation", 15 * i}});
+      s->AddComponent<engine::UiRect>()->Configure({{"anchorMin", {0.2 + 0.03 * i, 0.0}},
+                                                    {"anchorMax", {0.23 + 0.03 * i, 0.06}},
+                                                    {"offsetMin", {0, 0}},
+                                                    {"offsetMax", {0, 0}},
+                                                    {"rotation", 15 * i}});
       s->AddComponent<engine::UiImage>()->SetTexture(star);
     }
     // The effect: a thousand spinning, fading particles kept alive.
@@ -97,8 +99,10 @@ void TransitionFrame(benchmark::State& state) {
   state.counters["median_ms"] = median;
   state.counters["p99_ms"] = p99;
   state.counters["particles"] = static_cast<double>(particles);
-  std::printf("transition frame (1024x768 headless, 20 stars, veil, %zu particles, %zu frames): median %.3f ms CPU, p99 %.3f ms CPU\n",
-              particles, frames.size(), median, p99);
+  std::printf(
+      "transition frame (1024x768 headless, 20 stars, veil, %zu particles, %zu frames): median %.3f ms CPU, p99 %.3f "
+      "ms CPU\n",
+      particles, frames.size(), median, p99);
 }
 BENCHMARK(TransitionFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
 

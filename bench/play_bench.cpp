@@ -18,7 +18,6 @@
 #include "engine/App.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
-#include "support/TestApp.h"
 #include "engine/TextureLoader.h"
 #include "engine/World.h"
 #include "play/IRVDynamic.h"
@@ -26,6 +25,7 @@
 #include "play/Main.h"
 #include "play/PuzzleAutoplay.h"
 #include "store/PlayerHash.h"
+#include "support/TestApp.h"
 
 namespace {
 

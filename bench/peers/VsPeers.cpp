@@ -31,15 +31,15 @@ double Ms(SteadyClock::time_point a, SteadyClock::time_point b) {
 }
 
 struct Options {
-  std::string ours;          // the app's executable
-  std::string contentDir;    // its content folder
+  std::string ours;        // the app's executable
+  std::string contentDir;  // its content folder
   std::string workDir = "/tmp/bimsy-vs-peers";
   int runs = 5;
-  double settle = 5.0;       // seconds after the window shows: memory read, idle spell starts
-  double idle = 20.0;        // seconds of the idle spell
-  int puzzles = 20;          // autoplayed puzzles for the memory-after-play figure (0: skip)
-  int theme = 24;            // puzzles of a theme, autoplayed for the frame intervals (0: skip)
-  std::string only;          // run just this peer
+  double settle = 5.0;  // seconds after the window shows: memory read, idle spell starts
+  double idle = 20.0;   // seconds of the idle spell
+  int puzzles = 20;     // autoplayed puzzles for the memory-after-play figure (0: skip)
+  int theme = 24;       // puzzles of a theme, autoplayed for the frame intervals (0: skip)
+  std::string only;     // run just this peer
 };
 
 struct Peer {
@@ -143,8 +143,8 @@ std::vector<uint32_t> Capture(Display* dpy, Window w, int width, int height) {
   y = std::clamp(y, 0, sh - 1);
   width = std::min(width, sw - x);
   height = std::min(height, sh - y);
-  XImage* img = XGetImage(dpy, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
-                          ZPixmap);
+  XImage* img =
+      XGetImage(dpy, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!img) return out;
   out.reserve(static_cast<size_t>(width / 4) * static_cast<size_t>(height / 4));
   for (int py = 0; py < height; py += 4) {
@@ -251,8 +251,8 @@ std::optional<Sample> MeasureOnce(const Options& opt, const Peer& peer, bool idl
   if (!seen.empty() && std::getenv("BIMSY_VS_PEERS_DUMP")) {
     // Every distinct picture seen, as PPM (a quarter of the size), for checking the detection.
     for (size_t i = 0; i < seen.size(); ++i) {
-      const std::string file = opt.workDir + "/" + peer.name + "-" + std::to_string(run) + "-" +
-                               std::to_string(i) + "-" + Fmt(seen[i].first, 0) + "ms.ppm";
+      const std::string file = opt.workDir + "/" + peer.name + "-" + std::to_string(run) + "-" + std::to_string(i) +
+                               "-" + Fmt(seen[i].first, 0) + "ms.ppm";
       if (FILE* f = std::fopen(file.c_str(), "wb")) {
         const int w = (width + 3) / 4, h = static_cast<int>(seen[i].second.size()) / w;
         std::fprintf(f, "P6\n%d %d\n255\n", w, h);
@@ -317,7 +317,6 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
-
 int Usage() {
   std::fputs(
       "usage: bimsy_vs_peers --ours PATH --content-dir DIR [--runs N] [--settle S] [--idle S]\n"
@@ -335,16 +334,26 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--ours") opt.ours = next();
-    else if (a == "--content-dir") opt.contentDir = next();
-    else if (a == "--runs") opt.runs = std::atoi(next().c_str());
-    else if (a == "--settle") opt.settle = std::atof(next().c_str());
-    else if (a == "--idle") opt.idle = std::atof(next().c_str());
-    else if (a == "--puzzles") opt.puzzles = std::atoi(next().c_str());
-    else if (a == "--theme") opt.theme = std::atoi(next().c_str());
-    else if (a == "--work-dir") opt.workDir = next();
-    else if (a == "--only") opt.only = next();
-    else return Usage();
+    if (a == "--ours")
+      opt.ours = next();
+    else if (a == "--content-dir")
+      opt.contentDir = next();
+    else if (a == "--runs")
+      opt.runs = std::atoi(next().c_str());
+    else if (a == "--settle")
+      opt.settle = std::atof(next().c_str());
+    else if (a == "--idle")
+      opt.idle = std::atof(next().c_str());
+    else if (a == "--puzzles")
+      opt.puzzles = std::atoi(next().c_str());
+    else if (a == "--theme")
+      opt.theme = std::atoi(next().c_str());
+    else if (a == "--work-dir")
+      opt.workDir = next();
+    else if (a == "--only")
+      opt.only = next();
+    else
+      return Usage();
   }
   if (opt.ours.empty() || opt.contentDir.empty() || opt.runs < 1 || opt.settle <= 0.0 || opt.idle <= 0.0) {
     return Usage();
@@ -356,8 +365,7 @@ int main(int argc, char** argv) {
     Peer p;
     p.name = name;
     p.home = opt.workDir + "/home-" + name;
-    p.argv = {opt.ours, "--size", "1024x768", "--content-dir", opt.contentDir,
-              "--data-dir", p.home + "/data"};
+    p.argv = {opt.ours, "--size", "1024x768", "--content-dir", opt.contentDir, "--data-dir", p.home + "/data"};
     for (auto& e : extra) p.argv.push_back(std::move(e));
     p.installed = access(opt.ours.c_str(), X_OK) == 0;
     if (!p.installed) p.missing = opt.ours + " is not built";
@@ -407,8 +415,8 @@ int main(int argc, char** argv) {
       if (auto s = MeasureOnce(opt, p, true, run)) {
         samples[k].push_back(*s);
         std::fprintf(stderr, "  run %d %-12s window %s ms, full frame %s ms, rss %s MB, idle cpu %s s\n", run + 1,
-                     p.name.c_str(), Fmt(s->windowMs, 0).c_str(), Fmt(s->fullMs, 0).c_str(),
-                     Fmt(s->rssMb, 1).c_str(), Fmt(s->idleCpu, 2).c_str());
+                     p.name.c_str(), Fmt(s->windowMs, 0).c_str(), Fmt(s->fullMs, 0).c_str(), Fmt(s->rssMb, 1).c_str(),
+                     Fmt(s->idleCpu, 2).c_str());
       }
     }
   }

@@ -1,4 +1,3 @@
-#include "screens/CloseGuard.h"
 #include "app/AppComponents.h"
 
 #include "engine/World.h"
@@ -6,9 +5,10 @@
 #include "motion/MotionComponents.h"
 #include "play/PlayComponents.h"
 #include "playtime/PlaytimeComponents.h"
+#include "screens/CloseGuard.h"
+#include "screens/FirstRunComponents.h"
 #include "screens/Gallery.h"
 #include "screens/ParentCorner.h"
-#include "screens/FirstRunComponents.h"
 #include "screens/ScreenComponents.h"
 
 namespace app {

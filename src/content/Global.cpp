@@ -24,8 +24,7 @@ void Global::EnsureStarted() {
     try {
       m_irSceneContainer = IRSceneContainer::LoadFromText(*text);
     } catch (const IRSceneError& e) {
-      engine.log().Error(std::string("Global: the scene catalogue cannot be read, no puzzles: ") +
-                         e.what());
+      engine.log().Error(std::string("Global: the scene catalogue cannot be read, no puzzles: ") + e.what());
     }
   } else {
     engine.log().Error("Global: the scene catalogue \"scenes\" is missing, no puzzles");
@@ -128,11 +127,10 @@ void Global::assignNextSceneToPrepare() {
   EnsureStarted();
   m_nNextSceneIndex = m_nCurrentSceneIndex + 1;
   bNextSceneIsDefined = m_nNextSceneIndex < SceneCount();
-  engine::Engine::Get().log().Info(
-      std::string("bNextSceneIsDefined=") + (bNextSceneIsDefined ? "True" : "False") +
-      "; m_nCurrentSceneIndex=" + std::to_string(m_nCurrentSceneIndex) +
-      ";  m_nNextSceneIndex=" + std::to_string(m_nNextSceneIndex) +
-      "; m_arrIrScenesInTheBundle.Count=" + std::to_string(SceneCount()));
+  engine::Engine::Get().log().Info(std::string("bNextSceneIsDefined=") + (bNextSceneIsDefined ? "True" : "False") +
+                                   "; m_nCurrentSceneIndex=" + std::to_string(m_nCurrentSceneIndex) +
+                                   ";  m_nNextSceneIndex=" + std::to_string(m_nNextSceneIndex) +
+                                   "; m_arrIrScenesInTheBundle.Count=" + std::to_string(SceneCount()));
 }
 
 void Global::movetoNextScene() {

@@ -7,10 +7,9 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <pugixml.hpp>
 #include <random>
 #include <sstream>
-
-#include <pugixml.hpp>
 
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
@@ -69,8 +68,8 @@ void SetFloat(float& field, const pugi::xml_node& node, const char* name) {
   if (!a) return;
   auto v = ParseXsdFloat(a.value());
   if (!v) {
-    throw IRSceneError(std::string("attribute \"") + name + "\" of <" + node.name() +
-                       "> is not a float: \"" + a.value() + "\"");
+    throw IRSceneError(std::string("attribute \"") + name + "\" of <" + node.name() + "> is not a float: \"" +
+                       a.value() + "\"");
   }
   field = *v;
 }
@@ -80,8 +79,8 @@ void SetInt(int32_t& field, const pugi::xml_node& node, const char* name) {
   if (!a) return;
   auto v = ParseXsdInt(a.value());
   if (!v) {
-    throw IRSceneError(std::string("attribute \"") + name + "\" of <" + node.name() +
-                       "> is not an int: \"" + a.value() + "\"");
+    throw IRSceneError(std::string("attribute \"") + name + "\" of <" + node.name() + "> is not an int: \"" +
+                       a.value() + "\"");
   }
   field = *v;
 }
@@ -135,8 +134,8 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 }
 
 bool IsXmlChar(uint32_t cp) {
-  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
-         (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+         (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
 // The first character XML does not allow in a document (a control character,
@@ -183,18 +182,23 @@ std::optional<std::string> DecodeReferences(std::string_view raw) {
     const size_t end = raw.find(';', i + 1);
     if (end == std::string_view::npos) return std::nullopt;
     const std::string_view ref = raw.substr(i + 1, end - i - 1);
-    if (ref == "lt") out += '<';
-    else if (ref == "gt") out += '>';
-    else if (ref == "amp") out += '&';
-    else if (ref == "apos") out += '\'';
-    else if (ref == "quot") out += '"';
+    if (ref == "lt")
+      out += '<';
+    else if (ref == "gt")
+      out += '>';
+    else if (ref == "amp")
+      out += '&';
+    else if (ref == "apos")
+      out += '\'';
+    else if (ref == "quot")
+      out += '"';
     else if (ref.size() >= 2 && ref[0] == '#') {
       const bool hex = ref[1] == 'x';
       const std::string_view digits = ref.substr(hex ? 2 : 1);
       uint32_t cp = 0;
       auto r = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
-      if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size() ||
-          digits.front() == '+' || digits.front() == '-' || !IsXmlChar(cp)) {
+      if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size() || digits.front() == '+' ||
+          digits.front() == '-' || !IsXmlChar(cp)) {
         return std::nullopt;
       }
       AppendUtf8(out, cp);
@@ -227,8 +231,8 @@ class WellFormedCheck : public pugi::xml_tree_walker {
       }
     }
     if (node.type() == pugi::node_pcdata) {
-      if (!DecodeReferences(node.value())) return Fail("bad reference in the text of <" +
-                                                        std::string(node.parent().name()) + ">");
+      if (!DecodeReferences(node.value()))
+        return Fail("bad reference in the text of <" + std::string(node.parent().name()) + ">");
       return true;
     }
     if (node.type() != pugi::node_element) return true;
@@ -240,8 +244,7 @@ class WellFormedCheck : public pugi::xml_tree_walker {
       }
       auto value = DecodeReferences(a.value());
       if (!value) {
-        return Fail("bad \"&\" or \"<\" in attribute \"" + std::string(a.name()) + "\" of <" +
-                    node.name() + ">");
+        return Fail("bad \"&\" or \"<\" in attribute \"" + std::string(a.name()) + "\" of <" + node.name() + ">");
       }
       a.set_value(value->c_str());
     }
@@ -281,9 +284,7 @@ void WriteFloat(pugi::xml_node& node, const char* name, float v) {
 
 }  // namespace
 
-IRScene::IRScene() {
-  Bundle = std::to_string(static_cast<int>(2.0f * UniformInclusive()) + 1);
-}
+IRScene::IRScene() { Bundle = std::to_string(static_cast<int>(2.0f * UniformInclusive()) + 1); }
 
 std::string FormatXsdFloat(float value) {
   if (std::isnan(value)) return "NaN";
@@ -312,8 +313,7 @@ std::optional<float> ParseXsdFloat(std::string_view text) {
     if (rd.ec == std::errc()) {
       v = static_cast<float>(d);
     } else {
-      const bool tiny = body.find("e-") != std::string_view::npos ||
-                        body.find("E-") != std::string_view::npos;
+      const bool tiny = body.find("e-") != std::string_view::npos || body.find("E-") != std::string_view::npos;
       v = tiny ? 0.0f : std::numeric_limits<float>::infinity();
     }
   } else if (r.ec != std::errc() || r.ptr != body.data() + body.size()) {
@@ -350,14 +350,13 @@ IRSceneContainer IRSceneContainer::LoadFromText(std::string_view text) {
   const unsigned options = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_fragment;
   auto result = doc.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
   if (!result) {
-    throw IRSceneError(std::string("not well-formed XML: ") + result.description() +
-                       " at offset " + std::to_string(result.offset));
+    throw IRSceneError(std::string("not well-formed XML: ") + result.description() + " at offset " +
+                       std::to_string(result.offset));
   }
   CheckWellFormed(doc);
   auto root = doc.document_element();
   if (std::strcmp(root.name(), "IRSceneCollection") != 0) {
-    throw IRSceneError(std::string("root element is <") + root.name() +
-                       ">, not <IRSceneCollection>");
+    throw IRSceneError(std::string("root element is <") + root.name() + ">, not <IRSceneCollection>");
   }
   IRSceneContainer c;
   SetFloat(c.ScXGlobal, root, "scxglobal");

@@ -31,13 +31,13 @@ struct IRScene {
   // so a scene without "bundle_id" never shows up in a theme.
   IRScene();
 
-  std::optional<std::string> Name;                      // "puzzle_ID"
-  int32_t Difficulty = 0;                               // "difficulty"
-  std::optional<std::string> Bundle;                    // "bundle_id"
+  std::optional<std::string> Name;                            // "puzzle_ID"
+  int32_t Difficulty = 0;                                     // "difficulty"
+  std::optional<std::string> Bundle;                          // "bundle_id"
   std::optional<std::string> InsideBundleNum{std::string()};  // "inside_bundle_num"
-  std::optional<std::vector<IRSprite>> maIRSprites;     // "IRSprites"
-  float SmX = 300.0f;                                   // "smx"
-  float SmY = 300.0f;                                   // "smy"
+  std::optional<std::vector<IRSprite>> maIRSprites;           // "IRSprites"
+  float SmX = 300.0f;                                         // "smx"
+  float SmY = 300.0f;                                         // "smy"
 };
 
 // Reading or writing a catalogue failed; what() carries the reason.

@@ -14,9 +14,9 @@
 namespace engine {
 
 namespace {
-constexpr int kMaxSteps = 10000;   // frames passed in one Advance
+constexpr int kMaxSteps = 10000;    // frames passed in one Advance
 constexpr int kMaxNestedPlays = 8;  // an event that plays a state that fires it again
-}
+}  // namespace
 
 bool Atlas::Parse(const nlohmann::json& doc, std::string* error) {
   try {
@@ -24,7 +24,8 @@ bool Atlas::Parse(const nlohmann::json& doc, std::string* error) {
     frames.clear();
     for (auto& [name, r] : doc.at("frames").items()) {
       if (!r.is_array() || (r.size() != 4 && r.size() != 8))
-        throw std::runtime_error("frame " + name + " is not [x, y, w, h] or [x, y, w, h, offsetX, offsetY, frameW, frameH]");
+        throw std::runtime_error("frame " + name +
+                                 " is not [x, y, w, h] or [x, y, w, h, offsetX, offsetY, frameW, frameH]");
       AtlasFrame f;
       f.rect = {r[0].get<int>(), r[1].get<int>(), r[2].get<int>(), r[3].get<int>()};
       f.frame = r.size() == 8 ? TexRect{r[4].get<int>(), r[5].get<int>(), r[6].get<int>(), r[7].get<int>()}
@@ -124,8 +125,7 @@ double Animator::IdleFor() const {
     if (f >= count) {
       if (!st.loop) {
         // A last frame held for want of a next state stays.
-        return FindState(st.next.empty() ? rest_ : st.next) ? toNext + (ahead - 1) * frameTime / speed
-                                                             : kIdleForever;
+        return FindState(st.next.empty() ? rest_ : st.next) ? toNext + (ahead - 1) * frameTime / speed : kIdleForever;
       }
       f %= count;
     }
@@ -198,8 +198,8 @@ void Animator::FireEvents() {
       }
     }
     if (!called) {
-      engine().log().Warning("animator: no operation \"" + ev.call + "\" on " + object().Name() +
-                             " for state " + st->name);
+      engine().log().Warning("animator: no operation \"" + ev.call + "\" on " + object().Name() + " for state " +
+                             st->name);
     }
     if (current_ != st || frame_ != frame) break;  // the event played another state
   }

@@ -7,17 +7,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "engine/Areas.h"
 #include "engine/Audio.h"
-#include "engine/FileUtil.h"
 #include "engine/Camera.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
+#include "engine/FileUtil.h"
 #include "engine/Input.h"
 #include "engine/InstanceLock.h"
 #include "engine/Languages.h"
@@ -25,7 +25,6 @@
 #include "engine/Platform.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
-#include "engine/SettingsStore.h"
 #include "engine/ScriptRunner.h"
 #include "engine/SettingsStore.h"
 #include "engine/SpriteRenderer.h"
@@ -154,8 +153,8 @@ App::App(AppOptions options) : options_(std::move(options)) {
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GetRendererOutputSize(sdlRenderer_, &dw, &dh);
     if (ww > 0 && wh > 0) {
-      input_->SetWindowScale({static_cast<float>(dw) / static_cast<float>(ww),
-                              static_cast<float>(dh) / static_cast<float>(wh)});
+      input_->SetWindowScale(
+          {static_cast<float>(dw) / static_cast<float>(ww), static_cast<float>(dh) / static_cast<float>(wh)});
     }
   }
   engine_->SetRenderer(renderer_.get());
@@ -558,7 +557,9 @@ int App::EndLoop() {
   stats_.elapsed = Now() - loopStart_;
   std::vector<double> iv = stats_.intervals;
   std::sort(iv.begin(), iv.end());
-  auto pct = [&](double p) { return iv.empty() ? 0.0 : iv[std::min(iv.size() - 1, static_cast<size_t>(p * iv.size()))]; };
+  auto pct = [&](double p) {
+    return iv.empty() ? 0.0 : iv[std::min(iv.size() - 1, static_cast<size_t>(p * iv.size()))];
+  };
   char line[256];
   std::snprintf(line, sizeof line,
                 "loop: %lld steps, %lld frames drawn, %lld waits (%.2f s of %.2f s), frame interval p50 %.2f ms "
@@ -591,8 +592,9 @@ int App::Run() {
 bool App::WriteSoundLog(const std::filesystem::path& file) {
   std::string text;
   for (const auto& p : engine_->audio().Played()) {
-    const char* kind = p.kind == PlayedSound::Kind::Music ? "music" : p.kind == PlayedSound::Kind::Source ? "source"
-                                                                                                            : "oneshot";
+    const char* kind = p.kind == PlayedSound::Kind::Music    ? "music"
+                       : p.kind == PlayedSound::Kind::Source ? "source"
+                                                             : "oneshot";
     char time[32];
     std::snprintf(time, sizeof time, "%.3f", p.time);
     text += std::string(time) + " " + kind + " " + p.clip + "\n";

@@ -42,10 +42,10 @@ struct AppOptions {
   std::filesystem::path contentDir;
   std::filesystem::path assetDir;
   std::vector<std::filesystem::path> extraAssetDirs;  // searched after assetDir
-  std::string screen;          // empty: the first of the build order
-  double seconds = -1.0;       // < 0: no limit
-  long long frames = -1;       // < 0: no limit
-  float fixedDt = 0.0f;        // > 0: every frame steps exactly this much
+  std::string screen;                                 // empty: the first of the build order
+  double seconds = -1.0;                              // < 0: no limit
+  long long frames = -1;                              // < 0: no limit
+  float fixedDt = 0.0f;                               // > 0: every frame steps exactly this much
   // Headless: the loop's clock is driven, not read: a wait moves it on at
   // once by what was asked and a step counts kSimulatedStep, so tests of the
   // loop see the same steps and sleeps however busy the machine is.
@@ -58,8 +58,8 @@ struct AppOptions {
   // "gl", "software", or empty: the "renderer" setting, else GL only on a
   // real graphics device.
   std::string renderer;
-  std::string language;          // --lang: empty follows the stored choice, then the system
-  bool systemLocales = true;     // false: the system's locales are not asked (tests)
+  std::string language;            // --lang: empty follows the stored choice, then the system
+  bool systemLocales = true;       // false: the system's locales are not asked (tests)
   std::filesystem::path soundLog;  // the played sounds, one a line, written at exit
   // The app's component types; called once the engine exists.
   std::function<void(ComponentRegistry&)> registerComponents;
@@ -125,8 +125,8 @@ class App {
     long long steps = 0;
     long long drawn = 0;
     long long waits = 0;
-    double waited = 0.0;   // seconds spent waiting (of the loop's clock)
-    double elapsed = 0.0;  // seconds since BeginLoop (of the loop's clock)
+    double waited = 0.0;            // seconds spent waiting (of the loop's clock)
+    double elapsed = 0.0;           // seconds since BeginLoop (of the loop's clock)
     std::vector<double> intervals;  // between drawn frames that followed each other (seconds)
   };
   const LoopStats& Stats() const { return stats_; }

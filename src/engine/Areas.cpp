@@ -126,7 +126,8 @@ bool BoxArea::FitToSprite() {
 
 glm::vec2 BoxArea::Size() const {
   if (fitted_) {
-    if (auto* sprite = object().GetComponent<SpriteRenderer>(); sprite && sprite->HasSprite()) return sprite->LocalSize();
+    if (auto* sprite = object().GetComponent<SpriteRenderer>(); sprite && sprite->HasSprite())
+      return sprite->LocalSize();
   }
   return size;
 }
@@ -268,8 +269,7 @@ void Areas::PostUpdate() {
       Object* u = &c->object();
       Object* v = &d->object();
       if (u > v) std::swap(u, v);
-      if (u == x && v == y && std::find(begun.begin(), begun.end(), std::make_pair(c, d)) == begun.end())
-        before = true;
+      if (u == x && v == y && std::find(begun.begin(), begun.end(), std::make_pair(c, d)) == begun.end()) before = true;
     }
     if (before || !doneEnter.insert({x, y}).second) continue;
     if (world.IsAlive(x) && world.IsAlive(y)) {

@@ -17,9 +17,7 @@ namespace engine {
 namespace {
 constexpr int kFrequency = 44100;
 
-Uint8 ToMixVolume(float v) {
-  return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f);
-}
+Uint8 ToMixVolume(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
 }  // namespace
 
 AudioClip::AudioClip(std::string name, std::filesystem::path file, Log* log)
@@ -50,9 +48,7 @@ float AudioClip::Length() const {
   return static_cast<float>(chunk_->alen) / static_cast<float>(freq * channels * bytesPerSample);
 }
 
-Audio::Audio(Log& log, Clock& clock, World& world) : log_(log), clock_(clock), world_(world) {
-  world_.AddSystem(this);
-}
+Audio::Audio(Log& log, Clock& clock, World& world) : log_(log), clock_(clock), world_(world) { world_.AddSystem(this); }
 
 Audio::~Audio() {
   if (open_) {
@@ -105,8 +101,7 @@ bool Audio::Open() {
     log_.Warning("sound: no audio device (" + why + "); running silent");
   } else if (!why.empty() || (driver && (std::string(driver) == "dummy" || std::string(driver) == "disk"))) {
     silent_ = true;
-    log_.Warning(std::string("sound: no audio device") + (why.empty() ? "" : " (" + why + ")") +
-                 "; running silent");
+    log_.Warning(std::string("sound: no audio device") + (why.empty() ? "" : " (" + why + ")") + "; running silent");
   }
   if (open_) {
     Mix_Init(MIX_INIT_OGG);
@@ -148,8 +143,7 @@ void Audio::SetVoiceLanguage(const std::string& code) {
   missing_.clear();
 }
 
-void Audio::Record(const AudioClipPtr& clip, PlayedSound::Kind kind, float volume, float pan,
-                   float pitch, bool loop) {
+void Audio::Record(const AudioClipPtr& clip, PlayedSound::Kind kind, float volume, float pan, float pitch, bool loop) {
   played_.push_back({clip->Name(), kind, volume, pan, pitch, loop, clock_.TimeExact()});
 }
 

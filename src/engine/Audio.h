@@ -78,8 +78,7 @@ class Audio : public System {
   const std::string& VoiceLanguage() const { return voice_; }
 
   // Plays once on a free channel, overlapping whatever plays; the channel or -1.
-  int PlayOneShot(const AudioClipPtr& clip, float volume = 1.0f, float pan = 0.0f,
-                  float pitch = 1.0f);
+  int PlayOneShot(const AudioClipPtr& clip, float volume = 1.0f, float pan = 0.0f, float pitch = 1.0f);
   // Plays once at a world point, panned left or right by where it falls on screen.
   int PlayClipAtPoint(const AudioClipPtr& clip, const glm::vec3& worldPoint, float volume = 1.0f);
   // A source's own channel (loops when asked); the channel or -1.
@@ -111,8 +110,7 @@ class Audio : public System {
     double ends = 0.0;  // game time it ends; < 0 while looping
   };
   int Start(const AudioClipPtr& clip, float volume, float pan, bool loop, int channel);
-  void Record(const AudioClipPtr& clip, PlayedSound::Kind kind, float volume, float pan,
-              float pitch, bool loop);
+  void Record(const AudioClipPtr& clip, PlayedSound::Kind kind, float volume, float pan, float pitch, bool loop);
   float ScreenPan(const glm::vec3& worldPoint) const;
 
   Log& log_;

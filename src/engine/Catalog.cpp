@@ -20,10 +20,14 @@ struct PluralRule::Node {
 
   unsigned long Eval(unsigned long n) const {
     switch (op) {
-      case Op::Number: return value;
-      case Op::N: return n;
-      case Op::Not: return !a->Eval(n);
-      case Op::Mul: return a->Eval(n) * b->Eval(n);
+      case Op::Number:
+        return value;
+      case Op::N:
+        return n;
+      case Op::Not:
+        return !a->Eval(n);
+      case Op::Mul:
+        return a->Eval(n) * b->Eval(n);
       case Op::Div: {
         const unsigned long d = b->Eval(n);
         return d ? a->Eval(n) / d : 0;
@@ -32,17 +36,28 @@ struct PluralRule::Node {
         const unsigned long d = b->Eval(n);
         return d ? a->Eval(n) % d : 0;
       }
-      case Op::Add: return a->Eval(n) + b->Eval(n);
-      case Op::Sub: return a->Eval(n) - b->Eval(n);
-      case Op::Lt: return a->Eval(n) < b->Eval(n);
-      case Op::Le: return a->Eval(n) <= b->Eval(n);
-      case Op::Gt: return a->Eval(n) > b->Eval(n);
-      case Op::Ge: return a->Eval(n) >= b->Eval(n);
-      case Op::Eq: return a->Eval(n) == b->Eval(n);
-      case Op::Ne: return a->Eval(n) != b->Eval(n);
-      case Op::And: return a->Eval(n) && b->Eval(n);
-      case Op::Or: return a->Eval(n) || b->Eval(n);
-      case Op::If: return a->Eval(n) ? b->Eval(n) : c->Eval(n);
+      case Op::Add:
+        return a->Eval(n) + b->Eval(n);
+      case Op::Sub:
+        return a->Eval(n) - b->Eval(n);
+      case Op::Lt:
+        return a->Eval(n) < b->Eval(n);
+      case Op::Le:
+        return a->Eval(n) <= b->Eval(n);
+      case Op::Gt:
+        return a->Eval(n) > b->Eval(n);
+      case Op::Ge:
+        return a->Eval(n) >= b->Eval(n);
+      case Op::Eq:
+        return a->Eval(n) == b->Eval(n);
+      case Op::Ne:
+        return a->Eval(n) != b->Eval(n);
+      case Op::And:
+        return a->Eval(n) && b->Eval(n);
+      case Op::Or:
+        return a->Eval(n) || b->Eval(n);
+      case Op::If:
+        return a->Eval(n) ? b->Eval(n) : c->Eval(n);
     }
     return 0;
   }
@@ -73,8 +88,7 @@ class PluralParser {
     Blanks();
     if (s_.substr(i_, token.size()) != token) return false;
     // "<" must not take the first half of "<=", nor "=" of "==".
-    if (token.size() == 1 && i_ + 1 < s_.size() && (token == "<" || token == ">" || token == "!") &&
-        s_[i_ + 1] == '=')
+    if (token.size() == 1 && i_ + 1 < s_.size() && (token == "<" || token == ">" || token == "!") && s_[i_ + 1] == '=')
       return false;
     if (token.size() == 1 && i_ + 1 < s_.size() && (token == "&" || token == "|")) return false;
     i_ += token.size();
@@ -111,39 +125,54 @@ class PluralParser {
   NodePtr Equality() {
     NodePtr l = Relation();
     while (l) {
-      if (Eat("==")) l = Make(Node::Op::Eq, std::move(l), Relation());
-      else if (Eat("!=")) l = Make(Node::Op::Ne, std::move(l), Relation());
-      else break;
+      if (Eat("=="))
+        l = Make(Node::Op::Eq, std::move(l), Relation());
+      else if (Eat("!="))
+        l = Make(Node::Op::Ne, std::move(l), Relation());
+      else
+        break;
     }
     return l;
   }
   NodePtr Relation() {
     NodePtr l = Sum();
     while (l) {
-      if (Eat("<=")) l = Make(Node::Op::Le, std::move(l), Sum());
-      else if (Eat(">=")) l = Make(Node::Op::Ge, std::move(l), Sum());
-      else if (Eat("<")) l = Make(Node::Op::Lt, std::move(l), Sum());
-      else if (Eat(">")) l = Make(Node::Op::Gt, std::move(l), Sum());
-      else break;
+      if (Eat("<="))
+        l = Make(Node::Op::Le, std::move(l), Sum());
+      else if (Eat(">="))
+        l = Make(Node::Op::Ge, std::move(l), Sum());
+      else if (Eat("<"))
+        l = Make(Node::Op::Lt, std::move(l), Sum());
+      else if (Eat(">"))
+        l = Make(Node::Op::Gt, std::move(l), Sum());
+      else
+        break;
     }
     return l;
   }
   NodePtr Sum() {
     NodePtr l = Product();
     while (l) {
-      if (Eat("+")) l = Make(Node::Op::Add, std::move(l), Product());
-      else if (Eat("-")) l = Make(Node::Op::Sub, std::move(l), Product());
-      else break;
+      if (Eat("+"))
+        l = Make(Node::Op::Add, std::move(l), Product());
+      else if (Eat("-"))
+        l = Make(Node::Op::Sub, std::move(l), Product());
+      else
+        break;
     }
     return l;
   }
   NodePtr Product() {
     NodePtr l = Unary();
     while (l) {
-      if (Eat("*")) l = Make(Node::Op::Mul, std::move(l), Unary());
-      else if (Eat("/")) l = Make(Node::Op::Div, std::move(l), Unary());
-      else if (Eat("%")) l = Make(Node::Op::Mod, std::move(l), Unary());
-      else break;
+      if (Eat("*"))
+        l = Make(Node::Op::Mul, std::move(l), Unary());
+      else if (Eat("/"))
+        l = Make(Node::Op::Div, std::move(l), Unary());
+      else if (Eat("%"))
+        l = Make(Node::Op::Mod, std::move(l), Unary());
+      else
+        break;
     }
     return l;
   }
@@ -186,8 +215,10 @@ std::string Key(const std::string& english) {
   if (english.find('\r') == std::string::npos) return english;
   std::string k;
   for (size_t i = 0; i < english.size(); ++i) {
-    if (english[i] != '\r') k += english[i];
-    else if (i + 1 >= english.size() || english[i + 1] != '\n') k += '\n';
+    if (english[i] != '\r')
+      k += english[i];
+    else if (i + 1 >= english.size() || english[i + 1] != '\n')
+      k += '\n';
   }
   return k;
 }
@@ -265,8 +296,10 @@ bool Catalog::LoadMoData(std::string_view data, std::string* error) {
   uint32_t magic = 0;
   std::memcpy(&magic, data.data(), 4);
   bool swap = false;
-  if (magic == 0xde120495u) swap = true;
-  else if (magic != 0x950412deu) return fail("not a compiled message catalogue");
+  if (magic == 0xde120495u)
+    swap = true;
+  else if (magic != 0x950412deu)
+    return fail("not a compiled message catalogue");
   auto u32 = [&](size_t at, uint32_t* out) {
     if (at > data.size() || data.size() - at < 4) return false;
     uint32_t v = 0;

@@ -21,9 +21,7 @@ class Clock {
     time_ += delta_;
     ++frame_;
   }
-  void AdvanceReal(float realDelta) {
-    Advance(realDelta > kMaxRealDelta ? kMaxRealDelta : realDelta);
-  }
+  void AdvanceReal(float realDelta) { Advance(realDelta > kMaxRealDelta ? kMaxRealDelta : realDelta); }
 
  private:
   double time_ = 0.0;

@@ -40,17 +40,14 @@ void Component::LateUpdate() { plainLateUpdate_ = true; }
 double Component::IdleFor() const { return plainUpdate_ && plainLateUpdate_ ? kIdleForever : 0.0; }
 
 bool Component::ActiveAndEnabled() const {
-  return enabled_ && !destroyed_ && object_ && object_->ActiveInHierarchy() &&
-         !object_->Destroyed();
+  return enabled_ && !destroyed_ && object_ && object_->ActiveInHierarchy() && !object_->Destroyed();
 }
 
 void Component::Register(const std::string& name, std::function<void()> op) {
   ops_[name] = [op = std::move(op)](const HandlerArg&) { op(); };
 }
 
-void Component::RegisterHandler(const std::string& name, Handler handler) {
-  ops_[name] = std::move(handler);
-}
+void Component::RegisterHandler(const std::string& name, Handler handler) { ops_[name] = std::move(handler); }
 
 bool Component::Call(const std::string& name, const HandlerArg& arg) {
   auto it = ops_.find(name);
@@ -75,8 +72,7 @@ void Component::CancelInvoke(const std::string& name) {
 }
 
 bool Component::IsInvoking(const std::string& name) const {
-  return std::any_of(invokes_.begin(), invokes_.end(),
-                     [&](const Delayed& d) { return d.name == name; });
+  return std::any_of(invokes_.begin(), invokes_.end(), [&](const Delayed& d) { return d.name == name; });
 }
 
 void Component::TickInvokes(double now) {
@@ -84,9 +80,8 @@ void Component::TickInvokes(double now) {
   // frame is obeyed; calls invoked from here wait for the next frame's pass.
   const uint64_t limit = nextInvoke_;
   while (!destroyed_ && !invokes_.empty()) {
-    auto it = std::find_if(invokes_.begin(), invokes_.end(), [&](const Delayed& d) {
-      return d.seq < limit && d.due <= now + 1e-6;
-    });
+    auto it = std::find_if(invokes_.begin(), invokes_.end(),
+                           [&](const Delayed& d) { return d.seq < limit && d.due <= now + 1e-6; });
     if (it == invokes_.end()) return;
     const std::string name = std::move(it->name);
     invokes_.erase(it);

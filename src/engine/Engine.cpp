@@ -5,8 +5,8 @@
 
 #include "engine/Audio.h"
 #include "engine/Clock.h"
-#include "engine/Languages.h"
 #include "engine/DataFolders.h"
+#include "engine/Languages.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Random.h"

@@ -22,11 +22,11 @@ class UiSystem;
 class Languages;
 
 struct EngineOptions {
-  std::filesystem::path dataDir;     // empty: DefaultDataDir()
-  std::filesystem::path assetDir;    // empty: DefaultDataFolder(DataKind::Assets)
-  std::filesystem::path contentDir;  // empty: DefaultDataFolder(DataKind::Content)
+  std::filesystem::path dataDir;                      // empty: DefaultDataDir()
+  std::filesystem::path assetDir;                     // empty: DefaultDataFolder(DataKind::Assets)
+  std::filesystem::path contentDir;                   // empty: DefaultDataFolder(DataKind::Content)
   std::vector<std::filesystem::path> extraAssetDirs;  // searched after assetDir
-  uint64_t seed = 0;                 // 0: seeded from the device
+  uint64_t seed = 0;                                  // 0: seeded from the device
   bool logToStderr = true;
   bool openUrls = true;
 };

@@ -24,8 +24,7 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
   return ss.str();
 }
 
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view data,
-                         std::string* error, unsigned mode) {
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view data, std::string* error, unsigned mode) {
   // The cause is taken before close/unlink can overwrite errno.
   int cause = 0;
   auto fail = [&](const std::string& what) {

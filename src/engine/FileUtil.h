@@ -12,7 +12,7 @@ namespace engine {
 // the user's alone (0600) unless a mode is given: the data folder holds a
 // child's personal data.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view data,
-                         std::string* error = nullptr, unsigned mode = 0600);
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view data, std::string* error = nullptr,
+                         unsigned mode = 0600);
 
 }  // namespace engine

@@ -43,10 +43,10 @@ class FramePacer {
 
  private:
   double interval_ = 0.0;
-  double last_ = -kNever;     // when the last step was due (a regular grid while frames follow each other)
-  double lastTaken_ = 0.0;    // when it was actually taken
+  double last_ = -kNever;   // when the last step was due (a regular grid while frames follow each other)
+  double lastTaken_ = 0.0;  // when it was actually taken
   double next_ = 0.0;
-  double promised_ = 0.0;     // game seconds the world said it could idle
+  double promised_ = 0.0;  // game seconds the world said it could idle
 };
 
 }  // namespace engine

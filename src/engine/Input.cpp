@@ -18,32 +18,51 @@ namespace engine {
 namespace {
 std::optional<Key> KeyOf(SDL_Keycode k) {
   switch (k) {
-    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_KP_ENTER:
+      return Key::Return;
     case SDLK_ESCAPE:
-    case SDLK_AC_BACK: return Key::Escape;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_DELETE: return Key::Delete;
-    case SDLK_HOME: return Key::Home;
-    case SDLK_END: return Key::End;
-    default: return std::nullopt;
+    case SDLK_AC_BACK:
+      return Key::Escape;
+    case SDLK_TAB:
+      return Key::Tab;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_DELETE:
+      return Key::Delete;
+    case SDLK_HOME:
+      return Key::Home;
+    case SDLK_END:
+      return Key::End;
+    default:
+      return std::nullopt;
   }
 }
 
 SDL_Keycode CodeOf(Key k) {
   switch (k) {
-    case Key::Backspace: return SDLK_BACKSPACE;
-    case Key::Return: return SDLK_RETURN;
-    case Key::Escape: return SDLK_ESCAPE;
-    case Key::Tab: return SDLK_TAB;
-    case Key::Left: return SDLK_LEFT;
-    case Key::Right: return SDLK_RIGHT;
-    case Key::Delete: return SDLK_DELETE;
-    case Key::Home: return SDLK_HOME;
-    case Key::End: return SDLK_END;
+    case Key::Backspace:
+      return SDLK_BACKSPACE;
+    case Key::Return:
+      return SDLK_RETURN;
+    case Key::Escape:
+      return SDLK_ESCAPE;
+    case Key::Tab:
+      return SDLK_TAB;
+    case Key::Left:
+      return SDLK_LEFT;
+    case Key::Right:
+      return SDLK_RIGHT;
+    case Key::Delete:
+      return SDLK_DELETE;
+    case Key::Home:
+      return SDLK_HOME;
+    case Key::End:
+      return SDLK_END;
   }
   return SDLK_UNKNOWN;
 }
@@ -294,9 +313,7 @@ void Input::InjectTouch(int64_t finger, TouchPhase phase, glm::vec2 screen) {
   if (phase == TouchPhase::Stationary || phase == TouchPhase::Canceled) return;
   const glm::vec2 out = OutputSize();
   SDL_Event e{};
-  e.type = phase == TouchPhase::Began   ? SDL_FINGERDOWN
-           : phase == TouchPhase::Moved ? SDL_FINGERMOTION
-                                        : SDL_FINGERUP;
+  e.type = phase == TouchPhase::Began ? SDL_FINGERDOWN : phase == TouchPhase::Moved ? SDL_FINGERMOTION : SDL_FINGERUP;
   e.tfinger.touchId = 1;
   e.tfinger.fingerId = finger;
   e.tfinger.x = screen.x / out.x;

@@ -10,14 +10,14 @@ class Engine;
 
 // A language the app ships, as assets/languages.json lists it.
 struct LanguageInfo {
-  std::string code;         // "de", "pt_BR", "en@pseudo": the .po file's name
-  std::string name;         // in the language itself: "Deutsch"
-  std::string script;       // ISO 15924: "Latn", "Cyrl", "Arab", "Deva", "Hans"
+  std::string code;    // "de", "pt_BR", "en@pseudo": the .po file's name
+  std::string name;    // in the language itself: "Deutsch"
+  std::string script;  // ISO 15924: "Latn", "Cyrl", "Arab", "Deva", "Hans"
   bool rightToLeft = false;
   std::vector<std::string> fonts;  // families tried first
-  std::string voice;        // espeak-ng voice of the praise clips
-  bool complete = false;    // every text is translated
-  bool listed = true;       // offered in the parents' corner
+  std::string voice;               // espeak-ng voice of the praise clips
+  bool complete = false;           // every text is translated
+  bool listed = true;              // offered in the parents' corner
 };
 
 // The shipped languages, the current one and its catalogue. Choosing a

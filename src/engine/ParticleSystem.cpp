@@ -37,15 +37,15 @@ void ReadConfig(EmitterConfig& c, const nlohmann::json& j, const std::string& wh
   if (auto b = j.find("bursts"); b != j.end() && b->is_array()) {
     c.bursts.clear();
     for (const auto& x : *b) c.bursts.push_back({x.value("time", 0.0f), x.value("count", 0)});
-    std::stable_sort(c.bursts.begin(), c.bursts.end(),
-                     [](const auto& a, const auto& b2) { return a.time < b2.time; });
+    std::stable_sort(c.bursts.begin(), c.bursts.end(), [](const auto& a, const auto& b2) { return a.time < b2.time; });
   }
   if (auto s = j.find("shape"); s != j.end() && s->is_object()) {
     const std::string kind = s->value("kind", std::string("point"));
-    c.shape = kind == "box" ? EmitterConfig::Shape::Box
+    c.shape = kind == "box"      ? EmitterConfig::Shape::Box
               : kind == "circle" ? EmitterConfig::Shape::Circle
                                  : EmitterConfig::Shape::Point;
-    if (kind != "box" && kind != "circle" && kind != "point") log.Warning("particles: " + where + ": unknown shape " + kind);
+    if (kind != "box" && kind != "circle" && kind != "point")
+      log.Warning("particles: " + where + ": unknown shape " + kind);
     if (auto v = s->find("size"); v != s->end()) c.boxSize = ReadPair(*v, c.boxSize);
     c.radius = s->value("radius", c.radius);
   }
@@ -176,8 +176,9 @@ void ParticleEmitter::Emit(Emission& e, int count, Random& random) {
     p.size = random.Range(c.size.x, c.size.y);
     p.spin = random.Range(c.spin.x, c.spin.y);
     p.rotation = c.spin.x != 0.0f || c.spin.y != 0.0f ? random.Range(0.0f, 360.0f) : 0.0f;
-    p.color = c.startColors.size() == 1 ? c.startColors[0]
-                                         : c.startColors[static_cast<size_t>(random.Range(0, static_cast<int>(c.startColors.size())))];
+    p.color = c.startColors.size() == 1
+                  ? c.startColors[0]
+                  : c.startColors[static_cast<size_t>(random.Range(0, static_cast<int>(c.startColors.size())))];
     particles_.push_back(p);
     if (!subs_.empty()) Trigger(false, p, random);
   }
@@ -234,8 +235,10 @@ void ParticleEmitter::Step(float dt, glm::vec2 origin, Random& random) {
       ended = false;
     }
     if (ended) {
-      if (static_cast<int>(i) == rooted_) rooted_ = -1;
-      else if (rooted_ > static_cast<int>(i)) --rooted_;
+      if (static_cast<int>(i) == rooted_)
+        rooted_ = -1;
+      else if (rooted_ > static_cast<int>(i))
+        --rooted_;
       emissions_.erase(emissions_.begin() + static_cast<long>(i));
       continue;
     }

@@ -78,8 +78,7 @@ float SphereCollider::WorldRadius() const {
   return radius * std::max({s.x, s.y, s.z});
 }
 
-std::optional<float> SphereCollider::Intersect(const glm::vec3& origin, const glm::vec3& dir,
-                                               float maxDistance) const {
+std::optional<float> SphereCollider::Intersect(const glm::vec3& origin, const glm::vec3& dir, float maxDistance) const {
   const glm::vec3 oc = origin - WorldCenter();
   const float r = WorldRadius();
   const float c = glm::dot(oc, oc) - r * r;
@@ -98,8 +97,7 @@ void BoxCollider::Configure(const nlohmann::json& s) {
   size = ReadVec3(s, "size", size);
 }
 
-std::optional<float> BoxCollider::Intersect(const glm::vec3& origin, const glm::vec3& dir,
-                                            float maxDistance) const {
+std::optional<float> BoxCollider::Intersect(const glm::vec3& origin, const glm::vec3& dir, float maxDistance) const {
   // Slab test in the box's own frame; the scale is taken into the box so a
   // distance along the local ray is a world distance.
   const Object& o = object();
@@ -129,8 +127,8 @@ std::optional<float> BoxCollider::Intersect(const glm::vec3& origin, const glm::
 
 namespace Physics {
 
-std::vector<RaycastHit> RaycastAll(const World& world, const glm::vec3& origin,
-                                   const glm::vec3& direction, float maxDistance) {
+std::vector<RaycastHit> RaycastAll(const World& world, const glm::vec3& origin, const glm::vec3& direction,
+                                   float maxDistance) {
   std::vector<RaycastHit> hits;
   const float len = glm::length(direction);
   if (len <= 0.0f || maxDistance < 0.0f) return hits;
@@ -146,8 +144,8 @@ std::vector<RaycastHit> RaycastAll(const World& world, const glm::vec3& origin,
   return hits;
 }
 
-std::optional<RaycastHit> Raycast(const World& world, const glm::vec3& origin,
-                                  const glm::vec3& direction, float maxDistance) {
+std::optional<RaycastHit> Raycast(const World& world, const glm::vec3& origin, const glm::vec3& direction,
+                                  float maxDistance) {
   auto hits = RaycastAll(world, origin, direction, maxDistance);
   if (hits.empty()) return std::nullopt;
   return hits.front();

@@ -63,8 +63,7 @@ class Collider : public Component {
 class SphereCollider : public Collider {
  public:
   void Configure(const nlohmann::json& settings) override;
-  std::optional<float> Intersect(const glm::vec3& origin, const glm::vec3& direction,
-                                 float maxDistance) const override;
+  std::optional<float> Intersect(const glm::vec3& origin, const glm::vec3& direction, float maxDistance) const override;
   glm::vec3 WorldCenter() const;
   float WorldRadius() const;
   float radius = 0.5f;
@@ -74,8 +73,7 @@ class SphereCollider : public Collider {
 class BoxCollider : public Collider {
  public:
   void Configure(const nlohmann::json& settings) override;
-  std::optional<float> Intersect(const glm::vec3& origin, const glm::vec3& direction,
-                                 float maxDistance) const override;
+  std::optional<float> Intersect(const glm::vec3& origin, const glm::vec3& direction, float maxDistance) const override;
   glm::vec3 size{1.0f};
 };
 
@@ -86,9 +84,7 @@ struct Bounds {
   glm::vec3 Center() const { return (min + max) * 0.5f; }
   glm::vec3 Size() const { return max - min; }
   // Grown by `amount` in each dimension (half of it on every side).
-  Bounds Expanded(float amount) const {
-    return {min - glm::vec3(amount * 0.5f), max + glm::vec3(amount * 0.5f)};
-  }
+  Bounds Expanded(float amount) const { return {min - glm::vec3(amount * 0.5f), max + glm::vec3(amount * 0.5f)}; }
 };
 
 namespace Physics {
@@ -96,13 +92,12 @@ namespace Physics {
 constexpr float kInfinity = 1e30f;
 
 // Every active collider the ray meets within maxDistance, nearest first.
-std::vector<RaycastHit> RaycastAll(const World& world, const glm::vec3& origin,
-                                   const glm::vec3& direction, float maxDistance = kInfinity);
+std::vector<RaycastHit> RaycastAll(const World& world, const glm::vec3& origin, const glm::vec3& direction,
+                                   float maxDistance = kInfinity);
 // The nearest one.
-std::optional<RaycastHit> Raycast(const World& world, const glm::vec3& origin,
-                                  const glm::vec3& direction, float maxDistance = kInfinity);
-std::optional<RaycastHit> Raycast(const World& world, const Camera::Ray& ray,
+std::optional<RaycastHit> Raycast(const World& world, const glm::vec3& origin, const glm::vec3& direction,
                                   float maxDistance = kInfinity);
+std::optional<RaycastHit> Raycast(const World& world, const Camera::Ray& ray, float maxDistance = kInfinity);
 
 // World bounds of what the object (or its first descendant with a picture)
 // shows; none when it shows nothing.

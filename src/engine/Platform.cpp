@@ -76,8 +76,8 @@ std::string Platform::PlatformName() const {
   return platformName_.empty() ? std::string(SDL_GetPlatform()) : platformName_;
 }
 
-void DesktopPermissionService::RequestUserPermissions(const std::vector<std::string>& permissions,
-                                                      Callback granted, Callback) {
+void DesktopPermissionService::RequestUserPermissions(const std::vector<std::string>& permissions, Callback granted,
+                                                      Callback) {
   for (const auto& p : permissions) {
     if (granted) granted(p);
   }
@@ -125,10 +125,8 @@ std::filesystem::path DefaultDataDir() {
   return web::kDataDir;  // the page keeps it in IndexedDB
 #endif
   if (const char* d = std::getenv("BIMSY_DATA_DIR"); d && *d) return d;
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
-    return std::filesystem::path(x) / "bimsy-toddlers";
-  if (const char* h = std::getenv("HOME"); h && *h)
-    return std::filesystem::path(h) / ".local/share/bimsy-toddlers";
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::filesystem::path(x) / "bimsy-toddlers";
+  if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".local/share/bimsy-toddlers";
   return std::filesystem::current_path() / "bimsy-data";
 }
 

@@ -26,8 +26,7 @@ class PermissionService {
 class DesktopPermissionService : public PermissionService {
  public:
   bool HasUserAuthorizedPermission(const std::string&) override { return true; }
-  void RequestUserPermissions(const std::vector<std::string>& permissions, Callback granted,
-                              Callback denied) override;
+  void RequestUserPermissions(const std::vector<std::string>& permissions, Callback granted, Callback denied) override;
 };
 
 // Services of the device the app runs on.
@@ -66,7 +65,10 @@ class Platform {
   // The user's languages, most wanted first ("de_AT", "pt_BR", "zh"), as the
   // system (or the browser) lists them; a test may set its own list.
   std::vector<std::string> PreferredLocales() const;
-  void SetPreferredLocales(std::vector<std::string> locales) { locales_ = std::move(locales); localesSet_ = true; }
+  void SetPreferredLocales(std::vector<std::string> locales) {
+    locales_ = std::move(locales);
+    localesSet_ = true;
+  }
 
   // Hands memory freed by the app back to the system (after a scene's pictures
   // are released), so the resident size follows what is really in use.

@@ -11,9 +11,7 @@ class Random {
   void Seed(uint64_t seed) { gen_.seed(seed); }
 
   // Uniform in [0, 1], both ends possible.
-  float Value() {
-    return static_cast<float>(gen_() % (kSteps + 1)) / static_cast<float>(kSteps);
-  }
+  float Value() { return static_cast<float>(gen_() % (kSteps + 1)) / static_cast<float>(kSteps); }
   // Uniform in [min, max], both ends possible.
   float Range(float min, float max) { return min + (max - min) * Value(); }
   // Uniform integer in [min, maxExclusive); returns min when the range is empty.

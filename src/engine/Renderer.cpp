@@ -1,12 +1,11 @@
 #include "engine/Renderer.h"
 
-#include <cstring>
-
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -146,8 +145,8 @@ TexturePtr Renderer::CreateTexture(SDL_Surface* surface, const std::string& name
   SDL_Texture* readable = softTarget_ && large ? ReadableTexture(sdl_, surface) : nullptr;
   SDL_Texture* t = readable ? readable : SDL_CreateTextureFromSurface(sdl_, surface);
   if (!t) {
-    LogError("renderer: cannot make a texture of " + (name.empty() ? std::string("a picture") : name) +
-             ": " + SDL_GetError());
+    LogError("renderer: cannot make a texture of " + (name.empty() ? std::string("a picture") : name) + ": " +
+             SDL_GetError());
     return nullptr;
   }
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -169,11 +168,10 @@ TexturePtr Renderer::CreateTexture(SDL_Surface* surface, const std::string& name
   return tex;
 }
 
-TexturePtr Renderer::CreateTextureRGBA(const uint8_t* pixels, int width, int height,
-                                       const std::string& name) {
+TexturePtr Renderer::CreateTextureRGBA(const uint8_t* pixels, int width, int height, const std::string& name) {
   if (!pixels || width <= 0 || height <= 0) return nullptr;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pixels), width, height, 32,
-                                                      width * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pixels), width, height, 32, width * 4,
+                                                      SDL_PIXELFORMAT_RGBA32);
   if (!s) {
     LogError(std::string("renderer: cannot wrap pixels: ") + SDL_GetError());
     return nullptr;
@@ -323,8 +321,7 @@ void Renderer::DrawGathered() {
   // Far first; the stable sort keeps submission order among equal depths.
   std::stable_sort(world_.begin(), world_.end(),
                    [](const Queued& a, const Queued& b) { return a.item.position.z > b.item.position.z; });
-  std::stable_sort(screen_.begin(), screen_.end(),
-                   [](const Queued& a, const Queued& b) { return a.layer < b.layer; });
+  std::stable_sort(screen_.begin(), screen_.end(), [](const Queued& a, const Queued& b) { return a.layer < b.layer; });
 
   // A software window keeps its picture between frames: when the same items
   // are drawn and only some changed, only the box they cover (before and
@@ -443,8 +440,8 @@ void Renderer::DrawQueue(std::vector<Queued>& items, const Camera* camera, bool 
         if (it.rotation == 0.0f && flip == 0 && blend == SDL_BLENDMODE_BLEND &&
             DrawFramedDirect(it, dst, clipping ? &clipRect : nullptr)) {
           // drawn straight into the target
-        } else if (DrawTurnedDirect(it, anchor, {center.x, center.y}, {w, h}, fx, fy,
-                                    clipping ? &clipRect : nullptr, blend == SDL_BLENDMODE_ADD)) {
+        } else if (DrawTurnedDirect(it, anchor, {center.x, center.y}, {w, h}, fx, fy, clipping ? &clipRect : nullptr,
+                                    blend == SDL_BLENDMODE_ADD)) {
           // drawn straight into the target
         } else {
           const float kx = w / static_cast<float>(it.frame.w), ky = h / static_cast<float>(it.frame.h);
@@ -458,9 +455,8 @@ void Renderer::DrawQueue(std::vector<Queued>& items, const Camera* camera, bool 
         }
       } else if (it.rotation == 0.0f && flip == 0) {
         SDL_RenderCopyF(sdl_, t, whole ? nullptr : &src, &dst);
-      } else if (it.rotation != 0.0f &&
-                 DrawTurnedDirect(it, anchor, {center.x, center.y}, {w, h}, fx, fy,
-                                  clipping ? &clipRect : nullptr, blend == SDL_BLENDMODE_ADD)) {
+      } else if (it.rotation != 0.0f && DrawTurnedDirect(it, anchor, {center.x, center.y}, {w, h}, fx, fy,
+                                                         clipping ? &clipRect : nullptr, blend == SDL_BLENDMODE_ADD)) {
         // drawn straight into the target
       } else {
         SDL_RenderCopyExF(sdl_, t, whole ? nullptr : &src, &dst, -it.rotation, &center,
@@ -515,13 +511,14 @@ bool Renderer::FillDirect(const SDL_FRect& dst, const SDL_Rect* clip, glm::vec4 
   // Two channels per 32-bit lane (red/blue, alpha/green), weights out of 256.
   const uint32_t a8 = blend ? ToByte(tint.a) : 255u;
   const uint32_t wa = a8 + (a8 >> 7), wd = 256u - wa;
-  const uint32_t src = 0xFF000000u | (uint32_t{ToByte(tint.r)} << 16) | (uint32_t{ToByte(tint.g)} << 8) |
-                       uint32_t{ToByte(tint.b)};
+  const uint32_t src =
+      0xFF000000u | (uint32_t{ToByte(tint.r)} << 16) | (uint32_t{ToByte(tint.g)} << 8) | uint32_t{ToByte(tint.b)};
   const uint32_t srb = (src & 0x00FF00FFu) * wa;
   const uint32_t sag = ((src >> 8) & 0x00FF00FFu) * wa;
   for (int y = r.y; y < r.y + r.h; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(softTarget_->pixels) +
-                                            static_cast<ptrdiff_t>(y) * softTarget_->pitch) + r.x;
+                                            static_cast<ptrdiff_t>(y) * softTarget_->pitch) +
+                r.x;
     const int n = r.w;
     for (int x = 0; x < n; ++x) {
       const uint32_t p = row[x];
@@ -569,8 +566,8 @@ class Texels {
 };
 }  // namespace
 
-bool Renderer::DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 center, glm::vec2 size,
-                                bool fx, bool fy, const SDL_Rect* clip, bool additive) {
+bool Renderer::DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 center, glm::vec2 size, bool fx,
+                                bool fy, const SDL_Rect* clip, bool additive) {
   // SDL's software renderer turns a copy by building a rotated surface every
   // time; for the many small turned pictures of an effect we sample directly.
   if (!DirectTarget()) return false;
@@ -701,13 +698,15 @@ bool Renderer::DrawFramedDirect(const DrawItem& it, const SDL_FRect& dst, const 
   const bool modColor = mr != 255u || mg != 255u || mb != 255u, modAlpha = ma != 255u;
   for (int y = r.y; y < r.y + r.h; ++y) {
     const int64_t j = y - Y;
-    const int v = static_cast<int>((static_cast<int64_t>(incy / 2) + j * static_cast<int64_t>(incy)) >> 16) - it.frame.y;
+    const int v =
+        static_cast<int>((static_cast<int64_t>(incy / 2) + j * static_cast<int64_t>(incy)) >> 16) - it.frame.y;
     const uint32_t* srow = tex.Row(sy + v) + sx;
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(softTarget_->pixels) +
                                             static_cast<ptrdiff_t>(y) * softTarget_->pitch);
     for (int x = r.x; x < r.x + r.w; ++x) {
       const int64_t i = x - X;
-      const int u = static_cast<int>((static_cast<int64_t>(incx / 2) + i * static_cast<int64_t>(incx)) >> 16) - it.frame.x;
+      const int u =
+          static_cast<int>((static_cast<int64_t>(incx / 2) + i * static_cast<int64_t>(incx)) >> 16) - it.frame.x;
       const uint32_t t = srow[u];
       // SDL's blend of a straight-alpha picture, rounding down as it does.
       uint32_t tr = (t >> 16) & 255u, tg = (t >> 8) & 255u, tb = t & 255u, ta = t >> 24;

@@ -83,8 +83,7 @@ class Renderer {
 
   // Textures. Failures log and return null.
   TexturePtr CreateTexture(SDL_Surface* surface, const std::string& name = {});
-  TexturePtr CreateTextureRGBA(const uint8_t* pixels, int width, int height,
-                               const std::string& name = {});
+  TexturePtr CreateTextureRGBA(const uint8_t* pixels, int width, int height, const std::string& name = {});
 
   // Submitting, from Drawable::Draw (or any time before Render).
   void Submit(const DrawItem& item);
@@ -133,8 +132,8 @@ class Renderer {
   void DrawQueue(std::vector<Queued>& items, const Camera* camera, bool world);
   bool DirectTarget() const;
   bool FillDirect(const SDL_FRect& dst, const SDL_Rect* clip, glm::vec4 tint, bool blend);
-  bool DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 center, glm::vec2 size, bool fx,
-                        bool fy, const SDL_Rect* clip, bool additive);
+  bool DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 center, glm::vec2 size, bool fx, bool fy,
+                        const SDL_Rect* clip, bool additive);
   bool DrawFramedDirect(const DrawItem& it, const SDL_FRect& dst, const SDL_Rect* clip);
 
   uint64_t Signature(const Camera* camera) const;

@@ -71,9 +71,7 @@ RoutineId Scheduler::Start(Routine routine) {
   return id;
 }
 
-void Scheduler::Add(Routine::Handle h, bool owned) {
-  entries_.push_back({h, nextId_++, owned, false});
-}
+void Scheduler::Add(Routine::Handle h, bool owned) { entries_.push_back({h, nextId_++, owned, false}); }
 
 void Scheduler::Resume(Routine::Handle h) {
   auto& p = h.promise();
@@ -102,8 +100,8 @@ void Scheduler::OnFinished(Routine::Handle h) {
     if (e.h == h) e.stopped = true;
   }
   if (waiter) {
-    bool waiterLive = std::any_of(entries_.begin(), entries_.end(),
-                                  [&](const Entry& e) { return e.h == waiter && !e.stopped; });
+    bool waiterLive =
+        std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.h == waiter && !e.stopped; });
     if (waiterLive) Resume(waiter);
   }
 }
@@ -144,8 +142,7 @@ void Scheduler::Reap() {
 }
 
 bool Scheduler::Live(Routine::Handle h) const {
-  return std::any_of(entries_.begin(), entries_.end(),
-                     [&](const Entry& e) { return e.h == h && !e.stopped; });
+  return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.h == h && !e.stopped; });
 }
 
 void Scheduler::Tick() {
@@ -161,11 +158,19 @@ void Scheduler::Tick() {
     if (p.done || p.wakeFrame > frame) continue;
     bool due = false;
     switch (p.wait) {
-      case Routine::Wait::Frame: due = true; break;
-      case Routine::Wait::Time: due = now + kTimeEpsilon >= p.wakeTime; break;
-      case Routine::Wait::Condition: due = !p.condition || p.condition(); break;
+      case Routine::Wait::Frame:
+        due = true;
+        break;
+      case Routine::Wait::Time:
+        due = now + kTimeEpsilon >= p.wakeTime;
+        break;
+      case Routine::Wait::Condition:
+        due = !p.condition || p.condition();
+        break;
       case Routine::Wait::Child:
-      case Routine::Wait::None: due = false; break;
+      case Routine::Wait::None:
+        due = false;
+        break;
     }
     if (due) Resume(e.h);
   }
@@ -181,19 +186,23 @@ double Scheduler::IdleFor() const {
     const auto& p = e.h.promise();
     if (p.done) continue;
     switch (p.wait) {
-      case Routine::Wait::Time: idle = std::min(idle, std::max(0.0, p.wakeTime - kTimeEpsilon - now)); break;
-      case Routine::Wait::Child: break;  // the child is listed too
+      case Routine::Wait::Time:
+        idle = std::min(idle, std::max(0.0, p.wakeTime - kTimeEpsilon - now));
+        break;
+      case Routine::Wait::Child:
+        break;  // the child is listed too
       case Routine::Wait::Frame:
       case Routine::Wait::Condition:
-      case Routine::Wait::None: return 0.0;
+      case Routine::Wait::None:
+        return 0.0;
     }
   }
   return idle;
 }
 
 size_t Scheduler::Count() const {
-  return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(),
-                                           [](const Entry& e) { return !e.stopped && e.owned; }));
+  return static_cast<size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.stopped && e.owned; }));
 }
 
 }  // namespace engine

@@ -31,8 +31,8 @@ class Routine {
   struct promise_type {
     Scheduler* scheduler = nullptr;
     Wait wait = Wait::None;
-    uint64_t wakeFrame = 0;      // resume no earlier than this frame
-    double wakeTime = 0.0;       // for Wait::Time
+    uint64_t wakeFrame = 0;  // resume no earlier than this frame
+    double wakeTime = 0.0;   // for Wait::Time
     std::function<bool()> condition;
     std::coroutine_handle<promise_type> waiter;  // parent waiting on this one
     bool done = false;
@@ -142,7 +142,7 @@ class Scheduler {
   struct Entry {
     Routine::Handle h;
     RoutineId id;
-    bool owned;     // top-level: destroyed by the scheduler
+    bool owned;  // top-level: destroyed by the scheduler
     bool stopped;
   };
   void Add(Routine::Handle h, bool owned);

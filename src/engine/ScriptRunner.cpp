@@ -6,8 +6,8 @@
 
 #include "engine/App.h"
 #include "engine/Clock.h"
-#include "engine/Engine.h"
 #include "engine/DesignSpace.h"
+#include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
@@ -55,12 +55,10 @@ std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, s
     bool needsText;
   };
   static const Form kForms[] = {
-      {"wait", K::Wait, 1, 1, false},       {"press", K::Press, 2, 2, false},
-      {"move", K::Move, 2, 3, false},       {"release", K::Release, 0, 0, false},
-      {"tap", K::Tap, 2, 2, false},         {"drag", K::Drag, 4, 5, false},
-      {"click", K::Click, 0, 0, true},      {"type", K::Type, 0, 0, true},
-      {"screenshot", K::Screenshot, 0, 0, true}, {"load", K::Load, 0, 0, true},
-      {"quit", K::Quit, 0, 0, false},
+      {"wait", K::Wait, 1, 1, false},       {"press", K::Press, 2, 2, false}, {"move", K::Move, 2, 3, false},
+      {"release", K::Release, 0, 0, false}, {"tap", K::Tap, 2, 2, false},     {"drag", K::Drag, 4, 5, false},
+      {"click", K::Click, 0, 0, true},      {"type", K::Type, 0, 0, true},    {"screenshot", K::Screenshot, 0, 0, true},
+      {"load", K::Load, 0, 0, true},        {"quit", K::Quit, 0, 0, false},
   };
   std::vector<ScriptCommand> out;
   std::istringstream in(text);
@@ -106,8 +104,8 @@ std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, s
         if (!Number(words[i], v)) return fail("\"" + words[i] + "\" is not a number");
         c.numbers.push_back(v);
       }
-      const bool hasSeconds = (form->kind == K::Wait) || (form->kind == K::Move && n == 3) ||
-                              (form->kind == K::Drag && n == 5);
+      const bool hasSeconds =
+          (form->kind == K::Wait) || (form->kind == K::Move && n == 3) || (form->kind == K::Drag && n == 5);
       if (hasSeconds && c.numbers.back() < 0.0f) return fail("a time cannot be negative");
     }
     out.push_back(std::move(c));
@@ -115,9 +113,7 @@ std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, s
   return out;
 }
 
-glm::vec2 ScriptRunner::ToScreen(glm::vec2 d, glm::vec2 output) {
-  return DesignSpace::ToScreen(d, output);
-}
+glm::vec2 ScriptRunner::ToScreen(glm::vec2 d, glm::vec2 output) { return DesignSpace::ToScreen(d, output); }
 
 bool ScriptRunner::LoadFile(const std::filesystem::path& file) {
   std::error_code ec;

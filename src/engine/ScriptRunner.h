@@ -38,9 +38,7 @@ class ScriptRunner {
   bool BeforeFrame();
   // Saves a screenshot a command asked for, once the frame is drawn.
   void AfterDraw();
-  bool Finished() const {
-    return next_ >= commands_.size() && !moving_ && !pendingRelease_ && waitUntil_ < 0.0;
-  }
+  bool Finished() const { return next_ >= commands_.size() && !moving_ && !pendingRelease_ && waitUntil_ < 0.0; }
   const std::string& Error() const { return error_; }
 
   // Design pixels to output pixels (origin bottom-left).

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
@@ -30,10 +30,7 @@ std::optional<int> IntOf(float f) {
 }
 }  // namespace
 
-SettingsStore::SettingsStore(std::filesystem::path file, Log& log)
-    : file_(std::move(file)), log_(log) {
-  LoadFile();
-}
+SettingsStore::SettingsStore(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) { LoadFile(); }
 
 void SettingsStore::LoadFile() {
   std::error_code ec;
@@ -50,10 +47,9 @@ void SettingsStore::LoadFile() {
       std::map<std::string, std::string> kept;
       for (auto& [key, v] : doc.items()) {
         if (v.is_number_integer()) {
-          const bool fits = v.is_number_unsigned()
-                                ? v.get<uint64_t>() <= uint64_t{std::numeric_limits<int>::max()}
-                                : v.get<int64_t>() >= std::numeric_limits<int>::min() &&
-                                      v.get<int64_t>() <= std::numeric_limits<int>::max();
+          const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= uint64_t{std::numeric_limits<int>::max()}
+                                                   : v.get<int64_t>() >= std::numeric_limits<int>::min() &&
+                                                         v.get<int64_t>() <= std::numeric_limits<int>::max();
           if (fits) {
             read[key] = static_cast<int>(v.get<int64_t>());
           } else {
@@ -88,8 +84,8 @@ void SettingsStore::LoadFile() {
   auto aside = file_;
   aside += ".corrupt";
   std::filesystem::rename(file_, aside, ec);
-  log_.Error("settings: " + file_.string() + " is unreadable (" + reason + "); kept as " +
-             aside.string() + ", starting empty");
+  log_.Error("settings: " + file_.string() + " is unreadable (" + reason + "); kept as " + aside.string() +
+             ", starting empty");
 }
 
 int SettingsStore::GetInt(const std::string& key, int fallback) const {
@@ -160,8 +156,7 @@ bool SettingsStore::Save() {
   }
   // Texts that are not valid UTF-8 (typed input) are written with U+FFFD
   // rather than making the save throw.
-  const std::string text =
-      doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  const std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::string error;
   if (!WriteFileAtomically(file_, text, &error)) {
     log_.Error("settings: save failed: " + error);

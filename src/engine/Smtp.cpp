@@ -76,8 +76,7 @@ int CancelCheck(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 bool SmtpAvailable() { return true; }
 
-void SendSmtp(const SmtpServer& server, const SmtpMessage& message, long timeoutMs,
-              const std::atomic<bool>* cancel) {
+void SendSmtp(const SmtpServer& server, const SmtpMessage& message, long timeoutMs, const std::atomic<bool>* cancel) {
   InitCurlOnce();
 
   CurlPtr<CURL> curl(curl_easy_init());

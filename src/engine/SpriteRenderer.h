@@ -19,8 +19,8 @@ class SpriteRenderer : public Component, public Drawable {
   // Shows the whole texture (or `source` of it; a trimmed atlas frame also
   // gives its whole `frame`, see DrawItem). Pivot 0–1 from bottom-left, of
   // the whole frame.
-  void SetSprite(TexturePtr texture, glm::vec2 pivot = {0.5f, 0.5f}, float pixelsPerUnit = 100.0f,
-                 TexRect source = {}, TexRect frame = {});
+  void SetSprite(TexturePtr texture, glm::vec2 pivot = {0.5f, 0.5f}, float pixelsPerUnit = 100.0f, TexRect source = {},
+                 TexRect frame = {});
   void ClearSprite() { texture_.reset(); }
   const TexturePtr& texture() const { return texture_; }
   bool HasSprite() const { return texture_ && texture_->Valid(); }

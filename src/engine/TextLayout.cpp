@@ -53,9 +53,9 @@ bool IsCjk(char32_t c) {
 
 // Closing marks that must not begin a line of Chinese or Japanese.
 bool NoBreakBefore(char32_t c) {
-  static const char32_t kClosing[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0xFF01, 0xFF1F, 0xFF1A, 0xFF1B, 0x300D,
-                                      0x300F, 0xFF09, 0x3009, 0x300B, 0x3011, 0x30FC, 0x3005, '!',    '?',
-                                      '.',    ',',    ':',    ';',    ')'};
+  static const char32_t kClosing[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0xFF01, 0xFF1F, 0xFF1A, 0xFF1B,
+                                      0x300D, 0x300F, 0xFF09, 0x3009, 0x300B, 0x3011, 0x30FC, 0x3005,
+                                      '!',    '?',    '.',    ',',    ':',    ';',    ')'};
   return std::find(std::begin(kClosing), std::end(kClosing), c) != std::end(kClosing);
 }
 
@@ -440,7 +440,8 @@ TextLayoutResult LayoutText(Fonts& fonts, const std::string& text, int pixelSize
       size_t j = i + 1;
       while (j < pieces.size() && pieces[j].joins) ++j;
       int wordWidth = 0;
-      for (size_t k = i; k < j; ++k) wordWidth += Measure(fonts, pieces[k].word, pixelSize, pieces[k].bold, pieces[k].face);
+      for (size_t k = i; k < j; ++k)
+        wordWidth += Measure(fonts, pieces[k].word, pixelSize, pieces[k].bold, pieces[k].face);
       if (wrapWidth > 0 && !line.runs.empty() && x + wordWidth > wrapWidth) endLine();
       for (size_t k = i; k < j; ++k) {
         append(pieces[k].word, pieces[k].bold, pieces[k].face);
@@ -456,8 +457,8 @@ TextLayoutResult LayoutText(Fonts& fonts, const std::string& text, int pixelSize
   return out;
 }
 
-SDL_Surface* RenderText(Fonts& fonts, const TextLayoutResult& layout, int pixelSize, glm::ivec2 box,
-                        TextAlign align, TextVAlign valign) {
+SDL_Surface* RenderText(Fonts& fonts, const TextLayoutResult& layout, int pixelSize, glm::ivec2 box, TextAlign align,
+                        TextVAlign valign) {
   box = glm::max(box, glm::ivec2(1));
   SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, box.x, box.y, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!target) return nullptr;

@@ -35,8 +35,8 @@ struct TextLine {
 struct TextLayoutResult {
   std::vector<TextLine> lines;
   int lineHeight = 0;
-  int width = 0;   // widest line
-  int height = 0;  // lines × line height
+  int width = 0;      // widest line
+  int height = 0;     // lines × line height
   int inkHeight = 0;  // the last line counts only its glyph height, not the gap after it
   bool rightToLeft = false;
 };
@@ -114,8 +114,8 @@ TextLayoutResult LayoutText(Fonts& fonts, const std::string& text, int pixelSize
 
 // Draws the layout into a new ARGB surface of `box` pixels (the caller frees
 // it), aligned in the box; white glyphs, so a tint gives the colour.
-SDL_Surface* RenderText(Fonts& fonts, const TextLayoutResult& layout, int pixelSize, glm::ivec2 box,
-                        TextAlign align, TextVAlign valign);
+SDL_Surface* RenderText(Fonts& fonts, const TextLayoutResult& layout, int pixelSize, glm::ivec2 box, TextAlign align,
+                        TextVAlign valign);
 
 // UTF-8 helpers for the layout.
 std::u32string DecodeUtf8(const std::string& s);

@@ -223,7 +223,8 @@ bool TextureLoader::Stalled() {
   if (!workers_.empty() || !waitForDecodes_) return false;
   const uint64_t frame = clock_.Frame();
   // Only the main thread touches the jobs when there are no workers.
-  return std::any_of(jobs_.begin(), jobs_.end(), [&](Job& j) { return j.fetch && j.fetch->frame_ < frame && !Arrived(j); });
+  return std::any_of(jobs_.begin(), jobs_.end(),
+                     [&](Job& j) { return j.fetch && j.fetch->frame_ < frame && !Arrived(j); });
 }
 
 void TextureLoader::Pump() {

@@ -127,7 +127,7 @@ class TextureLoader : public System {
   Clock& clock_;
   bool waitForDecodes_ = false;
   std::map<std::string, TexturePtr> cache_;
-  std::vector<FetchHandle> inFlight_;  // main thread only
+  std::vector<FetchHandle> inFlight_;                              // main thread only
   std::map<std::string, std::shared_ptr<Prefetched>> prefetched_;  // main thread only
 
   mutable std::mutex mutex_;

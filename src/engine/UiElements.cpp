@@ -30,9 +30,8 @@ void PopCharacter(std::string& s) {
 }
 
 size_t CountCharacters(const std::string& s) {
-  return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+  return static_cast<size_t>(
+      std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 }  // namespace
 
@@ -96,8 +95,10 @@ void UiCanvas::Draw(Renderer& renderer) {
       if (tex && img->preserveAspect && at.size.x > 0 && at.size.y > 0 && tex->Height() > 0) {
         const float want = static_cast<float>(tex->Width()) / static_cast<float>(tex->Height());
         const float have = at.size.x / at.size.y;
-        if (want < have) part = {0.5f - 0.5f * want / have, 0, want / have, 1};
-        else part = {0, 0.5f - 0.5f * have / want, 1, have / want};
+        if (want < have)
+          part = {0.5f - 0.5f * want / have, 0, want / have, 1};
+        else
+          part = {0, 0.5f - 0.5f * have / want, 1, have / want};
       }
       const glm::vec4 shade = img->material ? img->material->Tint() : glm::vec4(1.0f);
       renderer.SubmitScreen(at.Item(tex, img->color * shade * at.tint, part), sortOrder);
@@ -167,9 +168,8 @@ glm::vec4 UiMaterial::Tint() const {
   // A soft rainbow: the hue sweeps the wheel as "_Focus" runs from -100 to 100.
   const float focus = std::clamp(GetFloat("_Focus"), -100.0f, 100.0f);
   const float h = (focus + 100.0f) / 200.0f * 6.0f;
-  const glm::vec3 hue = glm::clamp(glm::vec3(std::abs(h - 3.0f) - 1.0f, 2.0f - std::abs(h - 2.0f),
-                                             2.0f - std::abs(h - 4.0f)),
-                                   0.0f, 1.0f);
+  const glm::vec3 hue = glm::clamp(
+      glm::vec3(std::abs(h - 3.0f) - 1.0f, 2.0f - std::abs(h - 2.0f), 2.0f - std::abs(h - 4.0f)), 0.0f, 1.0f);
   return glm::vec4(glm::mix(glm::vec3(1.0f), hue, 0.35f), 1.0f);
 }
 
@@ -257,7 +257,6 @@ UiText::Fit FitOf(const TextLayoutResult& layout, glm::ivec2 box) {
   fit.fits = layout.width <= box.x + 1 && layout.inkHeight <= box.y + 1;
   return fit;
 }
-
 
 // A text too big for its box (a longer language, a taller face) is set a
 // little smaller, down to 60 % of its size; past that it overflows.

@@ -283,7 +283,7 @@ struct UiLaidOut {
   glm::vec2 FromScreen(glm::vec2 screen) const;  // back into reference units
   glm::vec2 Center() const { return ToScreen(min + size * 0.5f); }
   bool Contains(glm::vec2 screen) const;
-  float Rotation() const;  // degrees
+  float Rotation() const;   // degrees
   glm::vec2 Scale() const;  // output pixels per reference unit, per axis
   // A screen item of this rectangle (the whole of it, or `part` of it in 0–1 fractions).
   DrawItem Item(const Texture* texture, glm::vec4 colour, glm::vec4 part = {0, 0, 1, 1}) const;

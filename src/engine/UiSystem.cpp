@@ -58,8 +58,7 @@ bool TakesPointer(const Object& o, glm::vec2 screen) {
   bool graphic = false;
   for (const auto& c : o.Components()) {
     if (!c->Enabled()) continue;
-    if (dynamic_cast<UiImage*>(c.get()) || dynamic_cast<UiText*>(c.get()) ||
-        dynamic_cast<UiSelectable*>(c.get())) {
+    if (dynamic_cast<UiImage*>(c.get()) || dynamic_cast<UiText*>(c.get()) || dynamic_cast<UiSelectable*>(c.get())) {
       graphic = true;
     }
   }
@@ -317,9 +316,15 @@ void UiSystem::PreUpdate() {
   if (!input) return;
   for (const PointerChange& ch : input->PointerChanges()) {
     switch (ch.action) {
-      case PointerAction::Down: PointerDown(ch.position, input->PointerId()); break;
-      case PointerAction::Move: PointerMove(ch.position); break;
-      case PointerAction::Up: PointerUp(ch.position); break;
+      case PointerAction::Down:
+        PointerDown(ch.position, input->PointerId());
+        break;
+      case PointerAction::Move:
+        PointerMove(ch.position);
+        break;
+      case PointerAction::Up:
+        PointerUp(ch.position);
+        break;
     }
   }
   if (held_) {

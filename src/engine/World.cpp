@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <glm/gtc/quaternion.hpp>
 #include <limits>
 #include <set>
-#include <glm/gtc/quaternion.hpp>
 
 #include "engine/Camera.h"
 #include "engine/Clock.h"
@@ -331,8 +331,8 @@ bool World::LoadScreen(const std::string& name) {
 
 bool World::LoadScreen(int buildIndex) {
   if (buildIndex < 0 || buildIndex >= static_cast<int>(buildOrder_.size())) {
-    engine_.log().Error("screens: cannot load screen number " + std::to_string(buildIndex) +
-                        ": the build order has " + std::to_string(buildOrder_.size()));
+    engine_.log().Error("screens: cannot load screen number " + std::to_string(buildIndex) + ": the build order has " +
+                        std::to_string(buildOrder_.size()));
     return false;
   }
   return LoadScreen(buildOrder_[static_cast<size_t>(buildIndex)]);
@@ -489,7 +489,8 @@ Object* World::BuildNode(const nlohmann::json& spec, Object* parent, int depth) 
   // A template by name (a file), or written out in place by the layout reader.
   if (auto t = spec.find("template"); t != spec.end() && (t->is_string() || t->is_object())) {
     if (depth >= kMaxTemplateDepth) {
-      engine_.log().Error("templates: \"" + (t->is_string() ? t->get<std::string>() : std::string("(written in place)")) +
+      engine_.log().Error("templates: \"" +
+                          (t->is_string() ? t->get<std::string>() : std::string("(written in place)")) +
                           "\" nests too deeply");
       return nullptr;
     }

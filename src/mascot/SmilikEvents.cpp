@@ -81,8 +81,7 @@ void SmilikEvents::Awake() {
   Register("PlaySound_Incorrect", [this] { PlaySound_Incorrect(); });
   Register("PlaySound_OnTap", [this] { PlaySound_OnTap(); });
   Register("PlaySound_FinishedPuzzle", [this] { PlaySound_FinishedPuzzle(); });
-  Register("PlaySound_FinishedPuzzle_DancingHands",
-           [this] { PlaySound_FinishedPuzzle_DancingHands(); });
+  Register("PlaySound_FinishedPuzzle_DancingHands", [this] { PlaySound_FinishedPuzzle_DancingHands(); });
   Register("PlaySound_FinishedPuzzle_Clapping", [this] { PlaySound_FinishedPuzzle_Clapping(); });
   Register("PlaySound_Amazing", [this] { PlaySound_Amazing(); });
   Register("PlaySound_Fabulous", [this] { PlaySound_Fabulous(); });
@@ -106,9 +105,8 @@ void SmilikEvents::AddTouchOutline() {
   const glm::vec2 c = min + size * 0.5f;
   const glm::vec2 h = size * 0.5f;
   const float k = 0.41f;  // tan(22.5°): a regular octagon's half side over its half width
-  area->points = {{c.x + h.x, c.y - h.y * k}, {c.x + h.x, c.y + h.y * k},
-                  {c.x + h.x * k, c.y + h.y}, {c.x - h.x * k, c.y + h.y},
-                  {c.x - h.x, c.y + h.y * k}, {c.x - h.x, c.y - h.y * k},
+  area->points = {{c.x + h.x, c.y - h.y * k}, {c.x + h.x, c.y + h.y * k}, {c.x + h.x * k, c.y + h.y},
+                  {c.x - h.x * k, c.y + h.y}, {c.x - h.x, c.y + h.y * k}, {c.x - h.x, c.y - h.y * k},
                   {c.x - h.x * k, c.y - h.y}, {c.x + h.x * k, c.y - h.y}};
 }
 
@@ -129,13 +127,9 @@ void SmilikEvents::OnPointerDown(const engine::PointerEvent&) {
   if (m_smilik) m_smilik->OnPressed();
 }
 
-void SmilikEvents::OnPointerDrag(const engine::PointerEvent&) {
-  engine().log().Info("SmilikEvents: OnPointerDrag");
-}
+void SmilikEvents::OnPointerDrag(const engine::PointerEvent&) { engine().log().Info("SmilikEvents: OnPointerDrag"); }
 
-void SmilikEvents::OnPointerUp(const engine::PointerEvent&) {
-  engine().log().Info("SmilikEvents: OnPointerUp");
-}
+void SmilikEvents::OnPointerUp(const engine::PointerEvent&) { engine().log().Info("SmilikEvents: OnPointerUp"); }
 
 void SmilikEvents::PlayClip(const engine::AudioClipPtr& clip) {
   if (!Global::bSoundOn || !clip) return;
@@ -157,9 +151,7 @@ void SmilikEvents::PlaySound_Correct() { PlayClip(audioClipsmilikCorrectAnswer);
 void SmilikEvents::PlaySound_Incorrect() { PlayClip(audioClipsmilikWrongAnswer); }
 void SmilikEvents::PlaySound_OnTap() { PlayClip(audioClipsmilik_OnTap); }
 void SmilikEvents::PlaySound_FinishedPuzzle() { PlayClip(audioClipsmilik_uhaa); }
-void SmilikEvents::PlaySound_FinishedPuzzle_DancingHands() {
-  PlayClip(audioClipsmilik_DancingHands);
-}
+void SmilikEvents::PlaySound_FinishedPuzzle_DancingHands() { PlayClip(audioClipsmilik_DancingHands); }
 void SmilikEvents::PlaySound_FinishedPuzzle_Clapping() { PlayClip(audioClipsmilik_Clapping); }
 void SmilikEvents::PlaySound_Amazing() { PlayClip(audioClipsmilik_Amazing); }
 void SmilikEvents::PlaySound_Fabulous() { PlayPraise(); }
@@ -173,16 +165,46 @@ engine::AudioClipPtr SmilikEvents::GetAudioClip() {
   engine::AudioClipPtr clip;
   int next = 0;
   switch (n) {
-    case 1: clip = audioClipsmilik_Fabulous; next = 2; break;
-    case 2: clip = audioClipsmilik_Fantastic; next = 3; break;
-    case 3: clip = audioClipsmilik_GreatJob; next = 4; break;
-    case 4: clip = audioClipsmilik_Amazing; next = 5; break;
-    case 5: clip = audioClipsmilik_ThatWasFun; next = 6; break;
-    case 6: clip = audioClipsmilik_IamProudOfYou; next = 7; break;
-    case 7: clip = audioClipsmilik_GoodWork; next = 8; break;
-    case 8: clip = audioClipsmilik_outstanding; next = 9; break;
-    case 9: clip = audioClipsmilik_Impressive; next = 10; break;
-    case 10: clip = audioClipsmilik_NiceWork; next = 1; break;
+    case 1:
+      clip = audioClipsmilik_Fabulous;
+      next = 2;
+      break;
+    case 2:
+      clip = audioClipsmilik_Fantastic;
+      next = 3;
+      break;
+    case 3:
+      clip = audioClipsmilik_GreatJob;
+      next = 4;
+      break;
+    case 4:
+      clip = audioClipsmilik_Amazing;
+      next = 5;
+      break;
+    case 5:
+      clip = audioClipsmilik_ThatWasFun;
+      next = 6;
+      break;
+    case 6:
+      clip = audioClipsmilik_IamProudOfYou;
+      next = 7;
+      break;
+    case 7:
+      clip = audioClipsmilik_GoodWork;
+      next = 8;
+      break;
+    case 8:
+      clip = audioClipsmilik_outstanding;
+      next = 9;
+      break;
+    case 9:
+      clip = audioClipsmilik_Impressive;
+      next = 10;
+      break;
+    case 10:
+      clip = audioClipsmilik_NiceWork;
+      next = 1;
+      break;
     default:
       clip = audioClipsmilik_Fabulous;
       next = n >= 10 ? 1 : n + 1;  // n >= 10 here means n + 1 > 10, without overflow

@@ -29,8 +29,7 @@ glm::quat Blend(const glm::quat& from, glm::quat to, float p) {
   p = std::clamp(p, 0.0f, 1.0f);
   if (glm::dot(from, to) < 0.0f) to = -to;
   const float q = 1.0f - p;
-  glm::quat r(from.w * q + to.w * p, from.x * q + to.x * p, from.y * q + to.y * p,
-              from.z * q + to.z * p);
+  glm::quat r(from.w * q + to.w * p, from.x * q + to.x * p, from.y * q + to.y * p, from.z * q + to.z * p);
   return glm::normalize(r);
 }
 
@@ -143,9 +142,7 @@ float WaveSine(float duration, float offsetPercent) {
 Routine Auto::MoveTo(Object* t, glm::vec3 target, float duration, Easer ease) {
   return MoveRoutine(t, target, duration, std::move(ease));
 }
-Routine Auto::MoveTo(Object* t, glm::vec3 target, float duration) {
-  return MoveTo(t, target, duration, Ease::Linear);
-}
+Routine Auto::MoveTo(Object* t, glm::vec3 target, float duration) { return MoveTo(t, target, duration, Ease::Linear); }
 Routine Auto::MoveTo(Object* t, glm::vec3 target, float duration, EaseType ease) {
   return MoveTo(t, target, duration, Ease::FromType(ease));
 }
@@ -236,12 +233,8 @@ Routine Auto::CurveFrom(Object* t, glm::vec3 control, glm::vec3 start, float dur
 }
 
 // Shake and waits.
-Routine Auto::Shake(Object* t, glm::vec3 amount, float duration) {
-  return ShakeRoutine(t, duration, amount);
-}
-Routine Auto::Shake(Object* t, float amount, float duration) {
-  return Shake(t, glm::vec3(amount), duration);
-}
+Routine Auto::Shake(Object* t, glm::vec3 amount, float duration) { return ShakeRoutine(t, duration, amount); }
+Routine Auto::Shake(Object* t, float amount, float duration) { return Shake(t, glm::vec3(amount), duration); }
 Routine Auto::Wait(float duration) { return WaitRoutine(duration); }
 Routine Auto::WaitUntil(Predicate predicate) { return WaitUntilRoutine(std::move(predicate)); }
 

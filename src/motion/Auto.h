@@ -45,14 +45,11 @@ struct Auto {
   static engine::Routine RotateFrom(engine::Object* t, glm::quat target, float duration, EaseType ease);
 
   // A quadratic Bezier from where the object is, past `control`, to `target`.
-  static engine::Routine CurveTo(engine::Object* t, glm::vec3 control, glm::vec3 target, float duration,
-                                 Easer ease);
+  static engine::Routine CurveTo(engine::Object* t, glm::vec3 control, glm::vec3 target, float duration, Easer ease);
   static engine::Routine CurveTo(engine::Object* t, glm::vec3 control, glm::vec3 target, float duration);
-  static engine::Routine CurveTo(engine::Object* t, glm::vec3 control, glm::vec3 target, float duration,
-                                 EaseType ease);
+  static engine::Routine CurveTo(engine::Object* t, glm::vec3 control, glm::vec3 target, float duration, EaseType ease);
 
-  static engine::Routine CurveFrom(engine::Object* t, glm::vec3 control, glm::vec3 start, float duration,
-                                   Easer ease);
+  static engine::Routine CurveFrom(engine::Object* t, glm::vec3 control, glm::vec3 start, float duration, Easer ease);
   static engine::Routine CurveFrom(engine::Object* t, glm::vec3 control, glm::vec3 start, float duration);
   static engine::Routine CurveFrom(engine::Object* t, glm::vec3 control, glm::vec3 start, float duration,
                                    EaseType ease);

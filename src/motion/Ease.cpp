@@ -24,9 +24,7 @@ const Easer Ease::QuadInOut = [](float t) { return InOut(Ease::QuadIn, Ease::Qua
 const Easer Ease::CubeIn = [](float t) { return t * t * t; };
 const Easer Ease::CubeOut = [](float t) { return Out(Ease::CubeIn, t); };
 const Easer Ease::CubeInOut = [](float t) { return InOut(Ease::CubeIn, Ease::CubeOut, t); };
-const Easer Ease::BackIn = [](float t) {
-  return t * t * (2.70158f * t - kBackOvershoot);
-};
+const Easer Ease::BackIn = [](float t) { return t * t * (2.70158f * t - kBackOvershoot); };
 const Easer Ease::BackOut = [](float t) { return Out(Ease::BackIn, t); };
 const Easer Ease::BackInOut = [](float t) { return InOut(Ease::BackIn, Ease::BackOut, t); };
 const Easer Ease::ExpoIn = [](float t) { return std::pow(2.0f, 10.0f * (t - 1.0f)); };
@@ -40,32 +38,49 @@ const Easer Ease::ElasticOut = [](float t) {
   // Period 0.3, a quarter period of phase shift, amplitude 1.
   return std::pow(2.0f, -10.0f * t) * std::sin(((t + -0.075f) * kTwoPi) / 0.3f) + 1.0f;
 };
-const Easer Ease::ElasticInOut = [](float t) {
-  return InOut(Ease::ElasticIn, Ease::ElasticOut, t);
-};
+const Easer Ease::ElasticInOut = [](float t) { return InOut(Ease::ElasticIn, Ease::ElasticOut, t); };
 const Easer Ease::Custom = [](float t) { return t * t; };
 
 const Easer& Ease::FromType(EaseType type) {
   switch (type) {
-    case EaseType::QuadIn: return QuadIn;
-    case EaseType::QuadOut: return QuadOut;
-    case EaseType::QuadInOut: return QuadInOut;
-    case EaseType::CubeIn: return CubeIn;
-    case EaseType::CubeOut: return CubeOut;
-    case EaseType::CubeInOut: return CubeInOut;
-    case EaseType::BackIn: return BackIn;
-    case EaseType::BackOut: return BackOut;
-    case EaseType::BackInOut: return BackInOut;
-    case EaseType::ExpoIn: return ExpoIn;
-    case EaseType::ExpoOut: return ExpoOut;
-    case EaseType::ExpoInOut: return ExpoInOut;
-    case EaseType::SineIn: return SineIn;
-    case EaseType::SineOut: return SineOut;
-    case EaseType::SineInOut: return SineInOut;
-    case EaseType::ElasticIn: return ElasticIn;
-    case EaseType::ElasticOut: return ElasticOut;
-    case EaseType::ElasticInOut: return ElasticInOut;
-    case EaseType::Linear: break;
+    case EaseType::QuadIn:
+      return QuadIn;
+    case EaseType::QuadOut:
+      return QuadOut;
+    case EaseType::QuadInOut:
+      return QuadInOut;
+    case EaseType::CubeIn:
+      return CubeIn;
+    case EaseType::CubeOut:
+      return CubeOut;
+    case EaseType::CubeInOut:
+      return CubeInOut;
+    case EaseType::BackIn:
+      return BackIn;
+    case EaseType::BackOut:
+      return BackOut;
+    case EaseType::BackInOut:
+      return BackInOut;
+    case EaseType::ExpoIn:
+      return ExpoIn;
+    case EaseType::ExpoOut:
+      return ExpoOut;
+    case EaseType::ExpoInOut:
+      return ExpoInOut;
+    case EaseType::SineIn:
+      return SineIn;
+    case EaseType::SineOut:
+      return SineOut;
+    case EaseType::SineInOut:
+      return SineInOut;
+    case EaseType::ElasticIn:
+      return ElasticIn;
+    case EaseType::ElasticOut:
+      return ElasticOut;
+    case EaseType::ElasticInOut:
+      return ElasticInOut;
+    case EaseType::Linear:
+      break;
   }
   return Linear;
 }

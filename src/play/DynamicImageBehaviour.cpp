@@ -3,8 +3,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "engine/Audio.h"
 #include "engine/Areas.h"
+#include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -51,18 +51,14 @@ void DynamicImageBehaviour::OnOverlapExit(engine::Object& other) {
   if (m_irvSprite) m_irvSprite->OnAreaExited(other);
 }
 
-void DynamicImageBehaviour::LoadImageFromStreamingAssets(const std::string& url,
-                                                         const glm::vec3& position, float scalex,
-                                                         float scaley, Callback aCallback,
+void DynamicImageBehaviour::LoadImageFromStreamingAssets(const std::string& url, const glm::vec3& position,
+                                                         float scalex, float scaley, Callback aCallback,
                                                          bool bColliderIsNeeded) {
-  StartRoutine(LoadImageRoutine(url, position, scalex, scaley, std::move(aCallback),
-                                bColliderIsNeeded));
+  StartRoutine(LoadImageRoutine(url, position, scalex, scaley, std::move(aCallback), bColliderIsNeeded));
 }
 
-engine::Routine DynamicImageBehaviour::LoadImageRoutine(std::string url, glm::vec3 position,
-                                                        float scalex, float scaley,
-                                                        Callback aCallback,
-                                                        bool bColliderIsNeeded) {
+engine::Routine DynamicImageBehaviour::LoadImageRoutine(std::string url, glm::vec3 position, float scalex, float scaley,
+                                                        Callback aCallback, bool bColliderIsNeeded) {
   auto& eng = engine();
   const std::string full = engine::TextureLoader::FolderUrl(eng.resources().DataFolder().string(), url);
   engine::FetchHandle fetch;

@@ -27,10 +27,10 @@ class DynamicImageBehaviour : public engine::Component {
   void OnOverlapExit(engine::Object& other) override;
 
   // Starts the load on this object; the outcome reaches aCallback once.
-  void LoadImageFromStreamingAssets(const std::string& url, const glm::vec3& position, float scalex,
-                                    float scaley, Callback aCallback, bool bColliderIsNeeded);
-  engine::Routine LoadImageRoutine(std::string url, glm::vec3 position, float scalex, float scaley,
-                                   Callback aCallback, bool bColliderIsNeeded);
+  void LoadImageFromStreamingAssets(const std::string& url, const glm::vec3& position, float scalex, float scaley,
+                                    Callback aCallback, bool bColliderIsNeeded);
+  engine::Routine LoadImageRoutine(std::string url, glm::vec3 position, float scalex, float scaley, Callback aCallback,
+                                   bool bColliderIsNeeded);
   // Releases the picture; with bDestroySprite its texture is freed at once.
   void Cleanup(bool bDestroySprite);
   // A trigger area sized to the picture, without the widening of the load.

@@ -101,8 +101,7 @@ void IRVDynamic::OnDragged(const glm::vec2& pointer) {
   if (m_bInplace || !m_bHeld || !m_pictureObject) return;
   const engine::Camera* cam = engine::Camera::Main();
   if (!cam) return;
-  m_pictureObject->SetPosition(cam->ScreenToWorldPoint(glm::vec3(pointer, m_vScreenPoint.z)) +
-                               m_vOffset);
+  m_pictureObject->SetPosition(cam->ScreenToWorldPoint(glm::vec3(pointer, m_vScreenPoint.z)) + m_vOffset);
 }
 
 void IRVDynamic::OnReleased(const glm::vec2& pointer) {

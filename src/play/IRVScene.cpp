@@ -35,9 +35,8 @@ IRVScene::IRVScene(const IRScene* irScene) {
         lsIrvsprites.push_back(std::make_unique<IRVBackground>(this, &s, m_rootObject));
       } else {
         // Nothing sensible to show for an unknown kind; the rest of the scene still plays.
-        eng.log().Warning("IRVScene: sprite \"" + s.Name.value_or("") + "\" of scene \"" +
-                          irScene->Name.value_or("") + "\" has the unknown type \"" + type +
-                          "\" and is left out");
+        eng.log().Warning("IRVScene: sprite \"" + s.Name.value_or("") + "\" of scene \"" + irScene->Name.value_or("") +
+                          "\" has the unknown type \"" + type + "\" and is left out");
       }
     }
   }
@@ -57,8 +56,7 @@ void IRVScene::Show() {
   m_dStartTime = engine::Engine::Get().clock().TimeExact();
   // Started once the child sees it (not while it waits out of sight), and a
   // completed puzzle stays completed when it is played again.
-  if (m_irScene && Global::bWasLoaded &&
-      !Global::IsCompletedStatus(PlayerHash::GetSceneStatusInfo(*m_irScene))) {
+  if (m_irScene && Global::bWasLoaded && !Global::IsCompletedStatus(PlayerHash::GetSceneStatusInfo(*m_irScene))) {
     PlayerHash::SetSceneStatusInfo(*m_irScene, Global::SCENESTATUS_INPROGRESS);
   }
 }
@@ -106,10 +104,17 @@ void IRVScene::Cleanup() {
 void IRVScene::PlayPuzzleFinishedSmilikAnimation() {
   const std::string* state = &Smilik::PUZZLE_FINISHED1;
   switch (Global::smilikPuzzleFinishedTypeCounter) {
-    case 2: state = &Smilik::PUZZLE_FINISHED2; break;
-    case 3: state = &Smilik::PUZZLE_FINISHED3; break;
-    case 4: state = &Smilik::PUZZLE_FINISHED4; break;
-    default: break;
+    case 2:
+      state = &Smilik::PUZZLE_FINISHED2;
+      break;
+    case 3:
+      state = &Smilik::PUZZLE_FINISHED3;
+      break;
+    case 4:
+      state = &Smilik::PUZZLE_FINISHED4;
+      break;
+    default:
+      break;
   }
   Clicker::Instance().RaiseStatus(*state);
   ++Global::smilikPuzzleFinishedTypeCounter;

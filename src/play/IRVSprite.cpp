@@ -41,8 +41,8 @@ void IRVSprite::LoadImage() {
   if (!m_dynamicImage || !m_irsprite) return;
   const glm::vec3 p = Main::GetWorldPosFromVirtualScreenXY(m_irsprite->X, m_irsprite->Y);
   m_dynamicImage->LoadImageFromStreamingAssets(
-      m_irsprite->File.value_or(""), glm::vec3(p.x, p.y, BACKGROUND_LAYERZ),
-      Global::ScXGlobal * m_irsprite->ScX, Global::ScYGlobal * m_irsprite->ScY,
+      m_irsprite->File.value_or(""), glm::vec3(p.x, p.y, BACKGROUND_LAYERZ), Global::ScXGlobal * m_irsprite->ScX,
+      Global::ScYGlobal * m_irsprite->ScY,
       [this](bool ok) {
         m_bSettled = true;
         if (!ok) return;

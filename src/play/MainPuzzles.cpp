@@ -11,10 +11,10 @@
 #include "engine/Camera.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
-#include "engine/Platform.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/ParticleSystem.h"
+#include "engine/Platform.h"
 #include "engine/SettingsStore.h"
 #include "engine/TextureLoader.h"
 #include "engine/World.h"
@@ -141,17 +141,14 @@ void Main::Start() {
   if (!Global::GetIRSceneByIndex(Global::m_nCurrentSceneIndex)) {
     // A theme played to its end (a Playtime after its last puzzle comes back
     // here) or none chosen: the home screen follows, not an empty screen.
-    engine().log().Info("Puzzles: no puzzle at " + std::to_string(Global::m_nCurrentSceneIndex) +
-                        ", going home");
+    engine().log().Info("Puzzles: no puzzle at " + std::to_string(Global::m_nCurrentSceneIndex) + ", going home");
     world().LoadScreen(screen_names::kHome);
     return;
   }
   loadIRSceneByIndex(Global::m_nCurrentSceneIndex);
   auto& hub = Clicker::Instance();
-  hub.onCall.Add(this, kHubMethodCompleted,
-                 [this](IRVScene* s) { OnSceneCompletedDelegateCalled(s); });
-  hub.onStatus.Add(this, kHubMethodStatus,
-                   [this](const std::string& s) { OnStatusDelegateCalled(s); });
+  hub.onCall.Add(this, kHubMethodCompleted, [this](IRVScene* s) { OnSceneCompletedDelegateCalled(s); });
+  hub.onStatus.Add(this, kHubMethodStatus, [this](const std::string& s) { OnStatusDelegateCalled(s); });
 }
 
 void Main::Update() {
@@ -223,8 +220,7 @@ void Main::makeNextVisualScene() {
   m_irvsceneNext2Show.reset();
   const IRScene* next = Global::GetIRSceneByIndex(Global::m_nNextSceneIndex);
   if (!next) {
-    engine().log().Warning("makeNextVisualScene: no scene at " +
-                           std::to_string(Global::m_nNextSceneIndex));
+    engine().log().Warning("makeNextVisualScene: no scene at " + std::to_string(Global::m_nNextSceneIndex));
     bNextSceneWasPrepared = false;
     return;
   }
@@ -283,8 +279,7 @@ engine::Routine Main::DelayedLoadNextScene() {
     if (auto* ps = m_psSceneTransition->GetComponent<engine::ParticleSystem>()) ps->Play(true);
   }
   if (Global::bSoundOn && audioClipFanfare) {
-    eng.audio().PlayClipAtPoint(audioClipFanfare,
-                                leaving ? MainCameraPosition() : kNextPuzzleFanfarePoint);
+    eng.audio().PlayClipAtPoint(audioClipFanfare, leaving ? MainCameraPosition() : kNextPuzzleFanfarePoint);
   }
   co_await engine::Seconds{transitionDur};
 

@@ -71,8 +71,7 @@ void PuzzleAutoplay::Unsubscribe() {
 void PuzzleAutoplay::OnCompleted() {
   ++completed_;
   const double now = engine_.clock().TimeExact();
-  engine_.log().Info("autoplay: puzzle " + std::to_string(completed_) + " of " + std::to_string(puzzles_) +
-                     " solved");
+  engine_.log().Info("autoplay: puzzle " + std::to_string(completed_) + " of " + std::to_string(puzzles_) + " solved");
   if (!dir_.empty()) pendingShots_.push_back(now + kScreenshotAfter);
   if (completed_ >= puzzles_) quitAt_ = now + kQuitAfter;
   phase_ = Phase::Idle;
@@ -199,8 +198,8 @@ void PuzzleAutoplay::PreUpdate() {
       if (now - phaseStart_ >= kPauseSeconds) phase_ = Phase::Idle;
       break;
     case Phase::Idle: {
-      const bool shown = scene->m_rootObject && glm::distance(scene->m_rootObject->LocalPosition(),
-                                                              scene->m_v3storedPosition) < 1e-3f;
+      const bool shown =
+          scene->m_rootObject && glm::distance(scene->m_rootObject->LocalPosition(), scene->m_v3storedPosition) < 1e-3f;
       if (!shown || !scene->AllPicturesSettled()) return;
       if (StartDrag(*scene) || now - screenStart_ < kStuckSeconds || now - scene->m_dStartTime < kStuckSeconds ||
           main->IsRunningSequence()) {

@@ -18,11 +18,16 @@ std::string ShadowName(int i) { return "ImageStarShadow" + std::to_string(i); }
 
 StarBar::BarLayout StarBar::LayoutFor(int numPuzzles) {
   switch (numPuzzles) {
-    case 5: return {0.4f, 0.6f, 0.05f, 0.95f, 0.07f, 0.93f};
-    case 7: return {0.36f, 0.64f, 0.05f, 0.95f, 0.06f, 0.94f};
-    case 15: return {0.26f, 0.74f, 0.03f, 0.97f, 0.04f, 0.96f};
-    case 20: return {0.2f, 0.8f, 0.02f, 0.98f, 0.025f, 0.975f};
-    default: return {0.33f, 0.67f, 0.04f, 0.96f, 0.05f, 0.95f};
+    case 5:
+      return {0.4f, 0.6f, 0.05f, 0.95f, 0.07f, 0.93f};
+    case 7:
+      return {0.36f, 0.64f, 0.05f, 0.95f, 0.06f, 0.94f};
+    case 15:
+      return {0.26f, 0.74f, 0.03f, 0.97f, 0.04f, 0.96f};
+    case 20:
+      return {0.2f, 0.8f, 0.02f, 0.98f, 0.025f, 0.975f};
+    default:
+      return {0.33f, 0.67f, 0.04f, 0.96f, 0.05f, 0.95f};
   }
 }
 

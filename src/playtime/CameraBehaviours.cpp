@@ -16,9 +16,7 @@
 #include "engine/World.h"
 
 namespace {
-engine::SpriteRenderer* PictureOf(engine::Object& o) {
-  return o.GetComponentInChildren<engine::SpriteRenderer>(true);
-}
+engine::SpriteRenderer* PictureOf(engine::Object& o) { return o.GetComponentInChildren<engine::SpriteRenderer>(true); }
 }  // namespace
 
 void CameraRay::Configure(const nlohmann::json& s) {

@@ -19,8 +19,7 @@ void PlaytimeBackdrop::LateUpdate() {
   if (!cam || !sprite || !sprite->HasSprite()) return;
   const glm::vec2 size = sprite->LocalSize();
   if (size.x <= 0.0f || size.y <= 0.0f) return;
-  const float depth =
-      (glm::inverse(cam->object().Rotation()) * (object().Position() - cam->object().Position())).z;
+  const float depth = (glm::inverse(cam->object().Rotation()) * (object().Position() - cam->object().Position())).z;
   const glm::vec2 half = cam->HalfExtentsAt(depth);
   const float k = std::max(2.0f * half.x / size.x, 2.0f * half.y / size.y) * (1.0f + margin);
   object().SetLocalScale(glm::vec3(k, k, 1.0f));

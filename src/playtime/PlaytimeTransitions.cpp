@@ -50,12 +50,18 @@ bool MaskingTransition::TakeHintShown() {
 
 std::string MaskingTransition::PlayTimeScreenFor(int counter) {
   switch (counter) {
-    case 2: return screen_names::kPlayTimeAnimals;
-    case 3: return screen_names::kPlayTimeKids;
-    case 4: return screen_names::kPlayTimeDino;
-    case 5: return screen_names::kPlayTimeFood;
-    case 6: return screen_names::kPlayTimeTransport;
-    default: return screen_names::kPlayTimeSpace;
+    case 2:
+      return screen_names::kPlayTimeAnimals;
+    case 3:
+      return screen_names::kPlayTimeKids;
+    case 4:
+      return screen_names::kPlayTimeDino;
+    case 5:
+      return screen_names::kPlayTimeFood;
+    case 6:
+      return screen_names::kPlayTimeTransport;
+    default:
+      return screen_names::kPlayTimeSpace;
   }
 }
 

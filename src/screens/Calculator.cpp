@@ -37,8 +37,8 @@ void Calculator::Awake() {
   TextActionCall = find("TextActionCall");
   incorrectText_ = ui_switch::GetText(TextIncorrect);
   if (!calcInputText || !calcTextQuestion) {
-    engine().log().Warning("Calculator: missing text controls \"" + inputTextName_ + "\" / \"" +
-                           questionTextName_ + "\"");
+    engine().log().Warning("Calculator: missing text controls \"" + inputTextName_ + "\" / \"" + questionTextName_ +
+                           "\"");
   }
   for (int k = 1; k <= 9; ++k) Register("OnButton" + std::to_string(k), [this, k] { OnButton(k); });
   Register("OnButtonCalculatorClose", [this] { OnButtonCalculatorClose(); });
@@ -87,13 +87,10 @@ std::vector<std::pair<int, int>> Calculator::FactorPairs(int answer) {
   return pairs;
 }
 
-bool Calculator::Refusing() const {
-  return engine().clock().TimeExact() < Global::calculatorRefusedUntil;
-}
+bool Calculator::Refusing() const { return engine().clock().TimeExact() < Global::calculatorRefusedUntil; }
 
 void Calculator::ShowRefusal() {
-  const int seconds = static_cast<int>(
-      std::ceil(Global::calculatorRefusedUntil - engine().clock().TimeExact()));
+  const int seconds = static_cast<int>(std::ceil(Global::calculatorRefusedUntil - engine().clock().TimeExact()));
   if (seconds == shownSeconds_) return;
   shownSeconds_ = seconds;
   // The translated text keeps its %d (msgfmt --check holds it to that).
@@ -141,8 +138,7 @@ void Calculator::UpdateCalcInputField() {
   // A long run of keys overflows an int: that is simply a wrong answer.
   int value = 0;
   const auto [end, ec] = std::from_chars(calcInput.data(), calcInput.data() + calcInput.size(), value);
-  const bool right = ec == std::errc() && end == calcInput.data() + calcInput.size() &&
-                     value == correctAnswer;
+  const bool right = ec == std::errc() && end == calcInput.data() + calcInput.size() && value == correctAnswer;
   if (!right) {
     if (++Global::calculatorWrongInARow >= kWrongAnswersBeforeRefusal) {
       engine().log().Info("Calculator: three wrong answers in a row; answers refused for 30 s");
@@ -162,16 +158,27 @@ void Calculator::UpdateCalcInputField() {
   Global::calculatorWrongInARow = 0;
   OnButtonCalculatorClose();
   switch (Global::calculatorActionType) {
-    case kActionInformation: KIPO_HomeScreen::ShowInformationScreen(); break;
-    case kActionMail: SupportLinks::OpenSupportMail(); break;
-    case kActionWeb: SupportLinks::OpenMakerWebsite(); break;
-    case kActionRateThisApp: KIPO_HomeScreen::RateThisAppAfterGate(); break;
+    case kActionInformation:
+      KIPO_HomeScreen::ShowInformationScreen();
+      break;
+    case kActionMail:
+      SupportLinks::OpenSupportMail();
+      break;
+    case kActionWeb:
+      SupportLinks::OpenMakerWebsite();
+      break;
+    case kActionRateThisApp:
+      KIPO_HomeScreen::RateThisAppAfterGate();
+      break;
     case kActionQuit:
       engine().log().Info("Calculator: a grown-up asked to quit");
       engine().platform().Quit();
       break;
-    case kActionGoodNight: GoodNight::ShowGrownUpChoice(); break;
-    default: break;
+    case kActionGoodNight:
+      GoodNight::ShowGrownUpChoice();
+      break;
+    default:
+      break;
   }
 }
 

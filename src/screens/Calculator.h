@@ -9,7 +9,7 @@
 namespace engine {
 class Object;
 class World;
-}
+}  // namespace engine
 
 // The parental gate on "CanvasCalculator": a small multiplication question
 // answered on a keypad of the digits 1 to 9. A right answer closes the gate and

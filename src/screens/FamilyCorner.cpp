@@ -1,8 +1,8 @@
 #include "screens/FamilyCorner.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -32,7 +32,8 @@ const json kTabInk = {0.1, 0.27, 0.47, 1};
 
 // A rectangle in the panel's own reference pixels, from its bottom-left corner.
 json At(double x0, double y0, double x1, double y1, bool raycast = true) {
-  json r = {{"type", "Rect"}, {"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"offsetMin", {x0, y0}}, {"offsetMax", {x1, y1}}};
+  json r = {
+      {"type", "Rect"}, {"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"offsetMin", {x0, y0}}, {"offsetMax", {x1, y1}}};
   if (!raycast) r["raycast"] = false;
   return r;
 }
@@ -41,9 +42,11 @@ json At(double x0, double y0, double x1, double y1, bool raycast = true) {
 json Text(const std::string& name, const std::string& text, json rect, double size, const json& color = kInk,
           const char* align = "center") {
   rect["raycast"] = false;
-  return {{"name", name},
-          {"components",
-           {rect, {{"type", "Text"}, {"text", text}, {"size", size}, {"color", color}, {"align", align}, {"valign", "middle"}}}}};
+  return {
+      {"name", name},
+      {"components",
+       {rect,
+        {{"type", "Text"}, {"text", text}, {"size", size}, {"color", color}, {"align", align}, {"valign", "middle"}}}}};
 }
 
 // A text made up here from translated parts, or a child's name: shown as it stands.
@@ -85,17 +88,22 @@ json Box(const std::string& name, json rect, const json& color) {
   return {{"name", name}, {"components", {rect, {{"type", "Image"}, {"color", color}}}}};
 }
 
-json Button(const std::string& name, const std::string& handler, const std::string& label, json rect, bool chosen = false,
-            double size = 44, bool literal = false) {
+json Button(const std::string& name, const std::string& handler, const std::string& label, json rect,
+            bool chosen = false, double size = 44, bool literal = false) {
   json image = {{"type", "Image"}, {"picture", "ui/button_wide.png"}};
   if (chosen) image["color"] = {0.55, 0.9, 0.6, 1};
   return {{"name", name},
           {"components",
-           {rect, image, {{"type", "Button"}, {"onClick", kOwner + handler}, {"pressedScale", 0.92}},
+           {rect,
+            image,
+            {{"type", "Button"}, {"onClick", kOwner + handler}, {"pressedScale", 0.92}},
             {{"type", "PlaySoundOnClick"}, {"audioClip", "sounds/click"}, {"volume", 0.8}}}},
           {"children",
            {(literal ? Shown : Text)("Text" + name.substr(6), label,
-                                     {{"type", "Rect"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"offsetMin", {10, 0}},
+                                     {{"type", "Rect"},
+                                      {"anchorMin", {0, 0}},
+                                      {"anchorMax", {1, 1}},
+                                      {"offsetMin", {10, 0}},
                                       {"offsetMax", {-10, 0}}},
                                      size, chosen ? json{0.1, 0.35, 0.15, 1} : kTabInk, "center")}}};
 }
@@ -139,13 +147,21 @@ void FamilyCorner::Awake() {
     world().Build(
         {{"name", "Button" + std::to_string(k)},
          {"components",
-          {{{"type", "Rect"}, {"anchorMin", {0.5, 1}}, {"anchorMax", {0.5, 1}}, {"offsetMin", {0, -360}}, {"offsetMax", {0, -240}}},
+          {{{"type", "Rect"},
+            {"anchorMin", {0.5, 1}},
+            {"anchorMax", {0.5, 1}},
+            {"offsetMin", {0, -360}},
+            {"offsetMax", {0, -240}}},
            {{"type", "Image"}, {"picture", "ui/button_wide.png"}},
            {{"type", "Button"}, {"onClick", "ParentCorner.OnButton" + std::to_string(k)}, {"pressedScale", 0.92}},
            {{"type", "PlaySoundOnClick"}, {"audioClip", "sounds/click"}, {"volume", 0.8}}}},
          {"children",
           {Text("TextTab" + std::to_string(k), labels[k - kFamilyTab],
-                {{"type", "Rect"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}},
+                {{"type", "Rect"},
+                 {"anchorMin", {0, 0}},
+                 {"anchorMax", {1, 1}},
+                 {"offsetMin", {0, 0}},
+                 {"offsetMax", {0, 0}}},
                 46, kTabInk)}}},
         tabs);
   }
@@ -178,8 +194,12 @@ void FamilyCorner::Awake() {
                    {"children",
                     {{{"name", "PanelTab" + n},
                       {"components",
-                       {{{"type", "Rect"}, {"anchorMin", {0.5, 0.5}}, {"anchorMax", {0.5, 0.5}}, {"offsetMin", {-900, -630}},
-                         {"offsetMax", {900, 410}}, {"raycast", false}}}}}}}});
+                       {{{"type", "Rect"},
+                         {"anchorMin", {0.5, 0.5}},
+                         {"anchorMax", {0.5, 0.5}},
+                         {"offsetMin", {-900, -630}},
+                         {"offsetMax", {900, 410}},
+                         {"raycast", false}}}}}}}});
   }
 }
 
@@ -224,10 +244,17 @@ void FamilyCorner::BuildFamilyTab() {
                      {"components",
                       {At(200, top - 130, 700, top - 30),
                        {{"type", "Image"}, {"color", {1, 1, 1, 0.9}}},
-                       {{"type", "InputField"}, {"text", c.name}, {"placeholder", N_("Name (optional)")}, {"size", 48},
-                        {"color", kInk}, {"placeholderColor", {0.6, 0.63, 0.75, 1}}, {"characterLimit", 20},
+                       {{"type", "InputField"},
+                        {"text", c.name},
+                        {"placeholder", N_("Name (optional)")},
+                        {"size", 48},
+                        {"color", kInk},
+                        {"placeholderColor", {0.6, 0.63, 0.75, 1}},
+                        {"characterLimit", 20},
                         {"onEndEdit", kOwner + "OnNameEdited" + k}}}}});
-    if (n >= 2) items.push_back(Button("ButtonRemove" + k, "OnButtonRemove" + k, N_("Remove"), At(720, top - 140, 1020, top - 20)));
+    if (n >= 2)
+      items.push_back(
+          Button("ButtonRemove" + k, "OnButtonRemove" + k, N_("Remove"), At(720, top - 140, 1020, top - 20)));
   }
   if (n < Family::kMaxChildren) {
     const double top = 920 - n * 180;
@@ -256,8 +283,8 @@ void FamilyCorner::BuildFamilyTab() {
     const int m = Family::kDailyLimits[j];
     const double x0 = 1110 + static_cast<double>(j % 3) * 230, y1 = 360 - static_cast<double>(j / 3) * 140;
     items.push_back(Button("ButtonLimit" + std::to_string(m), "OnButtonLimit" + std::to_string(m),
-                           m == 0 ? Tr(N_("Off")) : Fill(Tr(N_("%d min")), {std::to_string(m)}), At(x0, y1 - 120, x0 + 210, y1),
-                           m == limit, 40, true));
+                           m == 0 ? Tr(N_("Off")) : Fill(Tr(N_("%d min")), {std::to_string(m)}),
+                           At(x0, y1 - 120, x0 + 210, y1), m == limit, 40, true));
   }
   Replace("PanelTab5", items);
 }
@@ -265,8 +292,9 @@ void FamilyCorner::BuildFamilyTab() {
 void FamilyCorner::BuildProgressTab() {
   const ProgressReport report = ProgressReport::Build();
   json items = json::array();
-  const std::string title = Family::ChildCount() >= 2 ? Fill(Tr(N_("Progress of %s")), {ChildLabel(Family::ActiveChild())})
-                                                      : Tr(N_("Progress"));
+  const std::string title = Family::ChildCount() >= 2
+                                ? Fill(Tr(N_("Progress of %s")), {ChildLabel(Family::ActiveChild())})
+                                : Tr(N_("Progress"));
   items.push_back(Shown("TextProgressTitle", "<b>" + title + "</b>", At(0, 960, 1800, 1035), 54));
 
   // Per theme: puzzles completed and how far along.
@@ -275,17 +303,18 @@ void FamilyCorner::BuildProgressTab() {
     const auto& t = report.themes[i];
     const double y = 820 - static_cast<double>(i) * 78;
     // The home screen's bold theme names, translated as they are there.
-    items.push_back(Text("TextThemeName" + t.bundle, "<b>" + t.name + "</b>", At(0, y, 230, y + 64), 36, kInk, "right"));
+    items.push_back(
+        Text("TextThemeName" + t.bundle, "<b>" + t.name + "</b>", At(0, y, 230, y + 64), 36, kInk, "right"));
     items.push_back(Box("BarTheme" + t.bundle, At(250, y + 16, 560, y + 48), {0.86, 0.89, 0.96, 1}));
     const double share = t.puzzles > 0 ? static_cast<double>(t.done ? t.puzzles : t.reached - 1) / t.puzzles : 0.0;
-    if (share > 0) items.push_back(Box("FillTheme" + t.bundle, At(250, y + 16, 250 + 310 * share, y + 48), {0.45, 0.78, 0.5, 1}));
+    if (share > 0)
+      items.push_back(Box("FillTheme" + t.bundle, At(250, y + 16, 250 + 310 * share, y + 48), {0.45, 0.78, 0.5, 1}));
     const auto n = static_cast<unsigned long>(t.completed);
     const std::string line =
         t.done ? Fill(engine::TrN("%d solved, all done", "%d solved, all done", n), {std::to_string(t.completed)})
                : Fill(engine::TrN("%1$d solved, at %2$d of %3$d", "%1$d solved, at %2$d of %3$d", n),
                       {std::to_string(t.completed), std::to_string(t.reached), std::to_string(t.puzzles)});
-    items.push_back(Shown("TextThemeCompleted" + t.bundle, line,
-                         At(575, y, 880, y + 64), 30, kSoft, "left"));
+    items.push_back(Shown("TextThemeCompleted" + t.bundle, line, At(575, y, 880, y + 64), 30, kSoft, "left"));
   }
 
   // Per difficulty step: the median time and wrong drops.
@@ -300,7 +329,8 @@ void FamilyCorner::BuildProgressTab() {
     const std::string d = std::to_string(s.difficulty);
     items.push_back(Text("TextStep" + d, d, At(920, y, 1020, y + 50), 34));
     items.push_back(Text("TextStepSolved" + d, std::to_string(s.solved), At(1040, y, 1180, y + 50), 34));
-    items.push_back(Shown("TextStepTime" + d, Fill(Tr(N_("%s s")), {OneDecimal(s.medianSeconds)}), At(1200, y, 1430, y + 50), 34));
+    items.push_back(
+        Shown("TextStepTime" + d, Fill(Tr(N_("%s s")), {OneDecimal(s.medianSeconds)}), At(1200, y, 1430, y + 50), 34));
     items.push_back(Text("TextStepWrong" + d, OneDecimal(s.medianWrongDrops), At(1480, y, 1760, y + 50), 34));
   }
   if (report.steps.empty()) {
@@ -318,12 +348,13 @@ void FamilyCorner::BuildProgressTab() {
     const double cx = kSlot * (static_cast<double>(i) + 0.5);
     const double h = d.puzzles > 0 ? std::max(6.0, kTall * d.puzzles / most) : 0.0;
     const bool today = i + 1 == report.days.size();
-    items.push_back(Box("BarDay" + k, At(cx - kBarW / 2, kBase, cx + kBarW / 2, kBase + std::max(h, 3.0)),
-                        d.puzzles > 0 ? (today ? json{0.98, 0.6, 0.3, 1} : json{0.42, 0.62, 0.95, 1})
-                                      : json{0.86, 0.89, 0.96, 1}));
+    items.push_back(
+        Box("BarDay" + k, At(cx - kBarW / 2, kBase, cx + kBarW / 2, kBase + std::max(h, 3.0)),
+            d.puzzles > 0 ? (today ? json{0.98, 0.6, 0.3, 1} : json{0.42, 0.62, 0.95, 1}) : json{0.86, 0.89, 0.96, 1}));
     items.push_back(Text("TextDayCount" + k, d.puzzles > 0 ? std::to_string(d.puzzles) : "",
                          At(cx - 60, kBase + h + 2, cx + 60, kBase + h + 46), 30));
-    items.push_back(Shown("TextDayDate" + k, today ? Tr(N_("today")) : d.date.substr(8, 2), At(cx - 60, 15, cx + 60, 65), 28, kSoft));
+    items.push_back(Shown("TextDayDate" + k, today ? Tr(N_("today")) : d.date.substr(8, 2),
+                          At(cx - 60, 15, cx + 60, 65), 28, kSoft));
   }
   Replace("PanelTab6", items);
 }
@@ -379,7 +410,10 @@ void FamilyCorner::ShowConfirm(const std::string& text, const std::string& yes) 
   HideConfirm();
   json panel = {{"name", "PanelConfirm"},
                 {"components",
-                 {{{"type", "Rect"}, {"anchorMin", {0.5, 0.5}}, {"anchorMax", {0.5, 0.5}}, {"offsetMin", {-620, -330}},
+                 {{{"type", "Rect"},
+                   {"anchorMin", {0.5, 0.5}},
+                   {"anchorMax", {0.5, 0.5}},
+                   {"offsetMin", {-620, -330}},
                    {"offsetMax", {620, 330}}},
                   {{"type", "Image"}, {"picture", "ui/panel.png"}}}},
                 {"children",
@@ -391,7 +425,11 @@ void FamilyCorner::ShowConfirm(const std::string& text, const std::string& yes) 
                  {"children",
                   {{{"name", "PanelConfirmCover"},
                     {"components",
-                     {{{"type", "Rect"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}},
+                     {{{"type", "Rect"},
+                       {"anchorMin", {0, 0}},
+                       {"anchorMax", {1, 1}},
+                       {"offsetMin", {0, 0}},
+                       {"offsetMax", {0, 0}}},
                       {{"type", "Image"}, {"color", {0.1, 0.12, 0.3, 0.45}}}}}},
                    panel}}});
 }

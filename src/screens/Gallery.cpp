@@ -19,12 +19,12 @@
 
 namespace {
 
-const std::vector<std::string> kStatusImages = {
-    "imagePuzzleStatusSolved",       "imagePuzzleStatusInProgress",   "imagePuzzleStatusSolved1Stars",
-    "imagePuzzleStatusSolved2Stars", "imagePuzzleStatusSolved3Stars", "imagePuzzleStatusSolved4Stars",
-    "imagePuzzleStatusSolved5Stars"};
+const std::vector<std::string> kStatusImages = {"imagePuzzleStatusSolved",       "imagePuzzleStatusInProgress",
+                                                "imagePuzzleStatusSolved1Stars", "imagePuzzleStatusSolved2Stars",
+                                                "imagePuzzleStatusSolved3Stars", "imagePuzzleStatusSolved4Stars",
+                                                "imagePuzzleStatusSolved5Stars"};
 
-const char* const kAgeImages[] = {"ImageAgeIndicator2",   "ImageAgeIndicator3", "ImageAgeIndicator3p5",
+const char* const kAgeImages[] = {"ImageAgeIndicator2",   "ImageAgeIndicator3",   "ImageAgeIndicator3p5",
                                   "ImageAgeIndicator4",   "ImageAgeIndicator4p5", "ImageAgeIndicator5",
                                   "ImageAgeIndicator5p5", "ImageAgeIndicator6"};
 
@@ -274,24 +274,12 @@ void Gallery::ShowOnlyStatusImage(engine::Object* thumbnail, const std::string& 
 }
 
 void Gallery::PuzzleStatusSolved(engine::Object* t) { ShowOnlyStatusImage(t, "imagePuzzleStatusSolved"); }
-void Gallery::PuzzleStatusSolved1Stars(engine::Object* t) {
-  ShowOnlyStatusImage(t, "imagePuzzleStatusSolved1Stars");
-}
-void Gallery::PuzzleStatusSolved2Stars(engine::Object* t) {
-  ShowOnlyStatusImage(t, "imagePuzzleStatusSolved2Stars");
-}
-void Gallery::PuzzleStatusSolved3Stars(engine::Object* t) {
-  ShowOnlyStatusImage(t, "imagePuzzleStatusSolved3Stars");
-}
-void Gallery::PuzzleStatusSolved4Stars(engine::Object* t) {
-  ShowOnlyStatusImage(t, "imagePuzzleStatusSolved4Stars");
-}
-void Gallery::PuzzleStatusSolved5Stars(engine::Object* t) {
-  ShowOnlyStatusImage(t, "imagePuzzleStatusSolved5Stars");
-}
-void Gallery::PuzzleStatusInProgress(engine::Object* t) {
-  ShowOnlyStatusImage(t, "imagePuzzleStatusInProgress");
-}
+void Gallery::PuzzleStatusSolved1Stars(engine::Object* t) { ShowOnlyStatusImage(t, "imagePuzzleStatusSolved1Stars"); }
+void Gallery::PuzzleStatusSolved2Stars(engine::Object* t) { ShowOnlyStatusImage(t, "imagePuzzleStatusSolved2Stars"); }
+void Gallery::PuzzleStatusSolved3Stars(engine::Object* t) { ShowOnlyStatusImage(t, "imagePuzzleStatusSolved3Stars"); }
+void Gallery::PuzzleStatusSolved4Stars(engine::Object* t) { ShowOnlyStatusImage(t, "imagePuzzleStatusSolved4Stars"); }
+void Gallery::PuzzleStatusSolved5Stars(engine::Object* t) { ShowOnlyStatusImage(t, "imagePuzzleStatusSolved5Stars"); }
+void Gallery::PuzzleStatusInProgress(engine::Object* t) { ShowOnlyStatusImage(t, "imagePuzzleStatusInProgress"); }
 void Gallery::PuzzleStatusUnlocked(engine::Object* t) { ShowOnlyStatusImage(t, ""); }
 
 void Gallery::UpdateAgeIndicator() {
@@ -344,6 +332,4 @@ void Gallery::ButtonClickedThumbnail(int puzzleNum) {
 
 void Gallery::EnableCanvas(const std::string& s, bool b) { ui_switch::EnableCanvas(world(), s, b); }
 
-void Gallery::EnableImage(engine::Object* o, const std::string& s, bool b) {
-  ui_switch::EnableImage(o, s, b);
-}
+void Gallery::EnableImage(engine::Object* o, const std::string& s, bool b) { ui_switch::EnableImage(o, s, b); }

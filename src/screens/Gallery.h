@@ -40,8 +40,7 @@ class Gallery : public engine::Component {
   void ShowCalculator();
 
   void Populate(int galleryNumber);
-  void AddSceneThumbnail(int panelNum, int puzzleNum, engine::TexturePtr sprite,
-                         const std::string& puzzleStatus);
+  void AddSceneThumbnail(int panelNum, int puzzleNum, engine::TexturePtr sprite, const std::string& puzzleStatus);
   void SetAllGalleryButtons();
   // Pages that hold puzzles of the theme (1 … kPages; 1 for an empty theme).
   int PageCount() const;

@@ -60,9 +60,7 @@ void GoodNight::Update() {
   }
 }
 
-void GoodNight::OnButtonGrownUps() {
-  Calculator::Open(world(), Calculator::kActionGoodNight);
-}
+void GoodNight::OnButtonGrownUps() { Calculator::Open(world(), Calculator::kActionGoodNight); }
 
 void GoodNight::ShowGrownUpChoice() {
   auto& world = engine::Engine::Get().world();

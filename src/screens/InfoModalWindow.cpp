@@ -21,14 +21,8 @@ void InfoModalWindow::OnButtonMail() { Calculator::Open(world(), Calculator::kAc
 
 void InfoModalWindow::OnButtonWebsiteLink() { Calculator::Open(world(), Calculator::kActionWeb); }
 
-void InfoModalWindow::ShowCalculator() {
-  ui_switch::ShowCalculator(world());
-}
+void InfoModalWindow::ShowCalculator() { ui_switch::ShowCalculator(world()); }
 
-void InfoModalWindow::EnableCanvas(const std::string& s, bool b) {
-  ui_switch::EnableCanvas(world(), s, b);
-}
+void InfoModalWindow::EnableCanvas(const std::string& s, bool b) { ui_switch::EnableCanvas(world(), s, b); }
 
-void InfoModalWindow::EnableImage(engine::Object* o, const std::string& s, bool b) {
-  ui_switch::EnableImage(o, s, b);
-}
+void InfoModalWindow::EnableImage(engine::Object* o, const std::string& s, bool b) { ui_switch::EnableImage(o, s, b); }

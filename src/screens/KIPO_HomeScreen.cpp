@@ -11,11 +11,11 @@
 #include "engine/SettingsStore.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
-#include "screens/Calculator.h"
 #include "play/PlayLimitClock.h"
-#include "store/Family.h"
+#include "screens/Calculator.h"
 #include "screens/CloseGuard.h"
 #include "screens/UiSwitch.h"
+#include "store/Family.h"
 #include "store/PlayerProgress.h"
 
 namespace {
@@ -101,8 +101,11 @@ void KIPO_HomeScreen::StartForChild() {
         {"children",
          {{{"name", "ButtonWhoPlays"},
            {"components",
-            {{{"type", "Rect"}, {"anchorMin", {0.5, 1}}, {"anchorMax", {0.5, 1}},
-              {"offsetMin", {-90, -200}}, {"offsetMax", {90, -20}}},
+            {{{"type", "Rect"},
+              {"anchorMin", {0.5, 1}},
+              {"anchorMax", {0.5, 1}},
+              {"offsetMin", {-90, -200}},
+              {"offsetMax", {90, -20}}},
              {{"type", "Image"}, {"picture", "ui/child_" + child.animal + ".png"}, {"preserveAspect", true}},
              {{"type", "Button"}, {"onClick", "KIPO_Home.OnButtonWhoPlays"}, {"pressedScale", 0.92}}}}}}}};
     world().Build(spec);
@@ -121,31 +124,44 @@ void KIPO_HomeScreen::ShowChildPicker() {
     const float x0 = left + i * (kSize + kGap);
     const auto& c = children[static_cast<size_t>(i)];
     const std::string k = std::to_string(i + 1);
-    buttons.push_back(
-        {{"name", "ButtonChild" + k},
-         {"components",
-          {{{"type", "Rect"}, {"anchorMin", {0.5, 0.5}}, {"anchorMax", {0.5, 0.5}},
-            {"offsetMin", {x0, -150}}, {"offsetMax", {x0 + kSize, 250}}},
-           {{"type", "Image"}, {"picture", "ui/child_" + c.animal + ".png"}, {"preserveAspect", true}},
-           {{"type", "Button"}, {"onClick", "KIPO_Home.OnButtonChild" + k}, {"pressedScale", 0.92}},
-           {{"type", "PlaySoundOnClick"}, {"audioClip", "sounds/click"}, {"volume", 0.8}}}}});
+    buttons.push_back({{"name", "ButtonChild" + k},
+                       {"components",
+                        {{{"type", "Rect"},
+                          {"anchorMin", {0.5, 0.5}},
+                          {"anchorMax", {0.5, 0.5}},
+                          {"offsetMin", {x0, -150}},
+                          {"offsetMax", {x0 + kSize, 250}}},
+                         {{"type", "Image"}, {"picture", "ui/child_" + c.animal + ".png"}, {"preserveAspect", true}},
+                         {{"type", "Button"}, {"onClick", "KIPO_Home.OnButtonChild" + k}, {"pressedScale", 0.92}},
+                         {{"type", "PlaySoundOnClick"}, {"audioClip", "sounds/click"}, {"volume", 0.8}}}}});
     buttons.push_back({{"name", "TextChild" + k},
                        {"components",
-                        {{{"type", "Rect"}, {"anchorMin", {0.5, 0.5}}, {"anchorMax", {0.5, 0.5}},
-                          {"offsetMin", {x0 - 20, -290}}, {"offsetMax", {x0 + kSize + 20, -170}}, {"raycast", false}},
-                         {{"type", "Text"}, {"text", c.name}, {"translate", false}, {"size", 70}, {"color", {0.23, 0.23, 0.42, 1}},
-                          {"align", "center"}, {"valign", "middle"}}}}});
+                        {{{"type", "Rect"},
+                          {"anchorMin", {0.5, 0.5}},
+                          {"anchorMax", {0.5, 0.5}},
+                          {"offsetMin", {x0 - 20, -290}},
+                          {"offsetMax", {x0 + kSize + 20, -170}},
+                          {"raycast", false}},
+                         {{"type", "Text"},
+                          {"text", c.name},
+                          {"translate", false},
+                          {"size", 70},
+                          {"color", {0.23, 0.23, 0.42, 1}},
+                          {"align", "center"},
+                          {"valign", "middle"}}}}});
   }
-  const nlohmann::json spec = {
-      {"name", "CanvasChildPicker"},
-      {"components", {{{"type", "Canvas"}, {"sortOrder", 50}}}},
-      {"children",
-       {{{"name", "PanelChildPicker"},
-         {"components",
-          {{{"type", "Rect"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"offsetMin", {0, 0}},
-            {"offsetMax", {0, 0}}},
-           {{"type", "Image"}, {"color", {0.93, 0.97, 1.0, 0.97}}}}},
-         {"children", buttons}}}}};
+  const nlohmann::json spec = {{"name", "CanvasChildPicker"},
+                               {"components", {{{"type", "Canvas"}, {"sortOrder", 50}}}},
+                               {"children",
+                                {{{"name", "PanelChildPicker"},
+                                  {"components",
+                                   {{{"type", "Rect"},
+                                     {"anchorMin", {0, 0}},
+                                     {"anchorMax", {1, 1}},
+                                     {"offsetMin", {0, 0}},
+                                     {"offsetMax", {0, 0}}},
+                                    {{"type", "Image"}, {"color", {0.93, 0.97, 1.0, 0.97}}}}},
+                                  {"children", buttons}}}}};
   world().Build(spec);
   engine().log().Info("KIPO_HomeScreen: who plays? " + std::to_string(n) + " children");
 }
@@ -308,10 +324,6 @@ void KIPO_HomeScreen::SetCheckmarkOverCompletedThemes() {
   }
 }
 
-void KIPO_HomeScreen::EnableCanvas(const std::string& s, bool b) {
-  ui_switch::EnableCanvas(world(), s, b);
-}
+void KIPO_HomeScreen::EnableCanvas(const std::string& s, bool b) { ui_switch::EnableCanvas(world(), s, b); }
 
-void KIPO_HomeScreen::EnableImage(engine::Object* o, const std::string& s, bool b) {
-  ui_switch::EnableImage(o, s, b);
-}
+void KIPO_HomeScreen::EnableImage(engine::Object* o, const std::string& s, bool b) { ui_switch::EnableImage(o, s, b); }

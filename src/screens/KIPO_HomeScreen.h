@@ -8,7 +8,7 @@
 namespace engine {
 class Object;
 class World;
-}
+}  // namespace engine
 
 // The home screen "KIPO_Home": theme buttons into "Puzzles" at the theme's
 // resume point, checkmarks over completed themes, the sound switch, the
@@ -23,8 +23,7 @@ class KIPO_HomeScreen : public engine::Component {
   // Store pages; settings so a build can point them elsewhere.
   static constexpr const char* kAppStoreUrlIOSKey = "AppStoreUrlIOS";
   static constexpr const char* kAppStoreUrlAndroidKey = "AppStoreUrlAndroid";
-  static inline const std::string kDefaultAppStoreUrlIOS =
-      "https://apps.apple.com/app/bimsy-toddlers/id0000000000";
+  static inline const std::string kDefaultAppStoreUrlIOS = "https://apps.apple.com/app/bimsy-toddlers/id0000000000";
   static inline const std::string kDefaultAppStoreUrlAndroid =
       "https://play.google.com/store/apps/details?id=app.bimsy.toddlers";
 

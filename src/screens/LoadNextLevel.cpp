@@ -11,7 +11,9 @@ void LoadNextLevel::Configure(const nlohmann::json& settings) {
   incrementOnClick = settings.value("incrementOnClick", incrementOnClick);
 }
 
-void LoadNextLevel::Awake() { Register("OnClickEvent", [this] { OnClickEvent(); }); }
+void LoadNextLevel::Awake() {
+  Register("OnClickEvent", [this] { OnClickEvent(); });
+}
 
 void LoadNextLevel::Start() {
   if (levelToLoad > 0 && world().BuildOrder().size() >= 2) world().LoadScreen(levelToLoad);

@@ -43,14 +43,22 @@ int ParentCorner::ButtonForSessionLength(int length) {
 std::string ParentCorner::Tip(int c) {
   TipForParents::SetUpTips();
   switch (c) {
-    case 1: return TipForParents::s1;
-    case 2: return TipForParents::SessionTip(Global::numPuzzlesInSession);
-    case 3: return TipForParents::s3;
-    case 4: return TipForParents::s4;
-    case 5: return TipForParents::s5;
-    case 6: return TipForParents::s6;
-    case 7: return TipForParents::s7;
-    default: return "";
+    case 1:
+      return TipForParents::s1;
+    case 2:
+      return TipForParents::SessionTip(Global::numPuzzlesInSession);
+    case 3:
+      return TipForParents::s3;
+    case 4:
+      return TipForParents::s4;
+    case 5:
+      return TipForParents::s5;
+    case 6:
+      return TipForParents::s6;
+    case 7:
+      return TipForParents::s7;
+    default:
+      return "";
   }
 }
 

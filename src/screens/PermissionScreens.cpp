@@ -76,20 +76,28 @@ std::string TipForParents::s1, TipForParents::s2, TipForParents::s3, TipForParen
 
 void TipForParents::SetUpTips() {
   if (!s1.empty()) return;
-  s1 = engine::N_("Bimsy Toddlers puzzles are arranged into 6 fun themes. Start with your child's favorite. You can switch themes anytime "
-       "by navigating back to the HOME Menu.");
+  s1 = engine::N_(
+      "Bimsy Toddlers puzzles are arranged into 6 fun themes. Start with your child's favorite. You can switch themes "
+      "anytime "
+      "by navigating back to the HOME Menu.");
   s2 = SessionTip(Global::numPuzzlesInSession);
-  s3 = engine::N_("We recommend working with Bimsy Toddlers for 10 to 15 minutes at a time once or twice every day. \r\n\r\nTo keep kids "
+  s3 = engine::N_(
+      "We recommend working with Bimsy Toddlers for 10 to 15 minutes at a time once or twice every day. \r\n\r\nTo "
+      "keep kids "
       "motivated:\r\n- allow your child to take a physical break between puzzles \r\n- occasionally supplement "
-      "Bimsy Toddlers\u2019 Playtime with a rewarding activity of your child\u2019s choice\r\n - some kids prefer two (or more) "
+      "Bimsy Toddlers\u2019 Playtime with a rewarding activity of your child\u2019s choice\r\n - some kids prefer two "
+      "(or more) "
       "shorter sessions dispersed throughout the day instead of one longer session");
-  s4 = engine::N_("Since the software responds and adapts to your child's progress, it is important that your child works "
-       "independently to solve the puzzles.");
-  s5 = engine::N_("Encourage your child to solve the puzzle mentally, and only then to drag the answer into position. The "
-       "benefits of solving a puzzle greatly increase if a child is using active mental simulation as opposed to "
-       "trial-and-error.");
-  s6 = engine::N_("To simplify interactions, we recommend using a larger tablet such as the iPad 2 (or later) or the 7-inch "
-       "Kindle Fire. We also recommend you disable multitasking on your iPad: General>Multitasking>Turn Off.");
+  s4 = engine::N_(
+      "Since the software responds and adapts to your child's progress, it is important that your child works "
+      "independently to solve the puzzles.");
+  s5 = engine::N_(
+      "Encourage your child to solve the puzzle mentally, and only then to drag the answer into position. The "
+      "benefits of solving a puzzle greatly increase if a child is using active mental simulation as opposed to "
+      "trial-and-error.");
+  s6 = engine::N_(
+      "To simplify interactions, we recommend using a larger tablet such as the iPad 2 (or later) or the 7-inch "
+      "Kindle Fire. We also recommend you disable multitasking on your iPad: General>Multitasking>Turn Off.");
   std::string study = kDefaultStudyAddress;
   if (engine::Engine::Exists()) study = engine::Engine::Get().settings().GetString(kStudyAddressKey, study);
   s7 = kStudyLead + study;

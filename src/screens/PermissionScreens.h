@@ -8,7 +8,7 @@
 namespace engine {
 class Object;
 class Platform;
-}
+}  // namespace engine
 
 // What both storage-permission screens share: the YES button asks the
 // platform for the storage permission, the quit button warns once and then
@@ -16,11 +16,13 @@ class Platform;
 class StoragePermissionScreen : public engine::Component {
  public:
   static constexpr const char* STORAGE_PERMISSION = "android.permission.READ_EXTERNAL_STORAGE";
-  static constexpr const char* kTextQuitFirst = engine::N_("Are you sure you want to quit? You have not allowed the storage permission. The app data is structured in "
+  static constexpr const char* kTextQuitFirst = engine::N_(
+      "Are you sure you want to quit? You have not allowed the storage permission. The app data is structured in "
       "two files: APK and OBB. The OBB file is stored on the SD card. Without the OBB file, the app cannot operate. "
       "To access the OBB file, please grant permission to read and write data on the SD card by tapping the YES "
       "button below.");
-  static constexpr const char* kTextQuitLater = engine::N_("You can change permissions later in the Device Settings -> Apps -> Bimsy Toddlers -> Permissions");
+  static constexpr const char* kTextQuitLater =
+      engine::N_("You can change permissions later in the Device Settings -> Apps -> Bimsy Toddlers -> Permissions");
   static constexpr const char* kTextGranted = engine::N_("Please restart the app to complete installation");
   static constexpr float kQuitDelay = 2.0f;
 
@@ -50,7 +52,8 @@ class StoragePermissionScreen : public engine::Component {
 // permission is held or not needed. Also keeps the parent tips.
 class TipForParents : public StoragePermissionScreen {
  public:
-  static constexpr const char* kTextDenied = engine::N_("I was not able to set permissions On. Please try again or go to Device Settings -> Apps -> Bimsy Toddlers -> "
+  static constexpr const char* kTextDenied = engine::N_(
+      "I was not able to set permissions On. Please try again or go to Device Settings -> Apps -> Bimsy Toddlers -> "
       "Permissions and set all permissions On. Restart the app after changing permissions.");
   // The study page named in the last tip is a setting of the build.
   static constexpr const char* kStudyAddressKey = "StudyPageAddress";

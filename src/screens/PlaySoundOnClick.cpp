@@ -104,8 +104,7 @@ engine::AudioSource* PlaySoundOnClick::PlaySound(const engine::AudioClipPtr& cli
   return PlaySound(clip, volume, 1.0f);
 }
 
-engine::AudioSource* PlaySoundOnClick::PlaySound(const engine::AudioClipPtr& clip, float volume,
-                                                 float pitch) {
+engine::AudioSource* PlaySoundOnClick::PlaySound(const engine::AudioClipPtr& clip, float volume, float pitch) {
   const float v = soundVolume() * volume;
   if (v <= 0.01f || !clip) return nullptr;
 

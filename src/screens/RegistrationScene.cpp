@@ -55,8 +55,10 @@ void RegistrationScene::Start() {
   textButtonNext = world().Find("TextButtonNext");
   if (auto* label = textButtonNext ? textButtonNext->GetComponent<engine::UiText>() : nullptr) colorNext = label->color;
   buttonSkip = world().Find("ButtonSkip");
-  if (buttonSkip) buttonSkip->SetActive(false);
-  else engine().log().Warning("registration: no \"ButtonSkip\"");
+  if (buttonSkip)
+    buttonSkip->SetActive(false);
+  else
+    engine().log().Warning("registration: no \"ButtonSkip\"");
   if (!s_openedFrom.empty()) {
     // A parent who came here on purpose may change their mind at once.
     returnTo_ = s_openedFrom;
@@ -92,8 +94,10 @@ void RegistrationScene::Update() {
 void RegistrationScene::SetPressable(const std::string& name, bool on) {
   engine::Object* o = world().FindAny(name);
   auto* button = o ? o->GetComponent<engine::UiSelectable>() : nullptr;
-  if (button) button->SetInteractable(on);
-  else engine().log().Warning("registration: no button \"" + name + "\"");
+  if (button)
+    button->SetInteractable(on);
+  else
+    engine().log().Warning("registration: no button \"" + name + "\"");
 }
 
 void RegistrationScene::OnButtonBoy() {

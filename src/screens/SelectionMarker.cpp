@@ -7,8 +7,8 @@
 
 namespace selection_marker {
 
-bool PlaceOver(engine::World& world, const std::string& marker, const std::string& control,
-               const std::string& label, float grow) {
+bool PlaceOver(engine::World& world, const std::string& marker, const std::string& control, const std::string& label,
+               float grow) {
   engine::Object* m = world.Find(marker);
   engine::Object* c = world.Find(control);
   if (!m || !c || m->Parent() != c->Parent()) return false;

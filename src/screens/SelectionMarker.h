@@ -14,7 +14,7 @@ namespace selection_marker {
 // Places the active object `marker` over the active control `control`,
 // `grow` reference pixels wider on every side; false when either is missing
 // or they do not share a parent.
-bool PlaceOver(engine::World& world, const std::string& marker, const std::string& control,
-               const std::string& label, float grow = 0.0f);
+bool PlaceOver(engine::World& world, const std::string& marker, const std::string& control, const std::string& label,
+               float grow = 0.0f);
 
 }  // namespace selection_marker

@@ -11,9 +11,7 @@
 
 namespace {
 
-bool Unreserved(unsigned char c) {
-  return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
+bool Unreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
 // A bare address: something@host, nothing that would start a query or a header.
 bool PlainMailAddress(const std::string& a) {
@@ -79,8 +77,7 @@ std::string SupportLinks::WebAddress() {
 
 void SupportLinks::OpenSupportMail() {
   const std::string id = PlayerHash::GetString(PlayerHash::PlayerGUID).value_or("");
-  engine::Engine::Get().platform().OpenUrl(
-      SupportMailUrl(SupportAddress(), KIPO_HomeScreen::sAppTitleVersion, id));
+  engine::Engine::Get().platform().OpenUrl(SupportMailUrl(SupportAddress(), KIPO_HomeScreen::sAppTitleVersion, id));
 }
 
 void SupportLinks::OpenMakerWebsite() { engine::Engine::Get().platform().OpenUrl(WebAddress()); }

@@ -50,9 +50,7 @@ bool EnableImage(engine::Object* o, const std::string& s, bool b) {
   return false;
 }
 
-bool EnableImageOf(engine::World& world, const std::string& s, bool b) {
-  return EnableOwnImage(world.Find(s), b);
-}
+bool EnableImageOf(engine::World& world, const std::string& s, bool b) { return EnableOwnImage(world.Find(s), b); }
 
 bool SetText(engine::Object* o, const std::string& text) {
   if (!o) return false;

@@ -20,8 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The files that make up one child's progress, as the stores name them.
-const char* const kChildFiles[] = {"settings.json", "PlayerHash.txt", "AdvancedPlayerHash.txt",
-                                   "statistics.csv"};
+const char* const kChildFiles[] = {"settings.json", "PlayerHash.txt", "AdvancedPlayerHash.txt", "statistics.csv"};
 // Play time is written now and then, so a crash loses little of the day.
 constexpr double kSaveEverySeconds = 15.0;
 
@@ -101,10 +100,10 @@ void Family::EnsureLoaded() {
         if (static_cast<int>(s.children.size()) >= kMaxChildren) break;
         Child child{c.value("animal", ""), c.value("name", ""), c.value("folder", "")};
         // A folder name from the file must not lead out of the data folder.
-        const bool safeFolder = child.folder.empty() ||
-                                (child.folder.rfind("child", 0) == 0 &&
-                                 child.folder.find_first_not_of("0123456789", 5) == std::string::npos &&
-                                 child.folder.size() > 5);
+        const bool safeFolder =
+            child.folder.empty() ||
+            (child.folder.rfind("child", 0) == 0 &&
+             child.folder.find_first_not_of("0123456789", 5) == std::string::npos && child.folder.size() > 5);
         if (!safeFolder) {
           eng.log().Warning("Family: a child with the folder \"" + child.folder + "\" is left out");
           continue;
@@ -122,8 +121,7 @@ void Family::EnsureLoaded() {
                                d.value("offForDay", false)};
       }
     } catch (const nlohmann::json::exception& e) {
-      eng.log().Warning(std::string("Family: ") + kFileName + " cannot be read, one child and no limit: " +
-                        e.what());
+      eng.log().Warning(std::string("Family: ") + kFileName + " cannot be read, one child and no limit: " + e.what());
       s.children.clear();
       s.help = false;
       s.limitMinutes = 0;
@@ -344,12 +342,11 @@ bool Family::Save() {
   for (const auto& c : s.children) children.push_back({{"animal", c.animal}, {"name", c.name}, {"folder", c.folder}});
   nlohmann::json play = nlohmann::json::object();
   for (const auto& [key, d] : s.play) {
-    play[key] = {{"date", d.date}, {"seconds", d.seconds}, {"extraSeconds", d.extraSeconds}, {"offForDay", d.offForDay}};
+    play[key] = {
+        {"date", d.date}, {"seconds", d.seconds}, {"extraSeconds", d.extraSeconds}, {"offForDay", d.offForDay}};
   }
-  const nlohmann::json j = {{"children", children},
-                            {"help", s.help},
-                            {"dailyLimitMinutes", s.limitMinutes},
-                            {"play", play}};
+  const nlohmann::json j = {
+      {"children", children}, {"help", s.help}, {"dailyLimitMinutes", s.limitMinutes}, {"play", play}};
   std::string error;
   if (!engine::WriteFileAtomically(DataDir() / kFileName, j.dump(1) + "\n", &error)) {
     engine::Engine::Get().log().Error(std::string("Family: cannot write ") + kFileName + ": " + error);

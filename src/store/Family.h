@@ -17,7 +17,7 @@ class Family {
   static constexpr int kMaxChildren = 4;
   static constexpr const char* kFileName = "family.json";
   // Animal pictures "ui/child_<animal>.png", in the order the corner offers them.
-  static inline const std::vector<std::string> kAnimals = {"fox", "bear", "cat", "rabbit",
+  static inline const std::vector<std::string> kAnimals = {"fox",   "bear", "cat",  "rabbit",
                                                            "panda", "lion", "frog", "pig"};
   // Minutes a day; 0 is no limit.
   static inline const std::vector<int> kDailyLimits = {0, 10, 20, 30, 45, 60};

@@ -35,7 +35,7 @@ MailSettings MailSettings::Load() {
 
   if (auto text = engine::ReadWholeFile(file)) {
     // The file holds a password: say so when others can read it.
-    struct stat st{};
+    struct stat st {};
     if (::stat(file.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO))) {
       log.Warning("mail: " + file.string() + " can be read by other users; chmod 600 it");
     }

@@ -75,12 +75,18 @@ std::vector<std::string> Split(const std::string& text, const std::string& sep, 
 
 std::string TypeName(const PlayerHash::Value& v) {
   switch (v.index()) {
-    case 0: return "System.String";
-    case 1: return "System.Int32";
-    case 2: return "System.Int64";
-    case 3: return "System.Single";
-    case 4: return "System.Boolean";
-    default: return std::get<PlayerHash::Unreadable>(v).typeName;
+    case 0:
+      return "System.String";
+    case 1:
+      return "System.Int32";
+    case 2:
+      return "System.Int64";
+    case 3:
+      return "System.Single";
+    case 4:
+      return "System.Boolean";
+    default:
+      return std::get<PlayerHash::Unreadable>(v).typeName;
   }
 }
 
@@ -119,8 +125,7 @@ std::optional<T> ParseNumber(const std::string& text) {
 bool EqualsIgnoreCase(const std::string& a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
 }
@@ -130,11 +135,16 @@ bool IsValidUtf8(const std::vector<uint8_t>& s) {
   while (i < s.size()) {
     const uint8_t c = s[i];
     size_t n = 0;
-    if (c < 0x80) n = 0;
-    else if (c >= 0xC2 && c <= 0xDF) n = 1;
-    else if (c >= 0xE0 && c <= 0xEF) n = 2;
-    else if (c >= 0xF0 && c <= 0xF4) n = 3;
-    else return false;
+    if (c < 0x80)
+      n = 0;
+    else if (c >= 0xC2 && c <= 0xDF)
+      n = 1;
+    else if (c >= 0xE0 && c <= 0xEF)
+      n = 2;
+    else if (c >= 0xF0 && c <= 0xF4)
+      n = 3;
+    else
+      return false;
     if (s.size() - i <= n) return false;
     for (size_t k = 1; k <= n; ++k) {
       if ((s[i + k] & 0xC0) != 0x80) return false;
@@ -242,8 +252,10 @@ void PlayerHash::EnsureLoaded() {
     // An empty file deciphers to nothing; it is not a store, and taking it for
     // one would skip the plain file and overwrite it at the next flush.
     std::optional<std::string> plain;
-    if (text && text->empty()) why = "it is empty";
-    else if (text && !(plain = Decrypt(*text))) why = "it cannot be deciphered";
+    if (text && text->empty())
+      why = "it is empty";
+    else if (text && !(plain = Decrypt(*text)))
+      why = "it cannot be deciphered";
     if (plain) {
       s.wasEncrypted = true;
       s.serializedInput = *plain;
@@ -277,8 +289,7 @@ void PlayerHash::EnsureLoaded() {
         engine.log().Error(std::string(kLabel) + ": " + damagedFile +
                            " is damaged; what could be read is kept, the file as it was in " + copy);
       } else {
-        engine.log().Error(std::string(kLabel) + ": " + damagedFile + " is damaged; cannot keep a copy: " +
-                           error);
+        engine.log().Error(std::string(kLabel) + ": " + damagedFile + " is damaged; cannot keep a copy: " + error);
       }
     }
   }
@@ -312,8 +323,8 @@ const T* PlayerHash::Find(const std::string& key, const char* wanted) {
   auto it = S().prefsHashtable.find(key);
   if (it == S().prefsHashtable.end() || std::holds_alternative<Unreadable>(it->second)) return nullptr;
   if (auto p = std::get_if<T>(&it->second)) return p;
-  Log().Error(std::string(kLabel) + ": \"" + Quote(key) + "\" holds a " + Quote(TypeName(it->second)) +
-              ", not a " + wanted);
+  Log().Error(std::string(kLabel) + ": \"" + Quote(key) + "\" holds a " + Quote(TypeName(it->second)) + ", not a " +
+              wanted);
   return nullptr;
 }
 
@@ -422,9 +433,8 @@ std::string PlayerHash::Serialize() {
   for (const auto& [key, value] : s.prefsHashtable) {
     if (!first) out += kEntrySeparator;
     first = false;
-    const std::string text = std::holds_alternative<Unreadable>(value)
-                                 ? std::get<Unreadable>(value).text
-                                 : *ValueText(value);
+    const std::string text =
+        std::holds_alternative<Unreadable>(value) ? std::get<Unreadable>(value).text : *ValueText(value);
     out += EscapeNonSeperators(key, s.seperators);
     out += kPartSeparator;
     out += EscapeNonSeperators(text, s.seperators);
@@ -446,8 +456,8 @@ void PlayerHash::Deserialize(const std::string& text) {
   for (const std::string& piece : Split(text, kEntrySeparator, true)) {
     const auto parts = Split(piece, kPartSeparator, false);
     if (parts.size() < 3) {
-      Log().Warning(std::string(kLabel) + "::Deserialize() parameterContent has " +
-                    std::to_string(parts.size()) + " elements; skipped");
+      Log().Warning(std::string(kLabel) + "::Deserialize() parameterContent has " + std::to_string(parts.size()) +
+                    " elements; skipped");
       s.damaged = true;
       continue;
     }
@@ -459,28 +469,25 @@ void PlayerHash::Deserialize(const std::string& text) {
     s.prefsHashtable[key] = typed ? std::move(*typed) : Value(Unreadable{typeName, value});
     if (parts.size() > 3) {
       s.damaged = true;
-      Log().Warning(std::string(kLabel) + "::Deserialize() parameterContent has " +
-                    std::to_string(parts.size()) + " elements");
+      Log().Warning(std::string(kLabel) + "::Deserialize() parameterContent has " + std::to_string(parts.size()) +
+                    " elements");
     }
   }
 }
 
-std::string PlayerHash::EscapeNonSeperators(const std::string& text,
-                                            const std::array<std::string, 2>& separators) {
+std::string PlayerHash::EscapeNonSeperators(const std::string& text, const std::array<std::string, 2>& separators) {
   std::string out = ReplaceAll(text, "\\", "\\\\");
   for (const auto& sep : separators) out = ReplaceAll(out, sep, "\\" + sep);
   return out;
 }
 
-std::string PlayerHash::DeEscapeNonSeperators(const std::string& text,
-                                              const std::array<std::string, 2>& separators) {
+std::string PlayerHash::DeEscapeNonSeperators(const std::string& text, const std::array<std::string, 2>& separators) {
   std::string out = text;
   for (const auto& sep : separators) out = ReplaceAll(out, "\\" + sep, sep);
   return ReplaceAll(out, "\\\\", "\\");
 }
 
-std::optional<PlayerHash::Value> PlayerHash::GetTypeValue(const std::string& typeName,
-                                                          const std::string& value) {
+std::optional<PlayerHash::Value> PlayerHash::GetTypeValue(const std::string& typeName, const std::string& value) {
   std::optional<Value> result;
   bool known = true;
   if (typeName == "System.String") {
@@ -512,13 +519,12 @@ std::vector<uint8_t> PlayerHash::DesCbcEncrypt(const std::vector<uint8_t>& plain
   uint8_t chain[DES_BLOCK_SIZE];
   std::memcpy(chain, iv, DES_BLOCK_SIZE);
   std::vector<uint8_t> out(data.size());
-  cbc_encrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(des_encrypt), DES_BLOCK_SIZE, chain,
-              data.size(), out.data(), data.data());
+  cbc_encrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(des_encrypt), DES_BLOCK_SIZE, chain, data.size(), out.data(),
+              data.data());
   return out;
 }
 
-std::optional<std::vector<uint8_t>> PlayerHash::DesCbcDecrypt(const std::vector<uint8_t>& cipher,
-                                                              const uint8_t key[8],
+std::optional<std::vector<uint8_t>> PlayerHash::DesCbcDecrypt(const std::vector<uint8_t>& cipher, const uint8_t key[8],
                                                               const uint8_t iv[8]) {
   if (cipher.empty() || cipher.size() % DES_BLOCK_SIZE != 0) return std::nullopt;
   des_ctx ctx;
@@ -526,8 +532,8 @@ std::optional<std::vector<uint8_t>> PlayerHash::DesCbcDecrypt(const std::vector<
   uint8_t chain[DES_BLOCK_SIZE];
   std::memcpy(chain, iv, DES_BLOCK_SIZE);
   std::vector<uint8_t> out(cipher.size());
-  cbc_decrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(des_decrypt), DES_BLOCK_SIZE, chain,
-              cipher.size(), out.data(), cipher.data());
+  cbc_decrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(des_decrypt), DES_BLOCK_SIZE, chain, cipher.size(),
+              out.data(), cipher.data());
   const uint8_t pad = out.back();
   if (pad == 0 || pad > DES_BLOCK_SIZE) return std::nullopt;
   for (size_t i = out.size() - pad; i < out.size(); ++i) {
@@ -558,8 +564,7 @@ std::optional<std::string> PlayerHash::DecryptWith(const std::string& text, cons
   base64_decode_init(&ctx);
   std::vector<uint8_t> cipher(BASE64_DECODE_LENGTH(text.size()) + 1);
   size_t length = cipher.size();
-  if (!base64_decode_update(&ctx, &length, cipher.data(), text.size(), text.data()) ||
-      !base64_decode_final(&ctx)) {
+  if (!base64_decode_update(&ctx, &length, cipher.data(), text.size(), text.data()) || !base64_decode_final(&ctx)) {
     return std::nullopt;
   }
   cipher.resize(length);

@@ -75,10 +75,8 @@ class PlayerHash {
   // The building blocks, public so the file format can be checked directly.
   static std::string Serialize();
   static void Deserialize(const std::string& text);
-  static std::string EscapeNonSeperators(const std::string& text,
-                                         const std::array<std::string, 2>& separators);
-  static std::string DeEscapeNonSeperators(const std::string& text,
-                                           const std::array<std::string, 2>& separators);
+  static std::string EscapeNonSeperators(const std::string& text, const std::array<std::string, 2>& separators);
+  static std::string DeEscapeNonSeperators(const std::string& text, const std::array<std::string, 2>& separators);
   static std::string Encrypt(const std::string& text);
   // nullopt when the text is not Base64 of a DES-CBC/PKCS#7 cipher text of
   // UTF-8 under this store's key.
@@ -90,8 +88,7 @@ class PlayerHash {
   // DES-CBC with PKCS#7 padding (the store uses its 8 key bytes as the IV too).
   static std::vector<uint8_t> DesCbcEncrypt(const std::vector<uint8_t>& plain, const uint8_t key[8],
                                             const uint8_t iv[8]);
-  static std::optional<std::vector<uint8_t>> DesCbcDecrypt(const std::vector<uint8_t>& cipher,
-                                                           const uint8_t key[8],
+  static std::optional<std::vector<uint8_t>> DesCbcDecrypt(const std::vector<uint8_t>& cipher, const uint8_t key[8],
                                                            const uint8_t iv[8]);
   // The 8 key bytes: the key piece followed by the first 4 characters of the device identifier.
   static std::array<uint8_t, 8> KeyBytes();

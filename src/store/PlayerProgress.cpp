@@ -11,9 +11,7 @@
 
 namespace {
 
-bool IsStatusText(const std::string& s) {
-  return s == Global::SCENESTATUS_INPROGRESS || Global::IsCompletedStatus(s);
-}
+bool IsStatusText(const std::string& s) { return s == Global::SCENESTATUS_INPROGRESS || Global::IsCompletedStatus(s); }
 
 }  // namespace
 

@@ -9,8 +9,7 @@
 
 namespace {
 
-const char* const kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday",
-                                 "Thursday", "Friday", "Saturday"};
+const char* const kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 TimeFunctions::LocalClock& Clock() {
   static TimeFunctions::LocalClock clock;
@@ -44,9 +43,7 @@ std::tm TimeFunctions::GetDateForLastSunday() {
   return Normalize(today);
 }
 
-std::string TimeFunctions::GetTodayDayOfWeek3Letters() {
-  return std::string(kDayNames[Now().tm_wday], 3);
-}
+std::string TimeFunctions::GetTodayDayOfWeek3Letters() { return std::string(kDayNames[Now().tm_wday], 3); }
 
 std::string TimeFunctions::ShortDateText(const std::tm& date) {
   std::ostringstream out;

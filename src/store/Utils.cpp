@@ -125,8 +125,7 @@ bool Utils::SendMail(const MailSettings& settings, const std::string& sFrom, con
     engine::Engine::Get().log().Info("mail: \"" + sSubject + "\" sent to " + sTo);
     return true;
   } catch (const std::exception& e) {
-    engine::Engine::Get().log().Error("Exception caught in SendMail() " +
-                                      WithoutPassword(e.what(), settings.password));
+    engine::Engine::Get().log().Error("Exception caught in SendMail() " + WithoutPassword(e.what(), settings.password));
     return false;
   }
 }

@@ -13,8 +13,7 @@ class Utils {
                        const std::string& sBody, const std::string& sFileToAttach);
   // The same with settings already read.
   static bool SendMail(const MailSettings& settings, const std::string& sFrom, const std::string& sTo,
-                       const std::string& sSubject, const std::string& sBody,
-                       const std::string& sFileToAttach);
+                       const std::string& sSubject, const std::string& sBody, const std::string& sFileToAttach);
 
   // Makes sends under way (on any thread) give up within about a second and
   // return false; false lets later sends run again.

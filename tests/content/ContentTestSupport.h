@@ -31,14 +31,15 @@ class AppStateTest : public ::testing::Test {
   void Restart() {
     ResetAppState();
     engine_.reset();
-    engine_ = std::make_unique<engine::Engine>(engine::EngineOptions{
-        .dataDir = data_.path(), .assetDir = {}, .contentDir = content_.path(), .extraAssetDirs = {},
-        .seed = 1234,
-        .logToStderr = false, .openUrls = false});
+    engine_ = std::make_unique<engine::Engine>(engine::EngineOptions{.dataDir = data_.path(),
+                                                                     .assetDir = {},
+                                                                     .contentDir = content_.path(),
+                                                                     .extraAssetDirs = {},
+                                                                     .seed = 1234,
+                                                                     .logToStderr = false,
+                                                                     .openUrls = false});
   }
-  static void ResetAppState() {
-    testutil::ResetAppStatics();
-  }
+  static void ResetAppState() { testutil::ResetAppStatics(); }
   engine::Engine& engine() { return *engine_; }
   std::filesystem::path DataFile(const std::string& name) const { return data_.path() / name; }
   void WriteData(const std::string& name, const std::string& text) const {

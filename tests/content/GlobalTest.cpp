@@ -76,9 +76,14 @@ TEST_F(GlobalTest, SetCurrentSceneIndexResumesWhereTheBundleWasLeft) {
     int current, next;
     bool defined;
   } cases[] = {
-      {std::nullopt, 0, 1, true}, {5, 5, 6, true},  {28, 28, 29, true},
+      {std::nullopt, 0, 1, true},
+      {5, 5, 6, true},
+      {28, 28, 29, true},
       // Only the last puzzle left: it is the one to play. Past the end: the theme again.
-      {29, 29, 30, false},        {30, 0, 1, true}, {40, 0, 1, true}, {-3, 0, 1, true},
+      {29, 29, 30, false},
+      {30, 0, 1, true},
+      {40, 0, 1, true},
+      {-3, 0, 1, true},
   };
   Global::m_nCurrentBundleIndex = 4;
   for (const auto& c : cases) {
@@ -96,14 +101,14 @@ TEST_F(GlobalTest, AssigningTheNextSceneWritesTheDiagnosticLine) {
   PlayAllThirty();
   Global::m_nCurrentSceneIndex = 28;
   Global::assignNextSceneToPrepare();
-  EXPECT_TRUE(engine().log().Contains(
-      "bNextSceneIsDefined=True; m_nCurrentSceneIndex=28;  m_nNextSceneIndex=29; "
-      "m_arrIrScenesInTheBundle.Count=30"));
+  EXPECT_TRUE(
+      engine().log().Contains("bNextSceneIsDefined=True; m_nCurrentSceneIndex=28;  m_nNextSceneIndex=29; "
+                              "m_arrIrScenesInTheBundle.Count=30"));
   Global::m_nCurrentSceneIndex = 29;
   Global::assignNextSceneToPrepare();
-  EXPECT_TRUE(engine().log().Contains(
-      "bNextSceneIsDefined=False; m_nCurrentSceneIndex=29;  m_nNextSceneIndex=30; "
-      "m_arrIrScenesInTheBundle.Count=30"));
+  EXPECT_TRUE(
+      engine().log().Contains("bNextSceneIsDefined=False; m_nCurrentSceneIndex=29;  m_nNextSceneIndex=30; "
+                              "m_arrIrScenesInTheBundle.Count=30"));
 }
 
 TEST_F(GlobalTest, MovingOnPastTheLastSceneGoesHome) {

@@ -168,9 +168,12 @@ TEST(XsdFloat, WritesTheShortestForm) {
     float value;
     const char* text;
   } cases[] = {
-      {0.1f, "0.1"},          {1000.0f, "1000"},
-      {-20.0f, "-20"},        {2.5e-3f, "0.0025"},
-      {1e20f, "1e+20"},       {-0.0f, "-0"},
+      {0.1f, "0.1"},
+      {1000.0f, "1000"},
+      {-20.0f, "-20"},
+      {2.5e-3f, "0.0025"},
+      {1e20f, "1e+20"},
+      {-0.0f, "-0"},
       {std::numeric_limits<float>::infinity(), "INF"},
       {-std::numeric_limits<float>::infinity(), "-INF"},
       {std::numeric_limits<float>::quiet_NaN(), "NaN"},
@@ -184,9 +187,9 @@ TEST(XsdFloat, ReadsTheLexicalFormAndRejectsEverythingElse) {
     const char* text;
     float value;
   } good[] = {
-      {"1e3", 1000.0f}, {"1E3", 1000.0f}, {"1.5", 1.5f},     {"-20", -20.0f},  {"+2.5E-3", 2.5e-3f},
-      {".5", 0.5f},     {"5.", 5.0f},     {" 7 ", 7.0f},     {"INF", inf},     {"+INF", inf},
-      {"-INF", -inf},   {"1e39", inf},    {"-1e39", -inf},   {"1e-50", 0.0f},  {"00012", 12.0f},
+      {"1e3", 1000.0f}, {"1E3", 1000.0f}, {"1.5", 1.5f},   {"-20", -20.0f}, {"+2.5E-3", 2.5e-3f},
+      {".5", 0.5f},     {"5.", 5.0f},     {" 7 ", 7.0f},   {"INF", inf},    {"+INF", inf},
+      {"-INF", -inf},   {"1e39", inf},    {"-1e39", -inf}, {"1e-50", 0.0f}, {"00012", 12.0f},
   };
   for (const auto& c : good) {
     auto v = ParseXsdFloat(c.text);
@@ -196,8 +199,8 @@ TEST(XsdFloat, ReadsTheLexicalFormAndRejectsEverythingElse) {
   auto nan = ParseXsdFloat("NaN");
   ASSERT_TRUE(nan.has_value());
   EXPECT_TRUE(std::isnan(*nan));
-  for (const char* bad : {"1,5", "", " ", "inf", "nan", "Infinity", "-NaN", "1e", "e3", ".", "+", "0x10",
-                          "1.5f", "- 1", "1e3.0", "1.2.3", "1 2", "--1"}) {
+  for (const char* bad : {"1,5", "", " ", "inf", "nan", "Infinity", "-NaN", "1e", "e3", ".", "+", "0x10", "1.5f", "- 1",
+                          "1e3.0", "1.2.3", "1 2", "--1"}) {
     EXPECT_FALSE(ParseXsdFloat(bad).has_value()) << '"' << bad << '"';
   }
 }
@@ -206,8 +209,8 @@ TEST(XsdInt, ReadsTheLexicalFormWithinRange) {
   const struct {
     const char* text;
     int32_t value;
-  } good[] = {{"42", 42}, {"-7", -7}, {"+3", 3}, {"2147483647", 2147483647},
-              {"-2147483648", -2147483647 - 1}, {" 5\n", 5}, {"007", 7}};
+  } good[] = {{"42", 42},  {"-7", -7}, {"+3", 3}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+              {" 5\n", 5}, {"007", 7}};
   for (const auto& c : good) EXPECT_EQ(ParseXsdInt(c.text), c.value) << c.text;
   for (const char* bad : {"2147483648", "-2147483649", "99999999999999999999", "1.0", "", "0x1", "1e2", "+", "- 1"}) {
     EXPECT_FALSE(ParseXsdInt(bad).has_value()) << '"' << bad << '"';
@@ -284,8 +287,7 @@ TEST_F(AppStateTest, BadDocumentsFailWithTheReason) {
       {"", "well-formed"},
       {"<IRSceneContainer/>", "<IRSceneContainer>"},
       {"<IRSceneCollection scxglobal='1,5'/>", "\"scxglobal\""},
-      {"<IRSceneCollection><IRScenes><IRScene difficulty='1.5'/></IRScenes></IRSceneCollection>",
-       "\"difficulty\""},
+      {"<IRSceneCollection><IRScenes><IRScene difficulty='1.5'/></IRScenes></IRSceneCollection>", "\"difficulty\""},
       {"<IRSceneCollection><IRScenes><IRScene><IRSprites><IRSprite x='ten'/></IRSprites></IRScene>"
        "</IRScenes></IRSceneCollection>",
        "\"x\" of <IRSprite>"},
@@ -301,7 +303,8 @@ TEST_F(AppStateTest, BadDocumentsFailWithTheReason) {
       {"<IRSceneCollection><IRScenes><IRScene puzzle_ID='&#0;'/></IRScenes></IRSceneCollection>", "\"puzzle_ID\""},
       {"<IRSceneCollection>a &amp b</IRSceneCollection>", "text of <IRSceneCollection>"},
       // Taken raw, then written as "&#19;", which no reader takes.
-      {"<IRSceneCollection><IRScenes><IRScene puzzle_ID='a\x13" "b'/></IRScenes></IRSceneCollection>",
+      {"<IRSceneCollection><IRScenes><IRScene puzzle_ID='a\x13"
+       "b'/></IRScenes></IRSceneCollection>",
        "U+0013 in attribute \"puzzle_ID\""},
       {"<IRSceneCollection>\x01</IRSceneCollection>", "U+0001"},
       {"<IRSceneCollection><IRScenes><IRScene bundle_id='\xef\xbf\xbe'/></IRScenes></IRSceneCollection>", "U+FFFE"},

@@ -39,7 +39,9 @@ Wav ReadWav(const std::filesystem::path& p) {
   std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   Wav w;
   if (data.size() < 12 || data.compare(0, 4, "RIFF") != 0 || data.compare(8, 4, "WAVE") != 0) return w;
-  auto u16 = [&](size_t o) { return static_cast<uint32_t>(static_cast<uint8_t>(data[o]) | (static_cast<uint8_t>(data[o + 1]) << 8)); };
+  auto u16 = [&](size_t o) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(data[o]) | (static_cast<uint8_t>(data[o + 1]) << 8));
+  };
   auto u32 = [&](size_t o) { return u16(o) | (u16(o + 2) << 16); };
   size_t pos = 12;
   uint32_t rate = 0, channels = 0, bits = 0;
@@ -65,10 +67,14 @@ Wav ReadWav(const std::filesystem::path& p) {
   return w;
 }
 
-const char* kMascotStates[] = {"Smiley_Correct-Answer_10-8",      "Smiley_Wrong-Answer_10-8",
-                               "Smiley_Finished-Puzzle_10-8",     "Smiley_Finished-Puzzle_Clapping",
-                               "Smiley_Finished-Puzzle_DancingHands", "Smiley_Finished-Puzzle_ThumbsUp",
-                               "Smiley_Idle_10-8",                "Smiley_Tapped_10-8",
+const char* kMascotStates[] = {"Smiley_Correct-Answer_10-8",
+                               "Smiley_Wrong-Answer_10-8",
+                               "Smiley_Finished-Puzzle_10-8",
+                               "Smiley_Finished-Puzzle_Clapping",
+                               "Smiley_Finished-Puzzle_DancingHands",
+                               "Smiley_Finished-Puzzle_ThumbsUp",
+                               "Smiley_Idle_10-8",
+                               "Smiley_Tapped_10-8",
                                "Smiley_ThinkingStateStatic"};
 
 }  // namespace
@@ -96,10 +102,15 @@ TEST(GeneratedMascot, PrefabAnimatesTheNineStatesFromTheAtlasWithSoundEvents) {
           << i << " and " << j;
     }
   }
-  const std::set<std::string> soundOps = {"PlaySound_Correct", "PlaySound_Incorrect", "PlaySound_OnTap",
-                                          "PlaySound_FinishedPuzzle", "PlaySound_FinishedPuzzle_DancingHands",
-                                          "PlaySound_FinishedPuzzle_Clapping", "PlaySound_Amazing",
-                                          "PlaySound_Fabulous", "PlaySound_Fantastic",
+  const std::set<std::string> soundOps = {"PlaySound_Correct",
+                                          "PlaySound_Incorrect",
+                                          "PlaySound_OnTap",
+                                          "PlaySound_FinishedPuzzle",
+                                          "PlaySound_FinishedPuzzle_DancingHands",
+                                          "PlaySound_FinishedPuzzle_Clapping",
+                                          "PlaySound_Amazing",
+                                          "PlaySound_Fabulous",
+                                          "PlaySound_Fantastic",
                                           "PlaySound_FinishedPuzzle_GoodJob"};
   std::set<std::string> names, calls;
   for (const json& st : anim->at("states")) {
@@ -115,9 +126,8 @@ TEST(GeneratedMascot, PrefabAnimatesTheNineStatesFromTheAtlasWithSoundEvents) {
   }
   EXPECT_EQ(names, std::set<std::string>(std::begin(kMascotStates), std::end(kMascotStates)));
   EXPECT_TRUE(names.count(anim->at("rest").get<std::string>()));
-  for (const char* needed : {"PlaySound_Correct", "PlaySound_Incorrect", "PlaySound_OnTap",
-                             "PlaySound_FinishedPuzzle", "PlaySound_FinishedPuzzle_Clapping",
-                             "PlaySound_FinishedPuzzle_DancingHands"})
+  for (const char* needed : {"PlaySound_Correct", "PlaySound_Incorrect", "PlaySound_OnTap", "PlaySound_FinishedPuzzle",
+                             "PlaySound_FinishedPuzzle_Clapping", "PlaySound_FinishedPuzzle_DancingHands"})
     EXPECT_TRUE(calls.count(needed)) << needed;
   // Every clip the mascot's sound component is given exists.
   const json* events = Component(prefab, "SmilikEvents");
@@ -154,16 +164,47 @@ TEST(GeneratedEffects, TenTransitionsEmitVisibleParticles) {
 }
 
 TEST(GeneratedArt, PicturesOthersNameByPathExist) {
-  std::vector<std::string> names = {
-      "ui/star", "ui/star_shadow", "ui/bar", "ui/bar_left", "ui/bar_right", "ui/checkmark",
-      "ui/status_inprogress", "ui/status_solved", "ui/sound_on", "ui/sound_off", "ui/arrow_left",
-      "ui/arrow_right", "ui/key_delete", "ui/key_ok", "ui/button_home", "ui/button_back", "ui/button_close",
-      "ui/button_parents", "ui/button_mail", "ui/button_web", "ui/button_info", "ui/app_icon", "ui/white",
-      "ui/home_background", "ui/gallery_background", "ui/swipe_tip", "ui/swipe_tip_mouse", "ui/key_blank",
-      "playtime/bubble", "mascot/smilik",
-      "ui/home", "ui/gallery", "ui/menu_panel", "ui/panel", "ui/button_wide", "ui/button_rate",
-      "ui/button_delete", "ui/button_bubbles", "ui/title"};
-  for (const char* t : {"space", "animals", "kids", "dinosaurs", "food", "transport"}) names.push_back(std::string("ui/theme_") + t);
+  std::vector<std::string> names = {"ui/star",
+                                    "ui/star_shadow",
+                                    "ui/bar",
+                                    "ui/bar_left",
+                                    "ui/bar_right",
+                                    "ui/checkmark",
+                                    "ui/status_inprogress",
+                                    "ui/status_solved",
+                                    "ui/sound_on",
+                                    "ui/sound_off",
+                                    "ui/arrow_left",
+                                    "ui/arrow_right",
+                                    "ui/key_delete",
+                                    "ui/key_ok",
+                                    "ui/button_home",
+                                    "ui/button_back",
+                                    "ui/button_close",
+                                    "ui/button_parents",
+                                    "ui/button_mail",
+                                    "ui/button_web",
+                                    "ui/button_info",
+                                    "ui/app_icon",
+                                    "ui/white",
+                                    "ui/home_background",
+                                    "ui/gallery_background",
+                                    "ui/swipe_tip",
+                                    "ui/swipe_tip_mouse",
+                                    "ui/key_blank",
+                                    "playtime/bubble",
+                                    "mascot/smilik",
+                                    "ui/home",
+                                    "ui/gallery",
+                                    "ui/menu_panel",
+                                    "ui/panel",
+                                    "ui/button_wide",
+                                    "ui/button_rate",
+                                    "ui/button_delete",
+                                    "ui/button_bubbles",
+                                    "ui/title"};
+  for (const char* t : {"space", "animals", "kids", "dinosaurs", "food", "transport"})
+    names.push_back(std::string("ui/theme_") + t);
   for (int n = 1; n <= 5; ++n) names.push_back("ui/status_stars" + std::to_string(n));
   for (const char* a : {"2", "3", "3p5", "4", "4p5", "5", "5p5", "6"}) names.push_back(std::string("ui/age_") + a);
   for (int d = 0; d <= 9; ++d) names.push_back("ui/key_" + std::to_string(d));
@@ -178,13 +219,37 @@ TEST(GeneratedArt, PicturesOthersNameByPathExist) {
 }
 
 TEST(GeneratedSounds, EveryClipIsAudibleWavExceptTheSilentOne) {
-  const char* clips[] = {"suction", "return", "token", "fanfare", "click", "burst1", "burst2", "burst3",
-                         "smilik_correct", "smilik_wrong", "smilik_tap", "smilik_uhaa", "smilik_clapping",
-                         "smilik_dancinghands", "smilik_amazing", "smilik_fabulous", "smilik_fantastic",
-                         "smilik_goodwork", "smilik_greatjob", "smilik_iamproudofyou", "smilik_impressive",
-                         "smilik_nicework", "smilik_outstanding", "smilik_thatwasfun", "playtime_letsplay",
-                         "playtime_giggling", "playtime_seeyousoon", "playtime_endmusic", "music_home",
-                         "music_gallery", "music_playtime"};
+  const char* clips[] = {"suction",
+                         "return",
+                         "token",
+                         "fanfare",
+                         "click",
+                         "burst1",
+                         "burst2",
+                         "burst3",
+                         "smilik_correct",
+                         "smilik_wrong",
+                         "smilik_tap",
+                         "smilik_uhaa",
+                         "smilik_clapping",
+                         "smilik_dancinghands",
+                         "smilik_amazing",
+                         "smilik_fabulous",
+                         "smilik_fantastic",
+                         "smilik_goodwork",
+                         "smilik_greatjob",
+                         "smilik_iamproudofyou",
+                         "smilik_impressive",
+                         "smilik_nicework",
+                         "smilik_outstanding",
+                         "smilik_thatwasfun",
+                         "playtime_letsplay",
+                         "playtime_giggling",
+                         "playtime_seeyousoon",
+                         "playtime_endmusic",
+                         "music_home",
+                         "music_gallery",
+                         "music_playtime"};
   for (const char* c : clips) {
     Wav w = ReadWav(ContentDir() / "sounds" / (std::string(c) + ".wav"));
     ASSERT_TRUE(w.ok) << c;

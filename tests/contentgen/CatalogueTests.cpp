@@ -18,9 +18,7 @@ constexpr double kNoPlace = 99999;
 constexpr double kTargetUnit = 100;  // "TargetGameObject" at scale 1, in design pixels
 constexpr double kMascotHalf = 125;  // the mascot's frame is 250 design pixels
 // The puzzle screen's home button (top left) and its star bar (bottom).
-const struct {
-  double x, y, w, h;
-} kMenuButton{0, 0, 200, 200}, kStarBar{0, 1432, 2048, 104};
+const struct { double x, y, w, h; } kMenuButton{0, 0, 200, 200}, kStarBar{0, 1432, 2048, 104};
 
 struct Rect {
   double x, y, w, h;

@@ -1,6 +1,5 @@
 // One seed gives byte-identical pictures and catalogue; another seed changes them.
 #include <gtest/gtest.h>
-
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,9 +24,17 @@ std::string Slurp(const fs::path& p) {
 }
 
 int Generate(const fs::path& out, long long seed, int jobs) {
-  std::vector<std::string> args = {CONTENTGEN_EXE, "--out", out.string(), "--emoji", CONTENTGEN_EMOJI_DIR,
-                                   "--seed", std::to_string(seed), "--jobs", std::to_string(jobs),
-                                   "--only", "puzzles,mascot,effects,interface,playtime"};
+  std::vector<std::string> args = {CONTENTGEN_EXE,
+                                   "--out",
+                                   out.string(),
+                                   "--emoji",
+                                   CONTENTGEN_EMOJI_DIR,
+                                   "--seed",
+                                   std::to_string(seed),
+                                   "--jobs",
+                                   std::to_string(jobs),
+                                   "--only",
+                                   "puzzles,mascot,effects,interface,playtime"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

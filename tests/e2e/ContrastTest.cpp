@@ -37,8 +37,8 @@ struct State {
   const char* name;
   const char* screen;
   std::function<void(engine::TestApp&)> open;  // a window or tab to show
-  const char* window = nullptr;  // only this canvas is read: what lies under its cover is not
-  float settle = 1.5f;           // seconds, past the windows' opening animations
+  const char* window = nullptr;                // only this canvas is read: what lies under its cover is not
+  float settle = 1.5f;                         // seconds, past the windows' opening animations
 };
 
 void Call(engine::TestApp& t, const char* handler) { ASSERT_TRUE(t.world().CallHandler(handler)) << handler; }
@@ -129,7 +129,8 @@ TEST_P(ContrastTest, EveryTextAndEveryGateDigitStandsOut) {
       if (!text || !text->Enabled() || text->ShownText().empty()) continue;
       // A control shown as not available (greyed) is not read.
       if (at.tint.a < 0.75f) continue;
-      const auto pixels = changed(at, [&] { text->SetEnabled(false); }, [&] { text->SetEnabled(true); });
+      const auto pixels = changed(
+          at, [&] { text->SetEnabled(false); }, [&] { text->SetEnabled(true); });
       if (pixels.size() < 8) continue;  // covered, or off the screen
       // The text's own colour laid over what is behind each of its pixels.
       const glm::vec4 c = text->color * at.tint;
@@ -152,15 +153,16 @@ TEST_P(ContrastTest, EveryTextAndEveryGateDigitStandsOut) {
   for (auto* image : world().FindComponents<engine::UiImage>()) {
     const engine::Object& o = image->object();
     const std::string name = o.Name();
-    if (name.size() != 7 || name.rfind("Button", 0) != 0 || !std::isdigit(static_cast<unsigned char>(name[6]))) continue;
+    if (name.size() != 7 || name.rfind("Button", 0) != 0 || !std::isdigit(static_cast<unsigned char>(name[6])))
+      continue;
     bool onGate = false;
     for (const engine::Object* p = o.Parent(); p; p = p->Parent()) onGate = onGate || p->Name() == "CanvasCalculator";
     if (!onGate || !ui_switch::CanvasEnabled(world(), "CanvasCalculator")) continue;
     auto at = ui.Locate(o);
     if (!at || !image->Shown()) continue;
     const engine::TexturePtr digit = image->texture;
-    const auto pixels = changed(*at, [&] { image->SetPicture("ui/key_blank.png"); },
-                                [&] { image->SetTexture(digit); });
+    const auto pixels = changed(
+        *at, [&] { image->SetPicture("ui/key_blank.png"); }, [&] { image->SetTexture(digit); });
     if (pixels.size() < 8) continue;
     std::vector<float> ratios;
     for (const auto& [with, behind] : pixels) ratios.push_back(Contrast(Rgb(with), Rgb(behind)));

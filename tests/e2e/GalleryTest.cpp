@@ -83,10 +83,14 @@ TEST_F(GalleryTest, OpensOnThePageOfTheCurrentPuzzleWithNumbersAndStatusIcons) {
   EXPECT_EQ(Page(), 2);
   EXPECT_EQ(Number(1), "13");
   EXPECT_EQ(Number(12), "24");
-  const std::vector<std::string> page2 = {"imagePuzzleStatusSolved",       "imagePuzzleStatusInProgress",
-                                          "imagePuzzleStatusSolved3Stars", "",
-                                          "imagePuzzleStatusSolved5Stars", "",
-                                          "imagePuzzleStatusSolved2Stars", "imagePuzzleStatusSolved4Stars",
+  const std::vector<std::string> page2 = {"imagePuzzleStatusSolved",
+                                          "imagePuzzleStatusInProgress",
+                                          "imagePuzzleStatusSolved3Stars",
+                                          "",
+                                          "imagePuzzleStatusSolved5Stars",
+                                          "",
+                                          "imagePuzzleStatusSolved2Stars",
+                                          "imagePuzzleStatusSolved4Stars",
                                           ""};
   for (int slot = 1; slot <= 9; ++slot) EXPECT_EQ(Status(slot), page2[slot - 1]) << slot;
   // Each thumbnail shows its own puzzle's picture.

@@ -13,8 +13,6 @@
 #include "engine/Object.h"
 #include "engine/Platform.h"
 #include "engine/SettingsStore.h"
-#include "support/TestApp.h"
-#include "support/TestEngine.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
 #include "screens/Calculator.h"
@@ -24,6 +22,8 @@
 #include "store/IncrementPuzzleCounter.h"
 #include "store/PlayerHash.h"
 #include "support/AppState.h"
+#include "support/TestApp.h"
+#include "support/TestEngine.h"
 
 namespace hometest {
 
@@ -37,9 +37,7 @@ class HomeTest : public ::testing::Test {
     ResetStatics();
   }
 
-  static void ResetStatics() {
-    testutil::ResetAppStatics();
-  }
+  static void ResetStatics() { testutil::ResetAppStatics(); }
 
   // A new run of the app (class-wide state starts again) on the same data.
   void StartApp() {

@@ -37,7 +37,7 @@ TEST_F(HomeTest, ResetProgressAsksOnceMoreThenClearsAllProgressAndSaysSo) {
   st.SetInt("CounterWed", 7);
   st.SetString("DateOfLastSunday", "12/20/26");
   st.SetInt("TotalNumberOfSolvedPuzzles", 40);
-  st.SetInt("NumPuzzlesInSession", 10);     // a parent's choice, not progress
+  st.SetInt("NumPuzzlesInSession", 10);        // a parent's choice, not progress
   st.SetString("RegistrationEmail", "a@b.c");  // likewise
   Global::SetBundle("2001");
   const std::string first = *Global::GetIRSceneByIndex(0)->Name;
@@ -76,10 +76,11 @@ TEST_F(HomeTest, ResetProgressAsksOnceMoreThenClearsAllProgressAndSaysSo) {
   EXPECT_EQ(text("TextResetTitle"), "Progress reset");
   EXPECT_FALSE(ImageShown("ImageCheckmarkTheme2"));
   for (const char* key : {"LastPuzzleSolvedInTheme0", "LastPuzzleSolvedInTheme5", "nBundleIndex2", "CounterWed",
-                                "DateOfLastSunday", "TotalNumberOfSolvedPuzzles"}) {
+                          "DateOfLastSunday", "TotalNumberOfSolvedPuzzles"}) {
     EXPECT_FALSE(st.HasKey(key)) << key;
   }
-  for (const std::string& key : {first, second, std::string("Old_Puzzle")}) EXPECT_FALSE(PlayerHash::HasKey(key)) << key;
+  for (const std::string& key : {first, second, std::string("Old_Puzzle")})
+    EXPECT_FALSE(PlayerHash::HasKey(key)) << key;
   EXPECT_EQ(Global::puzzleNumInThisSession, 0);
   EXPECT_EQ(st.GetInt("NumPuzzlesInSession"), 10);
   EXPECT_EQ(st.GetString("RegistrationEmail"), "a@b.c");
@@ -166,8 +167,7 @@ TEST_F(HomeTest, CheckmarksFollowTheCompletedThemes) {
   for (int k = 1; k <= 6; ++k) marks.push_back(ImageShown("ImageCheckmarkTheme" + std::to_string(k)));
   EXPECT_EQ(marks, (std::vector<bool>{true, false, false, false, false, true}));
   for (int k = 1; k <= 6; ++k) {
-    EXPECT_EQ(KIPO_HomeScreen::ImageCheckmarkTheme[k - 1],
-              world().FindAny("ImageCheckmarkTheme" + std::to_string(k)));
+    EXPECT_EQ(KIPO_HomeScreen::ImageCheckmarkTheme[k - 1], world().FindAny("ImageCheckmarkTheme" + std::to_string(k)));
   }
 }
 
@@ -260,9 +260,8 @@ TEST_F(HomeTest, InformationWindowOpensWithTheCoverAndClosesBoth) {
 }
 
 TEST_F(HomeTest, ScreenWithoutARatePanelLogsItAndKeepsCounting) {
-  world().RegisterScreen("HomeWithoutPanel", [](engine::World& w) {
-    w.CreateObject("KIPO_Home")->AddComponent<KIPO_HomeScreen>();
-  });
+  world().RegisterScreen("HomeWithoutPanel",
+                         [](engine::World& w) { w.CreateObject("KIPO_Home")->AddComponent<KIPO_HomeScreen>(); });
   settings().SetInt("NumberOfUses", 2);
   ASSERT_TRUE(app_->LoadScreen("HomeWithoutPanel"));
   app_->Step(2);

@@ -19,7 +19,6 @@
 #include "engine/Object.h"
 #include "engine/Platform.h"
 #include "engine/SettingsStore.h"
-#include "support/TestApp.h"
 #include "engine/UiElements.h"
 #include "engine/UiSystem.h"
 #include "engine/World.h"
@@ -30,6 +29,7 @@
 #include "support/AppState.h"
 #include "support/ParamName.h"
 #include "support/TempDir.h"
+#include "support/TestApp.h"
 
 namespace {
 
@@ -89,7 +89,8 @@ struct CodeText {
 std::vector<CodeText> CodeTexts() {
   return {
       {"ParentCorner", "TextTipOfDay", {"1", "2", "3", "4", "5", "6", "7"}},
-      {"Permissions", "TextInstructions",
+      {"Permissions",
+       "TextInstructions",
        {StoragePermissionScreen::kTextQuitFirst, StoragePermissionScreen::kTextQuitLater,
         StoragePermissionScreen::kTextGranted, Permissions::kTextDenied}},
       {"TipForParents", "TextInstructions", {TipForParents::kTextDenied}},
@@ -110,17 +111,18 @@ std::vector<std::string> PlainWords(const std::string& marked) {
   std::string token;
   auto end = [&] {
     // Accented words, addresses and file names are not plain words.
-    const bool skip = std::any_of(token.begin(), token.end(), [](char c) {
-      return static_cast<unsigned char>(c) >= 0x80 || c == '/' || c == '@';
-    });
+    const bool skip = std::any_of(token.begin(), token.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '/' || c == '@'; });
     size_t letters = 0;
     for (char c : token) letters += std::isalpha(static_cast<unsigned char>(c)) ? 1 : 0;
     if (!skip && letters >= 4) out.push_back(token);
     token.clear();
   };
   for (char c : shown) {
-    if (c == ' ' || c == '\n' || c == '\r') end();
-    else token += c;
+    if (c == ' ' || c == '\n' || c == '\r')
+      end();
+    else
+      token += c;
   }
   end();
   return out;
@@ -174,7 +176,8 @@ TEST_P(LanguageScreens, EveryScreenFitsHasItsGlyphsAndIsTranslated) {
       EXPECT_TRUE(fit.fits) << at.object->Name() << ": \"" << fit.shown << "\" needs " << fit.need.x << "x"
                             << fit.need.y << ", its box is " << fit.box.x << "x" << fit.box.y;
       if (code == "en@pseudo") {
-        for (const auto& w : PlainWords(fit.shown)) ADD_FAILURE() << at.object->Name() << ": \"" << w << "\" in \"" << fit.shown << "\" is not translated";
+        for (const auto& w : PlainWords(fit.shown))
+          ADD_FAILURE() << at.object->Name() << ": \"" << w << "\" in \"" << fit.shown << "\" is not translated";
       }
     };
     for (const auto& [text, at] : texts) check(text, at);

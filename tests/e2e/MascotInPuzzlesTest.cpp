@@ -44,8 +44,7 @@ TEST_F(MascotInPuzzlesTest, IdleComesEveryFiveSecondsWhileNothingHappens) {
   const IRScene* scene = Global::GetIRSceneByIndex(Global::m_nCurrentSceneIndex);
   ASSERT_NE(scene, nullptr);
   const glm::vec3 want = Main::GetWorldPosFromVirtualScreenXY(scene->SmX, scene->SmY);
-  EXPECT_NEAR(glm::distance(glm::vec2(want), glm::vec2(VirtualScreen::ToWorld(scene->SmX, scene->SmY))),
-              0.0f, 1e-4f);
+  EXPECT_NEAR(glm::distance(glm::vec2(want), glm::vec2(VirtualScreen::ToWorld(scene->SmX, scene->SmY))), 0.0f, 1e-4f);
   const glm::vec3 at = smilik->m_goSmilik->Position();
   EXPECT_NEAR(at.x, want.x, 1e-3);
   EXPECT_NEAR(at.y, want.y, 1e-3);

@@ -80,8 +80,14 @@ TEST_F(ParentCornerTest, ShowsTheWeeksCountersAndTodaysCount) {
 
 TEST_F(ParentCornerTest, TipOfTheDayMovesOnOneStepPerVisit) {
   TipForParents::SetUpTips();
-  const std::string tips[] = {"", TipForParents::s1, TipForParents::s2, TipForParents::s3, TipForParents::s4,
-                              TipForParents::s5, TipForParents::s6, TipForParents::s7};
+  const std::string tips[] = {"",
+                              TipForParents::s1,
+                              TipForParents::s2,
+                              TipForParents::s3,
+                              TipForParents::s4,
+                              TipForParents::s5,
+                              TipForParents::s6,
+                              TipForParents::s7};
   // First visit ever: tip 3; then 4, 5, 6, 7, 1, 2 and tip 3 again at the eighth.
   const int shown[] = {3, 4, 5, 6, 7, 1, 2, 3};
   for (int visit = 0; visit < 8; ++visit) {
@@ -197,8 +203,8 @@ TEST_F(ParentCornerTest, DescriptionMailWebAndBack) {
   Tap("Button4");
   Tap("ButtonSendMail");
   const std::string id = PlayerHash::GetString("PLAYER_GUID").value_or("");
-  EXPECT_EQ(LastUrl(), "mailto:support@bimsy-toddlers.app?subject=Bimsy_Toddlers_2___" + id +
-                           "&body=Bimsy_Toddlers_2___" + id);
+  EXPECT_EQ(LastUrl(),
+            "mailto:support@bimsy-toddlers.app?subject=Bimsy_Toddlers_2___" + id + "&body=Bimsy_Toddlers_2___" + id);
   // An identifier with blanks and link characters stays inside the subject and body.
   PlayerHash::SetString("PLAYER_GUID", "id 7&cc=x");
   Tap("ButtonSendMail");

@@ -5,13 +5,13 @@
 #include "engine/Areas.h"
 #include "engine/Camera.h"
 #include "engine/ParticleSystem.h"
+#include "engine/Platform.h"
 #include "engine/UiElements.h"
 #include "play/PlayFixture.h"
-#include "play/StarBar.h"
-#include "engine/Platform.h"
 #include "play/PuzzleAutoplay.h"
 #include "play/PuzzleUi.h"
 #include "play/ScreenVeil.h"
+#include "play/StarBar.h"
 
 namespace playtest {
 namespace {
@@ -62,10 +62,10 @@ class PuzzlePlay : public PlayTest {
 };
 
 TEST_F(PuzzlePlay, DropsRightWrongOnAnotherPlaceAndWithADistractor) {
-  WriteContent({Scene("C_01", "2001",
-                      {Sprite("ball", "dynamic", kBall, 200, 1100, 1200, 300),
-                       Sprite("sun", "dynamic", kSun, 600, 1100, 1500, 300),
-                       Sprite("house", "dynamic", kHouse, 1000, 900, 99999, 0)})});
+  WriteContent({Scene(
+      "C_01", "2001",
+      {Sprite("ball", "dynamic", kBall, 200, 1100, 1200, 300), Sprite("sun", "dynamic", kSun, 600, 1100, 1500, 300),
+       Sprite("house", "dynamic", kHouse, 1000, 900, 99999, 0)})});
   StartApp();
   EnterTheme(0);
   auto p = Pieces();
@@ -253,7 +253,7 @@ TEST_F(PuzzlePlay, TheTimelineAfterACompletion) {
   EXPECT_TRUE(Main::bNextSceneWasPrepared);
   EXPECT_NEAR(second->m_rootObject->Position().x, 1000.0f, 1e-3);
   EXPECT_EQ(PlayerHash::GetString("S_1"), Global::SCENESTATUS_INPROGRESS);  // on screen
-  EXPECT_FALSE(PlayerHash::HasKey("S_2"));  // built ahead, not seen yet
+  EXPECT_FALSE(PlayerHash::HasKey("S_2"));                                  // built ahead, not seen yet
   engine::TexturePtr firstPicture = first->lsIrvsprites[0]->PictureBehaviour()->m_sprite;
 
   SolveCurrent();
@@ -354,7 +354,7 @@ TEST_F(PuzzlePlay, AFiveSessionEndsInPlaytimeWithTheFifthStar) {
   EXPECT_NE(ReadFile(app_->DataDir() / "PlayerHash.txt").find("S_5 : Scene Completed"), std::string::npos);
   // The transitions took their turns.
   EXPECT_EQ(engine().settings().GetInt("transitionTypeCounter", -1), 6);
-  EXPECT_EQ(MascotStateNames().empty(), true);  // the mascot went with the screen
+  EXPECT_EQ(MascotStateNames().empty(), true);            // the mascot went with the screen
   EXPECT_EQ(Global::smilikPuzzleFinishedTypeCounter, 2);  // 1,2,3,4,1 and the next is 2
 }
 
@@ -424,8 +424,7 @@ TEST_F(PuzzlePlay, ACompletionIsStoredWhenItHappens) {
   app_->Step();
   // On disk already, before the celebration.
   EXPECT_NE(ReadFile(app_->DataDir() / "PlayerHash.txt").find("S_1 : Scene Completed"), std::string::npos);
-  EXPECT_NE(ReadFile(app_->DataDir() / "settings.json").find("\"LastPuzzleSolvedInTheme0\": 1"),
-            std::string::npos)
+  EXPECT_NE(ReadFile(app_->DataDir() / "settings.json").find("\"LastPuzzleSolvedInTheme0\": 1"), std::string::npos)
       << ReadFile(app_->DataDir() / "settings.json");
   EXPECT_NE(ReadFile(app_->DataDir() / "statistics.csv").find(",2001,S_1,"), std::string::npos);
 
@@ -574,7 +573,6 @@ TEST_F(PuzzlePlay, TheMenuOpensAndClosesItself) {
   app_->Step();
   EXPECT_EQ(world().CurrentScreen(), "Gallery");
 }
-
 
 TEST_F(PuzzlePlay, AutoplaySolvesThroughThePointerAndSavesAPictureEachTime) {
   WriteContent({Scene("A_01", "2001",

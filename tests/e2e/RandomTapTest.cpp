@@ -14,10 +14,17 @@
 
 namespace {
 
-const std::set<std::string> kChildScreens = {
-    "KIPO_Home",     "Puzzles",         "Gallery",       "Transition_Start-Playtime", "Transition_End-Playtime",
-    "PlayTime_Space", "PlayTime_Animals", "PlayTime_Kids", "PlayTime_Dino",             "PlayTime_Food",
-    "PlayTime_Transport"};
+const std::set<std::string> kChildScreens = {"KIPO_Home",
+                                             "Puzzles",
+                                             "Gallery",
+                                             "Transition_Start-Playtime",
+                                             "Transition_End-Playtime",
+                                             "PlayTime_Space",
+                                             "PlayTime_Animals",
+                                             "PlayTime_Kids",
+                                             "PlayTime_Dino",
+                                             "PlayTime_Food",
+                                             "PlayTime_Transport"};
 
 class RandomTapTest : public hometest::GateTest, public ::testing::WithParamInterface<std::string> {
  protected:
@@ -120,8 +127,9 @@ TEST_P(RandomTapTest, TwoThousandTapsOnEachScreenAChildCanReach) {
   const Counts c = Run(screen, 20261223u + index, taps);
   std::string visited;
   for (const auto& [name, n] : c.screens) visited += " " + name + "=" + std::to_string(n);
-  std::printf("random taps on %s: %d taps (%d drags), gate opened %d, passed %d, grown-up places reached %d; left for%s\n",
-              screen.c_str(), c.taps, c.drags, c.gatesOpened, c.gatesPassed, c.grownUpReached, visited.c_str());
+  std::printf(
+      "random taps on %s: %d taps (%d drags), gate opened %d, passed %d, grown-up places reached %d; left for%s\n",
+      screen.c_str(), c.taps, c.drags, c.gatesOpened, c.gatesPassed, c.grownUpReached, visited.c_str());
   EXPECT_EQ(c.taps, taps);
   EXPECT_EQ(c.grownUpReached, 0);
 }

@@ -171,14 +171,12 @@ TEST_P(ScreenShots, LookAsTheirReferences) {
     fs::copy_file(shotFile, actualFile, fs::copy_options::overwrite_existing);
     WritePng(c.diff, diffFile);
     ADD_FAILURE() << screen << ": " << c.changed << " pixels changed (at most " << allowed
-                  << " may), the largest channel difference " << c.worst << ".\n  now:       "
-                  << actualFile.string() << "\n  changed:   " << diffFile.string()
-                  << "\n  reference: " << referenceFile.string()
+                  << " may), the largest channel difference " << c.worst << ".\n  now:       " << actualFile.string()
+                  << "\n  changed:   " << diffFile.string() << "\n  reference: " << referenceFile.string()
                   << "\nIf the change is meant, take new references with scripts/update-screenshots.";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenShots, ::testing::ValuesIn(testutil::EveryScreen()),
-                         testutil::ParamName);
+INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenShots, ::testing::ValuesIn(testutil::EveryScreen()), testutil::ParamName);
 
 }  // namespace

@@ -13,13 +13,13 @@
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Platform.h"
-#include "support/TestApp.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
 #include "support/AppState.h"
 #include "support/ParamName.h"
 #include "support/ScreenList.h"
 #include "support/TempDir.h"
+#include "support/TestApp.h"
 
 namespace {
 

@@ -17,8 +17,8 @@ TEST_F(TapTargetTest, EveryControlIsAtLeastSeventyPixels) {
     ASSERT_TRUE(app_->LoadScreen(screen));
     app_->Step(3);
     // Every window of the screen open at once, so its controls are laid out too.
-    for (const char* canvas : {"CanvasCalculator", "CanvasInfoModalWindow", "CanvasMenuPanel", "CanvasSliderPanel",
-                               "CanvasGrownUpChoice"}) {
+    for (const char* canvas :
+         {"CanvasCalculator", "CanvasInfoModalWindow", "CanvasMenuPanel", "CanvasSliderPanel", "CanvasGrownUpChoice"}) {
       ui_switch::EnableCanvas(world(), canvas, true);
     }
     if (engine::Object* rate = world().FindAny("PanelInfoRateThisApp")) rate->SetActive(true);

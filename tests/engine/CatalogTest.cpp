@@ -78,15 +78,12 @@ TEST(Catalog, MalformedFilesLeaveItEmpty) {
   const std::string good = Compile(dir, kPolish);
   ASSERT_FALSE(good.empty());
   std::string outside = good;
-  outside[19] = '\x7f';  // the translations table far outside the file
+  outside[19] = '\x7f';          // the translations table far outside the file
   std::string badPlural = good;  // same length, so the tables still hold
   badPlural.replace(badPlural.find("plural=(n==1"), 12, "plural=(n=!1");
   const std::pair<std::string, std::string> cases[] = {
-      {"", "too short"},
-      {good.substr(0, 40), "outside"},
-      {"XXXX" + good.substr(4), "not a compiled"},
-      {outside, "outside"},
-      {badPlural, "Plural-Forms"},
+      {"", "too short"},    {good.substr(0, 40), "outside"}, {"XXXX" + good.substr(4), "not a compiled"},
+      {outside, "outside"}, {badPlural, "Plural-Forms"},
   };
   for (const auto& [data, why] : cases) {
     Catalog c;

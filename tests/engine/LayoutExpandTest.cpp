@@ -1,10 +1,10 @@
-#include "engine/LayoutExpand.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "engine/LayoutExpand.h"
 
 namespace {
 
@@ -12,9 +12,9 @@ using nlohmann::json;
 
 struct Case {
   const char* name;
-  const char* layout;    // a whole layout
-  const char* objects;   // its "objects" written out by hand
-  const char* error;     // a fragment of the one problem reported, or ""
+  const char* layout;   // a whole layout
+  const char* objects;  // its "objects" written out by hand
+  const char* error;    // a fragment of the one problem reported, or ""
 };
 
 const Case kCases[] = {
@@ -24,8 +24,7 @@ const Case kCases[] = {
      R"([{"name": "Dot1", "components": [{"type": "Rect", "offsetMin": [0, 5], "onClick": "Go1"}]},
          {"name": "Dot2", "components": [{"type": "Rect", "offsetMin": [40, 5], "onClick": "Go2"}]}])",
      ""},
-    {"AWholeNumberIsWrittenWithoutAFraction",
-     R"({"objects": [{"name": "P${n}", "repeat": [{"n": 3.0}, {"n": 2.5}]}]})",
+    {"AWholeNumberIsWrittenWithoutAFraction", R"({"objects": [{"name": "P${n}", "repeat": [{"n": 3.0}, {"n": 2.5}]}]})",
      R"([{"name": "P3"}, {"name": "P2.5"}])", ""},
     {"LocalTemplatesAreWrittenInPlaceWithTheVariablesOfTheirPlace",
      R"({"templates": {"Badge": {"name": "Badge", "children": [{"name": "Text", "text": "No. ${i}"}]}},
@@ -45,9 +44,8 @@ const Case kCases[] = {
      ""},
     {"AnEmptyRepeatStandsForNothing", R"({"objects": [{"name": "Gone", "repeat": []}, {"name": "Kept"}]})",
      R"([{"name": "Kept"}])", ""},
-    {"AMissingVariableIsReportedAndLeftAsWritten",
-     R"({"objects": [{"name": "X${j}", "repeat": [{"i": 1}]}]})", R"([{"name": "X${j}"}])",
-     "no variable \"j\""},
+    {"AMissingVariableIsReportedAndLeftAsWritten", R"({"objects": [{"name": "X${j}", "repeat": [{"i": 1}]}]})",
+     R"([{"name": "X${j}"}])", "no variable \"j\""},
     {"ARepeatThatIsNoListIsReportedAndLeftOut",
      R"({"objects": [{"name": "Odd", "repeat": {"i": 1}}, {"name": "Kept"}]})", R"([{"name": "Kept"}])",
      "\"repeat\" of \"Odd\" is not a list"},

@@ -7,8 +7,8 @@
 #include "engine/Clock.h"
 #include "engine/Component.h"
 #include "engine/Object.h"
-#include "support/TestEngine.h"
 #include "support/Expect.h"
+#include "support/TestEngine.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ TEST_F(ObjectTest, LifecycleOrder) {
   a->object().Destroy();
   EXPECT_EQ(g_calls.back(), "A.LateUpdate");  // destroy waits for the end of the frame
   Step();
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"A.Awake", "A.Start", "A.Update", "A.LateUpdate",
-                                               "A.Update", "A.LateUpdate", "A.OnDestroy"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"A.Awake", "A.Start", "A.Update", "A.LateUpdate", "A.Update",
+                                               "A.LateUpdate", "A.OnDestroy"}));
   g_calls.clear();
   Step();
   EXPECT_TRUE(g_calls.empty());
@@ -65,8 +65,7 @@ TEST_F(ObjectTest, ComponentMadeMidFrameStartsNextFrame) {
   Step();
   EXPECT_EQ(g_calls, (std::vector<std::string>{"Late.Awake"}));
   Step();
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"Late.Awake", "Late.Start", "Late.Update",
-                                               "Late.LateUpdate"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"Late.Awake", "Late.Start", "Late.Update", "Late.LateUpdate"}));
 }
 
 TEST_F(ObjectTest, DestroyTakesTheChildrenAtTheEndOfTheFrame) {
@@ -87,8 +86,7 @@ TEST_F(ObjectTest, DestroyTakesTheChildrenAtTheEndOfTheFrame) {
   for (const auto& c : g_calls) {
     if (c.find("OnDestroy") != std::string::npos) destroyed.push_back(c);
   }
-  EXPECT_EQ(destroyed, (std::vector<std::string>{"Grandchild.OnDestroy", "Child.OnDestroy",
-                                                 "Root.OnDestroy"}));
+  EXPECT_EQ(destroyed, (std::vector<std::string>{"Grandchild.OnDestroy", "Child.OnDestroy", "Root.OnDestroy"}));
 }
 
 TEST_F(ObjectTest, FindSkipsInactiveObjectsAndFindsTags) {

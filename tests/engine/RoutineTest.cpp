@@ -108,14 +108,12 @@ TEST_F(RoutineTest, AwaitingAChildRunsItAtOnceAndResumesWhenItEnds) {
   Step();
   EXPECT_EQ(log.size(), 2u);
   Step();
-  EXPECT_EQ(log, (std::vector<std::string>{"parent start", "child start", "child end",
-                                           "parent resumed@2"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"parent start", "child start", "child end", "parent resumed@2"}));
   EXPECT_EQ(host->RoutineCount(), 0u);
 
   log.clear();
   host->StartRoutine(Parent(&log, 0, &engine().clock()));  // a child that never suspends
-  EXPECT_EQ(log, (std::vector<std::string>{"parent start", "child start", "child end",
-                                           "parent resumed@2"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"parent start", "child start", "child end", "parent resumed@2"}));
 }
 
 TEST_F(RoutineTest, StoppingAParentEndsTheChildItAwaits) {

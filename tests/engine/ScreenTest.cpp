@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <limits>
 #include <glm/gtc/quaternion.hpp>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -17,9 +17,9 @@ namespace {
 using engine::NextFrame;
 using engine::Routine;
 
-int g_ticks = 0;     // frames counted by routines of screen objects
-int g_invokes = 0;   // delayed calls that fired
-int g_kept = 0;      // frames counted by a persistent object's routine
+int g_ticks = 0;    // frames counted by routines of screen objects
+int g_invokes = 0;  // delayed calls that fired
+int g_kept = 0;     // frames counted by a persistent object's routine
 
 Routine Count(int* n) {
   for (;;) {
@@ -227,8 +227,13 @@ TEST_F(ScreenTest, NumbersBeyondTheIntRangeReadAsTheNearestInt) {
   constexpr int kMax = std::numeric_limits<int>::max();
   constexpr int kMin = std::numeric_limits<int>::min();
   const std::pair<const char*, int> cases[] = {
-      {"1e300", kMax}, {"-1e300", kMin}, {"3e9", kMax}, {"-2147483649.5", kMin},
-      {"301111111111111111111111111111111111111111", kMax}, {"2.5", 2}, {"-7", -7},
+      {"1e300", kMax},
+      {"-1e300", kMin},
+      {"3e9", kMax},
+      {"-2147483649.5", kMin},
+      {"301111111111111111111111111111111111111111", kMax},
+      {"2.5", 2},
+      {"-7", -7},
   };
   for (const auto& [number, expected] : cases) {
     SCOPED_TRACE(number);

@@ -118,9 +118,14 @@ TEST_F(SettingsTest, OutOfRangeNumbersReadAsTheDefaultAndStayInTheFile) {
     float asFloat;
   };
   const Case cases[] = {
-      {"1e39", -1, -1.0f},          {"-1e39", -1, -1.0f},   {"3e9", -1, 3e9f},
-      {"-3e9", -1, -3e9f},          {"3000000000", -1, -1.0f}, {"-2147483649", -1, -1.0f},
-      {"2147483647", 2147483647, 2147483647.0f}, {"-2.5", -2, -2.5f},
+      {"1e39", -1, -1.0f},
+      {"-1e39", -1, -1.0f},
+      {"3e9", -1, 3e9f},
+      {"-3e9", -1, -3e9f},
+      {"3000000000", -1, -1.0f},
+      {"-2147483649", -1, -1.0f},
+      {"2147483647", 2147483647, 2147483647.0f},
+      {"-2.5", -2, -2.5f},
   };
   for (const Case& c : cases) {
     engine_.reset();
@@ -218,8 +223,8 @@ TEST(DataFolder, PersonalDataIsTheUsersAlone) {
     EXPECT_EQ(fs::status(data).permissions(), fs::perms::owner_all);
     // An older file written 0644 is tightened by the next save.
     std::ofstream(data / "settings.json") << "{}";
-    fs::permissions(data / "settings.json", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                                fs::perms::others_read);
+    fs::permissions(data / "settings.json",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     engine.settings().SetString("RegistrationEmail", "parent@example.org");
     ASSERT_TRUE(engine.settings().Save());
     EXPECT_FALSE(engine.platform().DeviceId().empty());

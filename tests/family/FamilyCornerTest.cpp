@@ -102,8 +102,7 @@ TEST_F(FamilyCornerTab, ProgressTabShowsTheFiguresOfTheStatistics) {
 }
 
 TEST_F(FamilyCornerTab, RemovingAChildAsksTwiceAndDeletesOnlyThatChildsFiles) {
-  std::ofstream(data_.path() / Family::kFileName)
-      << R"({"children": [{"animal": "fox", "name": "Mia", "folder": ""},
+  std::ofstream(data_.path() / Family::kFileName) << R"({"children": [{"animal": "fox", "name": "Mia", "folder": ""},
                            {"animal": "panda", "name": "Leo", "folder": "child2"},
                            {"animal": "frog", "name": "", "folder": "child3"}]})";
   for (const char* dir : {"child2", "child3"}) {

@@ -84,7 +84,8 @@ TEST_F(FamilyHome, NightScreenWaitsForAGrownUpWhoCanGiveTenMoreMinutesOrEndTheLi
     app_->StepSeconds(2.5f);
     EXPECT_EQ(smilik->CurrentState(), "Smiley_Asleep");
     bool said = false;
-    for (auto& p : app_->engine().audio().Played()) said = said || p.clip.find("smilik_seeyoutomorrow") != std::string::npos;
+    for (auto& p : app_->engine().audio().Played())
+      said = said || p.clip.find("smilik_seeyoutomorrow") != std::string::npos;
     EXPECT_TRUE(said);
 
     // A wrong answer keeps the night.

@@ -72,8 +72,7 @@ class FamilyPlay : public PlayTest {
   }
   std::string CurrentName() { return Current() && Current()->m_irScene ? Current()->m_irScene->Name.value_or("") : ""; }
   void WriteTwoChildren(const fs::path& dir) {
-    std::ofstream(dir / Family::kFileName)
-        << R"({"children": [{"animal": "fox", "name": "Mia", "folder": ""},
+    std::ofstream(dir / Family::kFileName) << R"({"children": [{"animal": "fox", "name": "Mia", "folder": ""},
                              {"animal": "panda", "name": "", "folder": "child2"}]})";
   }
 };
@@ -129,8 +128,11 @@ TEST_F(FamilyPlay, HelpPulsesOnTheSecondWrongDropAndShowsTheHandOnTheFourth) {
     int drops;
     bool pulse, hand;
   };
-  const Case cases[] = {{false, 4, false, false}, {true, 1, false, false}, {true, 2, true, false},
-                        {true, 3, true, false},   {true, 4, true, true}};
+  const Case cases[] = {{false, 4, false, false},
+                        {true, 1, false, false},
+                        {true, 2, true, false},
+                        {true, 3, true, false},
+                        {true, 4, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.help ? "help on, " : "help off, ") + std::to_string(c.drops) + " wrong drops");
     RunOn(data_.path());

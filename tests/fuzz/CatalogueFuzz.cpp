@@ -45,13 +45,13 @@ int FuzzCatalogue(const uint8_t* data, size_t size) {
   } catch (const IRSceneError& e) {
     FUZZ_CHECK(false, std::string("what Save wrote is refused: ") + e.what() + "\n" + written);
   }
-  FUZZ_CHECK(SameFloat(first.ScXGlobal, second.ScXGlobal) && SameFloat(first.ScYGlobal, second.ScYGlobal),
-             written);
+  FUZZ_CHECK(SameFloat(first.ScXGlobal, second.ScXGlobal) && SameFloat(first.ScYGlobal, second.ScYGlobal), written);
   FUZZ_CHECK(first.maIRScenes.has_value() == second.maIRScenes.has_value(), written);
   if (first.maIRScenes) {
     FUZZ_CHECK(first.maIRScenes->size() == second.maIRScenes->size(), written);
     for (size_t i = 0; i < first.maIRScenes->size(); ++i) {
-      FUZZ_CHECK(SameScene((*first.maIRScenes)[i], (*second.maIRScenes)[i]), "scene " + std::to_string(i) + "\n" + written);
+      FUZZ_CHECK(SameScene((*first.maIRScenes)[i], (*second.maIRScenes)[i]),
+                 "scene " + std::to_string(i) + "\n" + written);
     }
   }
   return 0;

@@ -10,8 +10,8 @@
 #include "app/AppComponents.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
-#include "support/TestApp.h"
 #include "engine/World.h"
+#include "support/TestApp.h"
 
 namespace fuzz {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "support/TestApp.h"
 #include "engine/World.h"
+#include "support/TestApp.h"
 
 namespace fuzz {
 namespace {

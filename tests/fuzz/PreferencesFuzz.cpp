@@ -7,8 +7,8 @@
 #include "FuzzSupport.h"
 #include "engine/Engine.h"
 #include "engine/Platform.h"
-#include "support/TestApp.h"
 #include "store/PlayerHash.h"
+#include "support/TestApp.h"
 
 namespace fuzz {
 namespace {
@@ -34,8 +34,8 @@ int FuzzPreferences(const uint8_t* data, size_t size) {
   const std::filesystem::path dir = App().engine().platform().UserDataDir();
   const int form = data[0] % 3;
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  for (const char* name : {"PlayerHash.txt", "AdvancedPlayerHash.txt", "PlayerHash.txt.corrupt",
-                           "AdvancedPlayerHash.txt.corrupt"}) {
+  for (const char* name :
+       {"PlayerHash.txt", "AdvancedPlayerHash.txt", "PlayerHash.txt.corrupt", "AdvancedPlayerHash.txt.corrupt"}) {
     std::error_code ec;
     std::filesystem::remove_all(dir / name, ec);
   }

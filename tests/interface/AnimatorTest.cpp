@@ -111,7 +111,9 @@ TEST(AtlasParse, WholeAndTrimmedFramesAndBadOnes) {
   engine::Atlas a;
   std::string error;
   ASSERT_TRUE(a.Parse(nlohmann::json::parse(R"({"image": "i", "frames": {"whole": [1, 2, 30, 40],
-      "trimmed": [50, 0, 12, 9, -3, 7, 20, 20]}})"), &error)) << error;
+      "trimmed": [50, 0, 12, 9, -3, 7, 20, 20]}})"),
+                      &error))
+      << error;
   EXPECT_EQ(a.frames.at("whole").frame.w, 30) << "a whole frame is its own frame";
   EXPECT_EQ(a.frames.at("whole").frame.x, 0);
   const engine::AtlasFrame& t = a.frames.at("trimmed");

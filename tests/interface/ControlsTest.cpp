@@ -7,11 +7,11 @@
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/ParticleSystem.h"
+#include "engine/UiElements.h"
+#include "engine/UiSystem.h"
 #include "support/Demo.h"
 #include "support/TestApp.h"
 #include "support/UiDemo.h"
-#include "engine/UiElements.h"
-#include "engine/UiSystem.h"
 
 using namespace engine;
 

@@ -3,9 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/TestEngine.h"
 #include "engine/UiElements.h"
 #include "engine/UiSystem.h"
+#include "support/TestEngine.h"
 
 using engine::Object;
 using engine::UiCanvas;
@@ -48,9 +48,12 @@ struct AnchorCase {
 };
 
 TEST_F(LayoutTest, AnchorsAndOffsetsAtSeveralWindowSizes) {
-  const nlohmann::json full = {{"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}};
-  const nlohmann::json corner = {{"anchorMin", {1, 1}}, {"anchorMax", {1, 1}}, {"offsetMin", {-200, -100}}, {"offsetMax", {0, 0}}};
-  const nlohmann::json band = {{"anchorMin", {0.25, 0.1}}, {"anchorMax", {0.75, 0.2}}, {"offsetMin", {10, 0}}, {"offsetMax", {-10, 0}}};
+  const nlohmann::json full = {
+      {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}};
+  const nlohmann::json corner = {
+      {"anchorMin", {1, 1}}, {"anchorMax", {1, 1}}, {"offsetMin", {-200, -100}}, {"offsetMax", {0, 0}}};
+  const nlohmann::json band = {
+      {"anchorMin", {0.25, 0.1}}, {"anchorMax", {0.75, 0.2}}, {"offsetMin", {10, 0}}, {"offsetMax", {-10, 0}}};
   const AnchorCase cases[] = {
       {{1024, 768}, full, {0, 0}, {1024, 768}},
       {{1280, 720}, full, {0, 0}, {1280, 720}},
@@ -78,8 +81,11 @@ TEST_F(LayoutTest, AnchorsAndOffsetsAtSeveralWindowSizes) {
 
 TEST_F(LayoutTest, ChildrenFollowTheirParentWhenTheWindowChanges) {
   engine().ui().SetScreenSize({1024, 768});
-  Object* bar = Element(Canvas(), "Bar", {{"anchorMin", {0.2, 0}}, {"anchorMax", {0.8, 0.06}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}});
-  Object* star = Element(bar, "Star", {{"anchorMin", {0.5, 0}}, {"anchorMax", {0.75, 1}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}});
+  Object* bar =
+      Element(Canvas(), "Bar",
+              {{"anchorMin", {0.2, 0}}, {"anchorMax", {0.8, 0.06}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}});
+  Object* star = Element(
+      bar, "Star", {{"anchorMin", {0.5, 0}}, {"anchorMax", {0.75, 1}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}});
   auto [lo, hi] = Corners(*star);
   EXPECT_NEAR(lo.x, 1024 * (0.2f + 0.6f * 0.5f), 0.01f);
   EXPECT_NEAR(hi.x, 1024 * (0.2f + 0.6f * 0.75f), 0.01f);
@@ -94,8 +100,14 @@ TEST_F(LayoutTest, ChildrenFollowTheirParentWhenTheWindowChanges) {
 TEST_F(LayoutTest, RotationTurnsAboutThePivotAndCarriesChildren) {
   engine().ui().SetScreenSize({1024, 768});
   // 200 × 100 reference pixels centred on the screen, turned a quarter.
-  Object* e = Element(Canvas(), "E", {{"anchorMin", {0.5, 0.5}}, {"anchorMax", {0.5, 0.5}}, {"offsetMin", {-100, -50}}, {"offsetMax", {100, 50}}, {"rotation", 90}});
-  Object* child = Element(e, "C", {{"anchorMin", {1, 0.5}}, {"anchorMax", {1, 0.5}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}});
+  Object* e = Element(Canvas(), "E",
+                      {{"anchorMin", {0.5, 0.5}},
+                       {"anchorMax", {0.5, 0.5}},
+                       {"offsetMin", {-100, -50}},
+                       {"offsetMax", {100, 50}},
+                       {"rotation", 90}});
+  Object* child =
+      Element(e, "C", {{"anchorMin", {1, 0.5}}, {"anchorMax", {1, 0.5}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}});
   auto at = engine().ui().Locate(*e);
   ASSERT_TRUE(at);
   EXPECT_NEAR(at->Rotation(), 90.0f, 1e-3f);
@@ -112,7 +124,8 @@ TEST_F(LayoutTest, RotationTurnsAboutThePivotAndCarriesChildren) {
 
 TEST_F(LayoutTest, HitsTakeTheTopmostElementAndSkipRefusingOnes) {
   engine().ui().SetScreenSize({1024, 768});
-  const nlohmann::json full = {{"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}};
+  const nlohmann::json full = {
+      {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}};
   // The higher canvas is made first: sort order, not creation, puts it on top.
   Object* high = Canvas();
   high->GetComponent<UiCanvas>()->sortOrder = 3;

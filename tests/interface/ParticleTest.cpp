@@ -116,7 +116,8 @@ TEST_F(ParticleTest, SubEmittersBurstWhereTheirParticleDies) {
 TEST_F(ParticleTest, ColourAndSizeOverLifeInterpolateEvenlySpacedKeys) {
   engine::EmitterConfig c;
   c.Read(nlohmann::json::parse(R"({"colorOverLife": [[1, 1, 1, 1], [1, 0, 0, 0.5], [0, 0, 0, 0]],
-                                   "sizeOverLife": [0, 2]})"), "test", engine().log());
+                                   "sizeOverLife": [0, 2]})"),
+         "test", engine().log());
   EXPECT_FLOAT_EQ(c.ColorAt(0.0f).a, 1.0f);
   EXPECT_FLOAT_EQ(c.ColorAt(0.25f).g, 0.5f);
   EXPECT_FLOAT_EQ(c.ColorAt(0.5f).a, 0.5f);

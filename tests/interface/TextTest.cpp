@@ -1,7 +1,6 @@
 // Text layout with the real font: line breaks, wrapping, bold runs.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "engine/Log.h"
 #include "engine/TextLayout.h"

@@ -17,10 +17,10 @@
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/World.h"
-#include "support/TestEngine.h"
 #include "mascot/MascotComponents.h"
 #include "mascot/Smilik.h"
 #include "support/StateLog.h"
+#include "support/TestEngine.h"
 #include "support/Wav.h"
 
 namespace mascot_test {
@@ -102,7 +102,10 @@ class MascotTest : public testutil::EngineTest {
     states.push_back({{"name", "Rest"}, {"frames", {"f"}}, {"loop", true}});
     for (auto& s : AllStates()) {
       // Long enough that a state is still showing when the next is asked for.
-      states.push_back({{"name", s}, {"frames", {"f", "f"}}, {"fps", 0.1}, {"next", "Rest"},
+      states.push_back({{"name", s},
+                        {"frames", {"f", "f"}},
+                        {"fps", 0.1},
+                        {"next", "Rest"},
                         {"events", {{{"frame", 0}, {"call", "Entered_" + s}}}}});
     }
     nlohmann::json events = {{"type", "SmilikEvents"}};
@@ -113,8 +116,7 @@ class MascotTest : public testutil::EngineTest {
     nlohmann::json tmpl = {
         {"name", "Smiley"},
         {"components",
-         {{{"type", "Animator"}, {"rest", "Rest"}, {"states", states}}, events,
-          {{"type", "StateRecorder"}}}}};
+         {{{"type", "Animator"}, {"rest", "Rest"}, {"states", states}}, events, {{"type", "StateRecorder"}}}}};
     std::filesystem::create_directories(content_->path() / "templates");
     std::ofstream(content_->path() / "templates" / "SmileyPrefab.json") << tmpl.dump(1);
   }

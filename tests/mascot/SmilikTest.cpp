@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "MascotFixture.h"
 #include "engine/Audio.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "mascot/SmilikEvents.h"
 #include "mascot/VirtualScreen.h"
-#include "MascotFixture.h"
 
 using mascot_test::MascotTest;
 
@@ -138,9 +138,15 @@ TEST_F(MascotSoundTest, PraiseRotationGoesThroughTenPhrasesAndPersists) {
   for (int i = 0; i < 11; ++i) {
     // The three praise operations share one rotation.
     switch (i % 3) {
-      case 0: events_->PlaySound_Fabulous(); break;
-      case 1: events_->PlaySound_Fantastic(); break;
-      default: events_->PlaySound_FinishedPuzzle_GoodJob(); break;
+      case 0:
+        events_->PlaySound_Fabulous();
+        break;
+      case 1:
+        events_->PlaySound_Fantastic();
+        break;
+      default:
+        events_->PlaySound_FinishedPuzzle_GoodJob();
+        break;
     }
     auto p = TakePlayed();
     ASSERT_EQ(p.size(), 1u);
@@ -148,12 +154,10 @@ TEST_F(MascotSoundTest, PraiseRotationGoesThroughTenPhrasesAndPersists) {
     stored.push_back(engine().settings().GetInt(kKey));
   }
   EXPECT_EQ(said, (std::vector<std::string>{
-                      "audioClipsmilik_Fabulous", "audioClipsmilik_Fantastic",
-                      "audioClipsmilik_GreatJob", "audioClipsmilik_Amazing",
-                      "audioClipsmilik_ThatWasFun", "audioClipsmilik_IamProudOfYou",
-                      "audioClipsmilik_GoodWork", "audioClipsmilik_outstanding",
-                      "audioClipsmilik_Impressive", "audioClipsmilik_NiceWork",
-                      "audioClipsmilik_Fabulous"}));
+                      "audioClipsmilik_Fabulous", "audioClipsmilik_Fantastic", "audioClipsmilik_GreatJob",
+                      "audioClipsmilik_Amazing", "audioClipsmilik_ThatWasFun", "audioClipsmilik_IamProudOfYou",
+                      "audioClipsmilik_GoodWork", "audioClipsmilik_outstanding", "audioClipsmilik_Impressive",
+                      "audioClipsmilik_NiceWork", "audioClipsmilik_Fabulous"}));
   EXPECT_EQ(stored, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 1, 2}));
 
   // Written to disk at once: a new run carries on from there.

@@ -10,9 +10,9 @@
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
-#include "support/TestEngine.h"
 #include "motion/Auto.h"
 #include "support/Expect.h"
+#include "support/TestEngine.h"
 
 namespace {
 
@@ -108,14 +108,12 @@ TEST_F(AutoTest, FromFormsChangeTheObjectAtTheCall) {
   };
   const glm::vec3 B(1.0f, 1.0f, 0.0f), A(-3.0f, 2.0f, 1.0f);
   const std::vector<Case> cases = {
-      {"MoveFrom", [&] { return Auto::MoveFrom(obj, A, 1.0f); },
-       [&] { return obj->LocalPosition() == A; }, [&] { return obj->LocalPosition() == B; }},
+      {"MoveFrom", [&] { return Auto::MoveFrom(obj, A, 1.0f); }, [&] { return obj->LocalPosition() == A; },
+       [&] { return obj->LocalPosition() == B; }},
       {"ScaleFrom", [&] { return Auto::ScaleFrom(obj, glm::vec3(0.0f), 1.0f, EaseType::BackOut); },
-       [&] { return obj->LocalScale() == glm::vec3(0.0f); },
-       [&] { return obj->LocalScale() == glm::vec3(1.0f); }},
+       [&] { return obj->LocalScale() == glm::vec3(0.0f); }, [&] { return obj->LocalScale() == glm::vec3(1.0f); }},
       {"RotateFrom", [&] { return Auto::RotateFrom(obj, quarter, 1.0f, Ease::SineOut); },
-       [&] { return obj->LocalRotation() == quarter; },
-       [&] { return obj->LocalRotation() == glm::quat(1, 0, 0, 0); }},
+       [&] { return obj->LocalRotation() == quarter; }, [&] { return obj->LocalRotation() == glm::quat(1, 0, 0, 0); }},
       {"CurveFrom", [&] { return Auto::CurveFrom(obj, glm::vec3(0.0f, 5.0f, 0.0f), A, 1.0f); },
        [&] { return obj->LocalPosition() == A; }, [&] { return obj->LocalPosition() == B; }},
   };
@@ -260,9 +258,9 @@ TEST_F(ValueTest, LoopRunsFromTheStartAndJumpsBack) {
     float T, d, from, to, offset, expected;
   };
   const std::vector<Row> rows = {
-      {0, 2, 0, 10, 0, 0},  {0, 2, 10, 0, 0, 10},  {0, 2, 0, 10, 0.25f, 2.5f}, {0, 2, 3, 3, 0, 3},
-      {1, 2, 0, 10, 0, 5},  {1, 2, 10, 0, 0, 5},   {1, 2, 3, 3, 0.7f, 3},
-      {2, 2, 0, 10, 0, 0},  {2, 2, 10, 0, 0, 10},  {2.5f, 2, 0, 10, 0.25f, 5},
+      {0, 2, 0, 10, 0, 0},  {0, 2, 10, 0, 0, 10},       {0, 2, 0, 10, 0.25f, 2.5f}, {0, 2, 3, 3, 0, 3},
+      {1, 2, 0, 10, 0, 5},  {1, 2, 10, 0, 0, 5},        {1, 2, 3, 3, 0.7f, 3},      {2, 2, 0, 10, 0, 0},
+      {2, 2, 10, 0, 0, 10}, {2.5f, 2, 0, 10, 0.25f, 5},
   };
   for (const auto& r : rows) {
     StepTo(r.T);

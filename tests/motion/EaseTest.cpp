@@ -15,16 +15,26 @@ struct Entry {
 // Table order is also EaseType order (0..18), Custom last.
 const std::vector<Entry>& Table() {
   static const std::vector<Entry> table = {
-      {"Linear", &Ease::Linear},         {"QuadIn", &Ease::QuadIn},
-      {"QuadOut", &Ease::QuadOut},       {"QuadInOut", &Ease::QuadInOut},
-      {"CubeIn", &Ease::CubeIn},         {"CubeOut", &Ease::CubeOut},
-      {"CubeInOut", &Ease::CubeInOut},   {"BackIn", &Ease::BackIn},
-      {"BackOut", &Ease::BackOut},       {"BackInOut", &Ease::BackInOut},
-      {"ExpoIn", &Ease::ExpoIn},         {"ExpoOut", &Ease::ExpoOut},
-      {"ExpoInOut", &Ease::ExpoInOut},   {"SineIn", &Ease::SineIn},
-      {"SineOut", &Ease::SineOut},       {"SineInOut", &Ease::SineInOut},
-      {"ElasticIn", &Ease::ElasticIn},   {"ElasticOut", &Ease::ElasticOut},
-      {"ElasticInOut", &Ease::ElasticInOut}, {"Custom", &Ease::Custom},
+      {"Linear", &Ease::Linear},
+      {"QuadIn", &Ease::QuadIn},
+      {"QuadOut", &Ease::QuadOut},
+      {"QuadInOut", &Ease::QuadInOut},
+      {"CubeIn", &Ease::CubeIn},
+      {"CubeOut", &Ease::CubeOut},
+      {"CubeInOut", &Ease::CubeInOut},
+      {"BackIn", &Ease::BackIn},
+      {"BackOut", &Ease::BackOut},
+      {"BackInOut", &Ease::BackInOut},
+      {"ExpoIn", &Ease::ExpoIn},
+      {"ExpoOut", &Ease::ExpoOut},
+      {"ExpoInOut", &Ease::ExpoInOut},
+      {"SineIn", &Ease::SineIn},
+      {"SineOut", &Ease::SineOut},
+      {"SineInOut", &Ease::SineInOut},
+      {"ElasticIn", &Ease::ElasticIn},
+      {"ElasticOut", &Ease::ElasticOut},
+      {"ElasticInOut", &Ease::ElasticInOut},
+      {"Custom", &Ease::Custom},
   };
   return table;
 }

@@ -9,11 +9,11 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
-#include "support/TestApp.h"
-#include "support/TestEngine.h"
 #include "engine/UiElements.h"
 #include "motion/Effects.h"
 #include "motion/MotionComponents.h"
+#include "support/TestApp.h"
+#include "support/TestEngine.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "engine/Log.h"
 #include "engine/Object.h"
-#include "support/TestEngine.h"
 #include "motion/MotionComponents.h"
 #include "motion/Movers.h"
 #include "support/Expect.h"
+#include "support/TestEngine.h"
 
 namespace {
 
@@ -34,15 +34,15 @@ class MoverTest : public testutil::EngineTest {
 };
 
 TEST_F(MoverTest, AutoMoverWithEqualEndsLeavesTheObjectAlone) {
-  for (const nlohmann::json& m : {nlohmann::json{{"type", "AutoMover"}, {"duration", 2}},
-                                  nlohmann::json{{"type", "AutoMover"},
-                                                 {"duration", 2},
-                                                 {"fromPosition", {1, 2, 3}},
-                                                 {"toPosition", {1, 2, 3.000001}},
-                                                 {"fromScale", 2},
-                                                 {"toScale", 2},
-                                                 {"fromRotation", {0, 0, 45}},
-                                                 {"toRotation", {0, 0, 45}}}}) {
+  for (const nlohmann::json& m :
+       {nlohmann::json{{"type", "AutoMover"}, {"duration", 2}}, nlohmann::json{{"type", "AutoMover"},
+                                                                               {"duration", 2},
+                                                                               {"fromPosition", {1, 2, 3}},
+                                                                               {"toPosition", {1, 2, 3.000001}},
+                                                                               {"fromScale", 2},
+                                                                               {"toScale", 2},
+                                                                               {"fromRotation", {0, 0, 45}},
+                                                                               {"toRotation", {0, 0, 45}}}}) {
     SCOPED_TRACE(m.dump());
     engine::Object* o = Make(m, {5, 6, 0});
     auto* mover = o->GetComponent<AutoMover>();

@@ -25,8 +25,8 @@ TEST(Drawing, NearerDepthCoversFartherWhateverTheOrder) {
     Picture(w, "Middle", Solid(app, 150, 150, kBlue), {0, 0, 1});
   });
   EXPECT_EQ(t->Pixel(512, 384), kRed);
-  EXPECT_EQ(t->Pixel(512 + 70, 384), kGreen);   // outside blue (57.6 px), inside green (76.8 px)
-  EXPECT_EQ(t->Pixel(512 + 50, 384), kBlue);    // outside red (38.4 px)
+  EXPECT_EQ(t->Pixel(512 + 70, 384), kGreen);  // outside blue (57.6 px), inside green (76.8 px)
+  EXPECT_EQ(t->Pixel(512 + 50, 384), kBlue);   // outside red (38.4 px)
   // Clear colour far away from every picture.
   const glm::vec4 clear = Camera::Main()->clearColor;
   const glm::u8vec4 corner = t->Pixel(2, 2);
@@ -112,7 +112,8 @@ TEST(Drawing, TurnedPicturesKeepOrientationMirrorAndTintWhateverTheirSize) {
           q[3] = 255;
         }
       }
-      engine::Object* o = Picture(w, "Turned", app.app().renderer().CreateTextureRGBA(px.data(), c.w, c.h, "two"), {0, 0, 0});
+      engine::Object* o =
+          Picture(w, "Turned", app.app().renderer().CreateTextureRGBA(px.data(), c.w, c.h, "two"), {0, 0, 0});
       o->SetLocalScale({c.scale, c.scale, 1});
       o->SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
       auto* sr = o->GetComponent<engine::SpriteRenderer>();
@@ -177,12 +178,16 @@ TEST(Drawing, ATrimmedFrameDrawsAsItsWholeFrame) {
     bool flipX;
     float alpha;
   };
-  const Case cases[] = {{1.37f, 0, false, 1}, {0.71f, 0, false, 0.6f}, {2.2f, 12, true, 1}, {1.3f, 33, false, 1},
+  const Case cases[] = {{1.37f, 0, false, 1},
+                        {0.71f, 0, false, 0.6f},
+                        {2.2f, 12, true, 1},
+                        {1.3f, 33, false, 1},
                         {0.9f, -70, true, 0.5f}};
   constexpr int kW = 20, kH = 16;  // the whole frame; the drawing covers (5, 4) to (14, 10)
   auto paint = [](int x, int y) -> glm::u8vec4 {
     if (x < 5 || y < 4 || x >= 14 || y >= 11) return {0, 0, 0, 0};
-    return {static_cast<uint8_t>(40 + x * 13), static_cast<uint8_t>(200 - y * 9), 90, static_cast<uint8_t>(120 + x * 9)};
+    return {static_cast<uint8_t>(40 + x * 13), static_cast<uint8_t>(200 - y * 9), 90,
+            static_cast<uint8_t>(120 + x * 9)};
   };
   for (const Case& c : cases) {
     std::vector<glm::u8vec4> shots[2];
@@ -198,7 +203,8 @@ TEST(Drawing, ATrimmedFrameDrawsAsItsWholeFrame) {
                 const bool inPart = !trimmed || (x >= 2 && y >= 3 && x < 11 && y < 10);
                 if (!inPart) continue;
                 const glm::u8vec4 q = trimmed ? paint(x - 2 + 5, y - 3 + 4) : paint(x, y);
-                std::memcpy(&px[(static_cast<size_t>(y) * static_cast<size_t>(aw) + static_cast<size_t>(x)) * 4], &q, 4);
+                std::memcpy(&px[(static_cast<size_t>(y) * static_cast<size_t>(aw) + static_cast<size_t>(x)) * 4], &q,
+                            4);
               }
             }
             engine::Object* o = w.CreateObject("Framed");
@@ -243,8 +249,11 @@ TEST(Drawing, ATrimmedFrameDrawsAsItsWholeFrame) {
 }
 
 TEST(Drawing, ScreenshotIsAPngOfTheOutput) {
-  auto t = AppWith([](engine::TestApp& app, engine::World& w) { Picture(w, "P", Solid(app, 100, 100, kRed), {0, 0, 0}); },
-                   320, 200);
+  auto t = AppWith(
+      [](engine::TestApp& app, engine::World& w) {
+        Picture(w, "P", Solid(app, 100, 100, kRed), {0, 0, 0});
+      },
+      320, 200);
   const auto file = platform_test::TempDir("shot") / "sub" / "shot.png";
   ASSERT_TRUE(t->Screenshot(file));
   std::ifstream in(file, std::ios::binary);

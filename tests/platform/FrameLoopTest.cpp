@@ -9,8 +9,8 @@
 
 #include "PlatformSupport.h"
 #include "engine/Animator.h"
-#include "engine/Camera.h"
 #include "engine/App.h"
+#include "engine/Camera.h"
 #include "engine/Clock.h"
 #include "engine/FramePacer.h"
 #include "engine/Log.h"
@@ -26,8 +26,8 @@ constexpr double kFrame = 1.0 / 60.0;
 TEST(FramePacer, StepsOnlyWhenDueAndNeverFasterThanTheDisplay) {
   struct Case {
     const char* what;
-    double idleFor;     // what the world said after the first step
-    double askAt;       // seconds after the first step
+    double idleFor;  // what the world said after the first step
+    double askAt;    // seconds after the first step
     bool input;
     bool due;
   };
@@ -57,9 +57,9 @@ TEST(FramePacer, GameTimeFollowsTheSleepOnlyAsFarAsTheWorldPromised) {
     double idleFor, sleptFor, step;
   };
   const Case cases[] = {
-      {0.0, 0.05, 0.05},        // moving: real time
-      {0.0, 2.0, 0.1},          // a stall while moving: clamped
-      {1.5, 1.6, 1.5},          // idle 1.5 s: as far as promised
+      {0.0, 0.05, 0.05},           // moving: real time
+      {0.0, 2.0, 0.1},             // a stall while moving: clamped
+      {1.5, 1.6, 1.5},             // idle 1.5 s: as far as promised
       {kIdleForever, 30.0, 30.0},  // still until input: the whole pause
   };
   for (const Case& c : cases) {
@@ -102,7 +102,9 @@ TEST(WorldIdle, SaysHowLongNothingChanges) {
   EXPECT_EQ(w.IdleFor(), kIdleForever) << "an empty screen";
 
   struct Invoker : engine::Component {
-    void Awake() override { Register("Later", [] {}); }
+    void Awake() override {
+      Register("Later", [] {});
+    }
   };
   engine::Object* o = w.CreateObject("Invoker");
   auto* inv = o->AddComponent<Invoker>();
@@ -134,11 +136,8 @@ TEST(WorldIdle, AnAnimatorWaitsForItsNextDifferentPicture) {
     double idleFor;  // from the first frame, at 10 frames a second
   };
   const Case cases[] = {
-      {"aab", true, 0.2},
-      {"abc", true, 0.1},
-      {"a", true, kIdleForever},
-      {"aaa", true, kIdleForever},
-      {"aa", false, 0.2},  // leaving the state (even for itself) may fire its events
+      {"aab", true, 0.2},          {"abc", true, 0.1}, {"a", true, kIdleForever},
+      {"aaa", true, kIdleForever}, {"aa", false, 0.2},  // leaving the state (even for itself) may fire its events
   };
   for (const Case& c : cases) {
     auto t = platform_test::AppWith([&](engine::TestApp&, engine::World& w) {
@@ -174,8 +173,8 @@ engine::App::LoopStats RunFor(double seconds, bool blinking, bool simulated = tr
     cam->SetLocalPosition({0, 0, -10});
     cam->AddComponent<engine::Camera>();
     std::vector<uint8_t> px(16 * 16 * 4, 255);
-    engine::Object* pic = platform_test::Picture(
-        w, "Square", app.renderer().CreateTextureRGBA(px.data(), 16, 16, "white"), {0, 0, 0});
+    engine::Object* pic =
+        platform_test::Picture(w, "Square", app.renderer().CreateTextureRGBA(px.data(), 16, 16, "white"), {0, 0, 0});
     if (blinking) pic->AddComponent<Blinker>();
   });
   EXPECT_EQ(app.Run(), 0);
@@ -213,14 +212,16 @@ TEST(FrameLoop, TheIdleHomeScreenDrawsOnlyTheMascotsChanges) {
   const auto dir = platform_test::TempDir("home-idle");
   const double seconds = 3.0;
   const std::string cmd = std::string(BIMSY_BINARY_DIR) + "/bimsy-toddlers --headless --data-dir " + dir.string() +
-                          " --screen KIPO_Home --simulated-clock --seconds " + std::to_string(seconds) + " > /dev/null 2>&1";
+                          " --screen KIPO_Home --simulated-clock --seconds " + std::to_string(seconds) +
+                          " > /dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream log(dir / "bimsy-toddlers.log");
   std::stringstream text;
   text << log.rdbuf();
   std::smatch m;
   const std::string all = text.str();
-  ASSERT_TRUE(std::regex_search(all, m, std::regex(R"(loop: (\d+) steps, (\d+) frames drawn, (\d+) waits \(([\d.]+) s of ([\d.]+) s\))")))
+  ASSERT_TRUE(std::regex_search(
+      all, m, std::regex(R"(loop: (\d+) steps, (\d+) frames drawn, (\d+) waits \(([\d.]+) s of ([\d.]+) s\))")))
       << all;
   const long steps = std::stol(m[1]), drawn = std::stol(m[2]);
   const double waited = std::stod(m[4]), elapsed = std::stod(m[5]);

@@ -35,10 +35,16 @@ class EnvVar {
  public:
   EnvVar(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1); else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~EnvVar() {
-    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -104,9 +110,9 @@ TEST(CommandLine, AnInstalledCopyFindsItsDataBesideItselfAndNamesWhereItLooked) 
   fs::create_directories(prefix / "share/bimsy-toddlers");
   fs::create_directory_symlink(BIMSY_ASSET_DIR, prefix / "share/bimsy-toddlers/assets");
   EXPECT_EQ(RunCommand(run, &out), 2);
-  EXPECT_NE(out.find("no content folder (with scenes.xml) in " + (prefix / "share/bimsy-toddlers/content").string() +
-                     ";"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("no content folder (with scenes.xml) in " + (prefix / "share/bimsy-toddlers/content").string() + ";"),
+      std::string::npos)
       << out;
 
   fs::create_directory_symlink(std::string(BIMSY_BINARY_DIR) + "/content", prefix / "share/bimsy-toddlers/content");
@@ -142,7 +148,8 @@ TEST(CommandLine, TheManualPageAndHelpListTheSameOptionsAndVersionIsTheProjects)
 // sound button's choice, which --mute does not overwrite.
 TEST(CommandLine, WindowModeAndSoundChoiceAreRememberedAndMuteOnlyMutesOneStart) {
   const fs::path dir = platform_test::TempDir("remember");
-  const std::string base = kApp + " --headless --fixed-dt 0.05 --screen KIPO_Home --data-dir " + (dir / "data").string();
+  const std::string base =
+      kApp + " --headless --fixed-dt 0.05 --screen KIPO_Home --data-dir " + (dir / "data").string();
   const fs::path settings = dir / "data/settings.json";
   auto setting = [&](const std::string& key) {
     std::smatch m;

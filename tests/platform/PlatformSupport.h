@@ -12,8 +12,8 @@
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteRenderer.h"
-#include "support/TestApp.h"
 #include "engine/World.h"
+#include "support/TestApp.h"
 
 namespace platform_test {
 
@@ -39,7 +39,7 @@ inline engine::Object* Picture(engine::World& w, const std::string& name, engine
 // A headless app on a screen built by `build` (a default camera comes with it:
 // orthographic, size 5, at (0, 0, -10)).
 inline std::unique_ptr<engine::TestApp> AppWith(std::function<void(engine::TestApp&, engine::World&)> build,
-                                               int width = 1024, int height = 768) {
+                                                int width = 1024, int height = 768) {
   engine::TestAppOptions o;
   o.width = width;
   o.height = height;

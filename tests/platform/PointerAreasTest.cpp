@@ -24,7 +24,9 @@ struct Recorder : engine::Component {
   void OnPointerUp(const engine::PointerEvent&) override { heard.push_back("up"); }
   void OnOverlapEnter(engine::Object& o) override { heard.push_back("enter " + o.Name()); }
   void OnOverlapExit(engine::Object& o) override { heard.push_back("exit " + o.Name()); }
-  size_t Count(const std::string& what) const { return static_cast<size_t>(std::count(heard.begin(), heard.end(), what)); }
+  size_t Count(const std::string& what) const {
+    return static_cast<size_t>(std::count(heard.begin(), heard.end(), what));
+  }
 };
 
 Recorder* Piece(engine::TestApp& t, engine::World& w, const std::string& name, glm::vec3 pos, int px = 100) {

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -13,7 +12,6 @@
 #include <thread>
 
 #include "PlatformSupport.h"
-#include "support/Demo.h"
 #include "app/AppComponents.h"
 #include "app/Options.h"
 #include "engine/Log.h"
@@ -21,6 +19,7 @@
 #include "engine/ScriptRunner.h"
 #include "store/PlayerHash.h"
 #include "support/AppState.h"
+#include "support/Demo.h"
 
 namespace {
 
@@ -85,8 +84,8 @@ TEST(Script, DragOnTheDemoScreenMovesTheBallIntoTheBasket) {
 
 TEST(CommandLine, OptionsAreReadAndBadOnesRefused) {
   std::string err;
-  auto p = app::ParseOptions({"--headless", "--size", "640x480", "--seconds", "1.5", "--fixed-dt", "0.02",
-                              "--screen", "Gallery", "--seed", "42", "--content-dir", "/c", "--data-dir", "/d"},
+  auto p = app::ParseOptions({"--headless", "--size", "640x480", "--seconds", "1.5", "--fixed-dt", "0.02", "--screen",
+                              "Gallery", "--seed", "42", "--content-dir", "/c", "--data-dir", "/d"},
                              &err);
   ASSERT_TRUE(p) << err;
   EXPECT_TRUE(p->options.headless);
@@ -97,9 +96,14 @@ TEST(CommandLine, OptionsAreReadAndBadOnesRefused) {
   EXPECT_EQ(p->options.seed, 42u);
   EXPECT_EQ(p->options.contentDir, "/c");
   EXPECT_EQ(app::ParseOptions({"--renderer", "software"}, &err)->options.renderer, "software");
-  for (std::vector<std::string> bad : {std::vector<std::string>{"--size", "640"}, {"--size", "0x10"},
-                                       {"--fixed-dt", "0"}, {"--frames", "-3"}, {"--seconds"}, {"--bogus"},
-                                       {"--renderer", "vulkan"}, {"--simulated-clock"}}) {
+  for (std::vector<std::string> bad : {std::vector<std::string>{"--size", "640"},
+                                       {"--size", "0x10"},
+                                       {"--fixed-dt", "0"},
+                                       {"--frames", "-3"},
+                                       {"--seconds"},
+                                       {"--bogus"},
+                                       {"--renderer", "vulkan"},
+                                       {"--simulated-clock"}}) {
     EXPECT_FALSE(app::ParseOptions(bad, &err)) << bad[0];
     EXPECT_NE(err.find("--help"), std::string::npos);
   }
@@ -134,7 +138,7 @@ TEST(CommandLine, HeadlessRunWritesTheScreenshotAndScriptsFailWithStatus2) {
   EXPECT_NE(out.find("bad.txt:3: unknown command \"hop\""), std::string::npos) << out;
 
   std::ofstream(dir / "good.txt") << "drag 324 968 724 1398 0.2\nscreenshot " << (dir / "mid.png").string()
-                                   << "\nquit\n";
+                                  << "\nquit\n";
   EXPECT_EQ(RunApp(common + "--script " + (dir / "good.txt").string(), &out), 0) << out;
   EXPECT_TRUE(std::filesystem::exists(dir / "mid.png"));
 
@@ -156,7 +160,8 @@ bool LockHeld(const std::filesystem::path& file) {
 TEST(CommandLine, OneAppPerDataFolderAndAKilledOneLeavesNoLockBehind) {
   const auto dir = platform_test::TempDir("lock");
   const std::string data = (dir / "data").string();
-  std::vector<std::string> args = {kApp, "--headless", "--data-dir", data, "--screen", "TipForParents", "--seconds", "60"};
+  std::vector<std::string> args = {kApp,       "--headless",    "--data-dir", data,
+                                   "--screen", "TipForParents", "--seconds",  "60"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -197,11 +202,12 @@ TEST(CommandLine, AutoplayWithNoPlayablePuzzleStopsWithStatus2) {
   for (const char* catalogue : catalogues) {
     std::ofstream(dir / "scenes.xml", std::ios::trunc) << catalogue;
     std::string out;
-    EXPECT_EQ(Shell("timeout 60 " + kApp + " --headless --data-dir " + (dir / "data").string() +
-                        " --content-dir " + dir.string() + " --fixed-dt 0.05 --autoplay 1",
+    EXPECT_EQ(Shell("timeout 60 " + kApp + " --headless --data-dir " + (dir / "data").string() + " --content-dir " +
+                        dir.string() + " --fixed-dt 0.05 --autoplay 1",
                     &out),
               2)
-        << catalogue << "\n" << out;
+        << catalogue << "\n"
+        << out;
     EXPECT_NE(out.find("autoplay: the scene catalogue has no puzzle to play; stopping"), std::string::npos) << out;
   }
 }
@@ -228,10 +234,10 @@ TEST(CommandLine, DumpDataPrintsEachFileWithThePreferencesDeciphered) {
 
   std::string out;
   ASSERT_EQ(RunApp("--dump-data --data-dir " + data.string(), &out), 0) << out;
-  for (const char* expected : {"--- AdvancedPlayerHash.txt (deciphered)\nPLAYER_GUID : ",
-                               " ; Space_01 : Scene Completed : System.String\n--- bimsy-toddlers.log",
-                               "--- settings.json\n{\"LastPuzzleSolvedInTheme0\": 2}\n",
-                               "--- sub/note.txt\nno line end\n--- end\n"}) {
+  for (const char* expected :
+       {"--- AdvancedPlayerHash.txt (deciphered)\nPLAYER_GUID : ",
+        " ; Space_01 : Scene Completed : System.String\n--- bimsy-toddlers.log",
+        "--- settings.json\n{\"LastPuzzleSolvedInTheme0\": 2}\n", "--- sub/note.txt\nno line end\n--- end\n"}) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\nin:\n" << out;
   }
   EXPECT_LT(out.find("--- AdvancedPlayerHash.txt"), out.find("--- settings.json")) << "name order";

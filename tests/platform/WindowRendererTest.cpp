@@ -24,9 +24,7 @@ namespace {
 
 const std::string kApp = std::string(BIMSY_BINARY_DIR) + "/bimsy-toddlers";
 
-bool OnPath(const std::string& exe) {
-  return std::system(("command -v " + exe + " > /dev/null 2>&1").c_str()) == 0;
-}
+bool OnPath(const std::string& exe) { return std::system(("command -v " + exe + " > /dev/null 2>&1").c_str()) == 0; }
 
 class Xvfb {
  public:
@@ -66,7 +64,7 @@ class Xvfb {
 };
 
 struct Difference {
-  double share = 1.0;  // of pixels off by more than a little in any channel
+  double share = 1.0;   // of pixels off by more than a little in any channel
   double mean = 255.0;  // mean absolute channel difference
 };
 

@@ -21,7 +21,6 @@
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/SettingsStore.h"
-#include "support/TestApp.h"
 #include "engine/TextureLoader.h"
 #include "engine/UiSystem.h"
 #include "engine/World.h"
@@ -39,6 +38,7 @@
 #include "support/AppState.h"
 #include "support/StateLog.h"
 #include "support/TempDir.h"
+#include "support/TestApp.h"
 #include "support/Wav.h"
 
 namespace playtest {
@@ -62,8 +62,8 @@ inline const Pic kBall{"pics/ball.png", 200, 200};
 inline const Pic kSun{"pics/sun.png", 256, 256};
 inline const Pic kHouse{"pics/house.png", 400, 400};
 
-inline IRSprite Sprite(const std::string& name, const std::string& type, const Pic& pic, float x, float y,
-                       float xt = 0, float yt = 0, float sc = 1) {
+inline IRSprite Sprite(const std::string& name, const std::string& type, const Pic& pic, float x, float y, float xt = 0,
+                       float yt = 0, float sc = 1) {
   IRSprite s;
   s.Name = name;
   s.Type = type;
@@ -110,9 +110,7 @@ class PlayTest : public ::testing::Test {
     ResetStatics();
   }
 
-  static void ResetStatics() {
-    testutil::ResetAppStatics();
-  }
+  static void ResetStatics() { testutil::ResetAppStatics(); }
 
   void WriteContent(const std::vector<IRScene>& scenes) {
     const fs::path c = content_.path();
@@ -132,9 +130,12 @@ class PlayTest : public ::testing::Test {
     states.push_back({{"name", "Rest"}, {"frames", {"f"}}, {"loop", true}});
     for (const std::string* s :
          {&Smilik::PUZZLE_CORRECT_ANSWER, &Smilik::PUZZLE_WRONG_ANSWER, &Smilik::PUZZLE_FINISHED1,
-          &Smilik::PUZZLE_FINISHED2, &Smilik::PUZZLE_FINISHED3, &Smilik::PUZZLE_FINISHED4,
-          &Smilik::PUZZLE_IDLE, &Smilik::SMILIK_TAPPED, &Smilik::PUZZLE_THINKING}) {
-      states.push_back({{"name", *s}, {"frames", {"f"}}, {"fps", 10}, {"next", "Rest"},
+          &Smilik::PUZZLE_FINISHED2, &Smilik::PUZZLE_FINISHED3, &Smilik::PUZZLE_FINISHED4, &Smilik::PUZZLE_IDLE,
+          &Smilik::SMILIK_TAPPED, &Smilik::PUZZLE_THINKING}) {
+      states.push_back({{"name", *s},
+                        {"frames", {"f"}},
+                        {"fps", 10},
+                        {"next", "Rest"},
                         {"events", {{{"frame", 0}, {"call", "Entered_" + *s}}}}});
     }
     nlohmann::json smiley = {{"name", "Smiley"},
@@ -170,9 +171,8 @@ class PlayTest : public ::testing::Test {
       world().RegisterScreen(s, [](engine::World& w) { w.CreateObject("Main Camera"); });
     }
     hubLog_.clear();
-    Clicker::Instance().onCall.Add(this, "test", [this](IRVScene*) {
-      completedAt_.push_back(engine().clock().TimeExact());
-    });
+    Clicker::Instance().onCall.Add(this, "test",
+                                   [this](IRVScene*) { completedAt_.push_back(engine().clock().TimeExact()); });
     Clicker::Instance().onStatus.Add(this, "test", [this](const std::string& s) { hubLog_.push_back(s); });
   }
 

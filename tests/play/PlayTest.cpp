@@ -21,7 +21,10 @@ TEST(Clicker, RemovesTheHandlerNamingTheSameReceiverAndMethod) {
   EXPECT_EQ(got, (std::vector<std::string>{"a2:x", "b1:x"}));
   // A handler that unsubscribes itself while the event runs does not upset the others.
   got.clear();
-  ev.Add(&a, "Self", [&](const std::string&) { ev.Remove(&a, "Self"); got.push_back("self"); });
+  ev.Add(&a, "Self", [&](const std::string&) {
+    ev.Remove(&a, "Self");
+    got.push_back("self");
+  });
   ev.Raise(std::string("y"));
   ev.Raise(std::string("z"));
   EXPECT_EQ(got, (std::vector<std::string>{"a2:y", "b1:y", "self", "a2:z", "b1:z"}));
@@ -33,7 +36,7 @@ TEST(Transitions, CounterChoosesTheEffectAndTheNextValue) {
     int effect;
     int written;
   };
-  const Case cases[] = {{std::nullopt, 1, 2}, {1, 1, 2}, {4, 4, 5}, {8, 8, 9}, {9, 9, 1},
+  const Case cases[] = {{std::nullopt, 1, 2}, {1, 1, 2}, {4, 4, 5},  {8, 8, 9},  {9, 9, 1},
                         {10, 10, 1},          {0, 1, 1}, {12, 1, 1}, {-3, 1, -2}};
   for (const auto& c : cases) {
     const auto [name, next] = Main::TransitionForCounter(c.stored);
@@ -60,12 +63,9 @@ TEST(ProgressBar, BounceAndLayoutTable) {
     int n;
     float bar0, bar1, stars0, stars1, capL, capR;
   };
-  const Case cases[] = {{5, 0.4f, 0.6f, 0.05f, 0.95f, 0.07f, 0.93f},
-                        {7, 0.36f, 0.64f, 0.05f, 0.95f, 0.06f, 0.94f},
-                        {10, 0.33f, 0.67f, 0.04f, 0.96f, 0.05f, 0.95f},
-                        {15, 0.26f, 0.74f, 0.03f, 0.97f, 0.04f, 0.96f},
-                        {20, 0.2f, 0.8f, 0.02f, 0.98f, 0.025f, 0.975f},
-                        {3, 0.33f, 0.67f, 0.04f, 0.96f, 0.05f, 0.95f}};
+  const Case cases[] = {{5, 0.4f, 0.6f, 0.05f, 0.95f, 0.07f, 0.93f},    {7, 0.36f, 0.64f, 0.05f, 0.95f, 0.06f, 0.94f},
+                        {10, 0.33f, 0.67f, 0.04f, 0.96f, 0.05f, 0.95f}, {15, 0.26f, 0.74f, 0.03f, 0.97f, 0.04f, 0.96f},
+                        {20, 0.2f, 0.8f, 0.02f, 0.98f, 0.025f, 0.975f}, {3, 0.33f, 0.67f, 0.04f, 0.96f, 0.05f, 0.95f}};
   for (const auto& c : cases) {
     const auto l = StarBar::LayoutFor(c.n);
     EXPECT_EQ(std::vector<float>({l.barFrom, l.barTo, l.starsFrom, l.starsTo, l.capLeft, l.capRight}),
@@ -78,11 +78,11 @@ TEST(ProgressBar, BounceAndLayoutTable) {
 class SceneTest : public PlayTest {};
 
 TEST_F(SceneTest, SpritesLieInLayersStepByStepInDescriptionOrder) {
-  WriteContent({Scene("D_01", "2001",
-                      {Sprite("t1", "static", kTree, 100, 100), Sprite("t2", "static", kTree, 500, 100),
-                       Sprite("p1", "dynamic", kBall, 100, 1100, 1200, 300),
-                       Sprite("p2", "dynamic", kSun, 500, 1100, 1500, 300),
-                       Sprite("p3", "dynamic", kHouse, 900, 1000, 99999, 0)})});
+  WriteContent(
+      {Scene("D_01", "2001",
+             {Sprite("t1", "static", kTree, 100, 100), Sprite("t2", "static", kTree, 500, 100),
+              Sprite("p1", "dynamic", kBall, 100, 1100, 1200, 300), Sprite("p2", "dynamic", kSun, 500, 1100, 1500, 300),
+              Sprite("p3", "dynamic", kHouse, 900, 1000, 99999, 0)})});
   StartApp();
   EnterTheme(0);
   const float expected[] = {5 - 0.01f, 2.5f - 0.02f, 2.5f - 0.03f, -2.5f - 0.04f, -2.5f - 0.05f, -2.5f - 0.06f};
@@ -123,8 +123,7 @@ TEST_F(SceneTest, ThinPicturesGetAWiderGripAndCleanupReleasesOnce) {
   const Pic thin{"pics/thin 20.png", 20, 200}, square{"pics/thin 30.png", 30, 30};
   WriteContent({Scene("W_01", "2001",
                       {Sprite("thin", "dynamic", thin, 100, 100, 1000, 100),
-                       Sprite("sq", "dynamic", square, 400, 100, 1200, 100),
-                       Sprite("st", "static", thin, 800, 100)})});
+                       Sprite("sq", "dynamic", square, 400, 100, 1200, 100), Sprite("st", "static", thin, 800, 100)})});
   StartApp();
   EnterTheme(0);
   auto pieces = Pieces();

@@ -15,10 +15,10 @@
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/SettingsStore.h"
-#include "support/TestApp.h"
 #include "engine/World.h"
 #include "playtime/CSPlayTimeGlobals.h"
 #include "support/AppState.h"
+#include "support/TestApp.h"
 
 namespace pttest {
 
@@ -34,12 +34,13 @@ class PlaytimeTest : public ::testing::Test {
   }
   // A bubble at `pos` that shows a picture and can be hit.
   static nlohmann::json Bubble(const std::string& name, glm::vec3 pos, const std::string& extra = "") {
-    std::string s = R"({"name": ")" + name + R"(", "tag": "Burstable", "position": [)" +
-                    std::to_string(pos.x) + "," + std::to_string(pos.y) + "," + std::to_string(pos.z) +
+    std::string s = R"({"name": ")" + name + R"(", "tag": "Burstable", "position": [)" + std::to_string(pos.x) + "," +
+                    std::to_string(pos.y) + "," + std::to_string(pos.z) +
                     R"(], "components": [
       {"type": "SpriteRenderer", "picture": "playtime/bubble.png"},
       {"type": "SphereCollider", "radius": 1.25},
-      {"type": "Rigidbody", "useGravity": false})" + extra + "]}";
+      {"type": "Rigidbody", "useGravity": false})" +
+                    extra + "]}";
     return nlohmann::json::parse(s);
   }
 

@@ -8,8 +8,8 @@ namespace {
 // Every themed screen builds without a complaint, fills with its three waves
 // and keeps the bubbles in view while they drift.
 TEST_F(PlaytimeTest, ThemedScreensLoadCleanlyAndFillWithTheirWaves) {
-  for (const char* screen : {"PlayTime_Space", "PlayTime_Animals", "PlayTime_Kids", "PlayTime_Dino",
-                             "PlayTime_Food", "PlayTime_Transport"}) {
+  for (const char* screen : {"PlayTime_Space", "PlayTime_Animals", "PlayTime_Kids", "PlayTime_Dino", "PlayTime_Food",
+                             "PlayTime_Transport"}) {
     SCOPED_TRACE(screen);
     Start();
     Load(screen);

@@ -23,9 +23,15 @@ struct RotationCase {
 
 TEST_F(PlaytimeTest, StartTransitionPicksTheThemedScreenInRotationAndSavesTheCounter) {
   const RotationCase cases[] = {
-      {std::nullopt, "PlayTime_Space", 2}, {1, "PlayTime_Space", 2},    {2, "PlayTime_Animals", 3},
-      {3, "PlayTime_Kids", 4},             {4, "PlayTime_Dino", 5},     {5, "PlayTime_Food", 6},
-      {6, "PlayTime_Transport", 1},        {0, "PlayTime_Space", 1},    {-3, "PlayTime_Space", -2},
+      {std::nullopt, "PlayTime_Space", 2},
+      {1, "PlayTime_Space", 2},
+      {2, "PlayTime_Animals", 3},
+      {3, "PlayTime_Kids", 4},
+      {4, "PlayTime_Dino", 5},
+      {5, "PlayTime_Food", 6},
+      {6, "PlayTime_Transport", 1},
+      {0, "PlayTime_Space", 1},
+      {-3, "PlayTime_Space", -2},
       {9, "PlayTime_Space", 1},
   };
   for (const auto& c : cases) {
@@ -46,8 +52,7 @@ TEST_F(PlaytimeTest, StartTransitionPicksTheThemedScreenInRotationAndSavesTheCou
     std::ifstream f(settings.File());
     std::stringstream text;
     text << f.rdbuf();
-    EXPECT_NE(text.str().find("\"playTimeTypeCounter\": " + std::to_string(c.next)), std::string::npos)
-        << text.str();
+    EXPECT_NE(text.str().find("\"playTimeTypeCounter\": " + std::to_string(c.next)), std::string::npos) << text.str();
   }
 }
 
@@ -58,8 +63,10 @@ TEST_F(PlaytimeTest, SwipeTipShowsBeforeEveryPlaytimeAndNamesTheMouseOnADesktop)
   const struct {
     const char* platform;
     const char* picture;
-  } cases[] = {{"Linux", "ui/swipe_tip_mouse.png"}, {"Windows", "ui/swipe_tip_mouse.png"},
-               {"Android", "ui/swipe_tip.png"},     {"iOS", "ui/swipe_tip.png"}};
+  } cases[] = {{"Linux", "ui/swipe_tip_mouse.png"},
+               {"Windows", "ui/swipe_tip_mouse.png"},
+               {"Android", "ui/swipe_tip.png"},
+               {"iOS", "ui/swipe_tip.png"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.platform);
     Start();
@@ -172,9 +179,9 @@ TEST_F(PlaytimeTest, SafetyCheckPassesWithFewObjectsLeftAndKeepsFailingWithMany)
   // The visible count stays put after the first check; 40% still passes, and
   // nothing spawned at all counts as 0%.
   for (const Case& c : {Case{3, 10, true, "numObjectsBurstedInLastCycle=0; percObjectsNotBurst=30%"},
-                       Case{4, 10, true, "numObjectsBurstedInLastCycle=0; percObjectsNotBurst=40%"},
-                       Case{5, 10, false, "numObjectsBurstedInLastCycle=0; percObjectsNotBurst=50%"},
-                       Case{2, 0, true, "numObjectsBurstedInLastCycle=0; percObjectsNotBurst=0%"}}) {
+                        Case{4, 10, true, "numObjectsBurstedInLastCycle=0; percObjectsNotBurst=40%"},
+                        Case{5, 10, false, "numObjectsBurstedInLastCycle=0; percObjectsNotBurst=50%"},
+                        Case{2, 0, true, "numObjectsBurstedInLastCycle=0; percObjectsNotBurst=0%"}}) {
     SCOPED_TRACE(std::to_string(c.visible) + " of " + std::to_string(c.spawned));
     Start();
     CSPlayTimeGlobals::nTotalSrawned = c.spawned;

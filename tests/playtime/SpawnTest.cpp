@@ -1,7 +1,7 @@
 #include <cmath>
+#include <glm/gtx/quaternion.hpp>
 #include <map>
 #include <set>
-#include <glm/gtx/quaternion.hpp>
 #include <vector>
 
 #include "PlaytimeFixture.h"
@@ -61,8 +61,7 @@ TEST_F(PlaytimeTest, FinishedWaveWakesTheNextSpawnerWhichMakesItsWaveOnce) {
   // B checks every 2 s from its start; the check at 16 s may come just
   // before or just after A's wake-up in that frame.
   EXPECT_EQ(copies[3].name, "PlaytimeBubble_Space4");
-  EXPECT_TRUE(std::abs(copies[3].at - 16) < kFrame * 1.5 || std::abs(copies[3].at - 18) < kFrame * 1.5)
-      << copies[3].at;
+  EXPECT_TRUE(std::abs(copies[3].at - 16) < kFrame * 1.5 || std::abs(copies[3].at - 18) < kFrame * 1.5) << copies[3].at;
   EXPECT_NEAR(copies[4].at - copies[3].at, 2.0, kFrame * 1.5);
   for (const Copy& c : copies) {
     for (int k = 0; k < 3; ++k) {
@@ -130,7 +129,7 @@ TEST_F(PlaytimeTest, BubbleWobblesAboutItsScaleAQuarterTurnApart) {
 
 struct DriftCase {
   glm::vec3 position;
-  float vx;        // after one change, random part removed
+  float vx;  // after one change, random part removed
   bool inView;
 };
 

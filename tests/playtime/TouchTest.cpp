@@ -64,10 +64,9 @@ TEST_F(PlaytimeTest, BlowerPushesEachBurstableAwayInProportionToItsDistance) {
   for (float dt : {1.0f / 60.0f, 1.0f / 30.0f, 1.0f / 10.0f}) {
     SCOPED_TRACE(dt);
     Start(1024, 768, dt);
-    LoadObjects("BlowPlaytime",
-                Screen({Bubble("Blower", {0, 0, 0}, R"(, {"type": "CSBlows", "burstForce": 150})"),
-                        Bubble("Two", {2, 0, 0}), Bubble("Four", {0, -4, 0}),
-                        nlohmann::json::parse(R"({"name": "Untagged", "position": [0, 6, 0],
+    LoadObjects("BlowPlaytime", Screen({Bubble("Blower", {0, 0, 0}, R"(, {"type": "CSBlows", "burstForce": 150})"),
+                                        Bubble("Two", {2, 0, 0}), Bubble("Four", {0, -4, 0}),
+                                        nlohmann::json::parse(R"({"name": "Untagged", "position": [0, 6, 0],
                             "components": [{"type": "Rigidbody", "useGravity": false}]})")}));
     app_->Step();
     app_->Tap(DesignOf({-0.6f, 0.6f, 0}));  // on the blower, clear of the others
@@ -120,7 +119,7 @@ struct SwipeCase {
 
 TEST_F(PlaytimeTest, LongHorizontalSwipeOfTheFirstTouchReturnsToPuzzles) {
   const SwipeCase cases[] = {
-      {500, 100, 401, true},   {500, 100, 400, false},  {500, 420, 119, true},
+      {500, 100, 401, true},   {500, 100, 400, false},   {500, 420, 119, true},
       {1920, 400, 1361, true}, {1920, 400, 1360, false}, {1920, 1500, 539, true},
   };
   for (const auto& c : cases) {

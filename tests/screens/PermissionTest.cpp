@@ -8,13 +8,13 @@
 #include "content/Global.h"
 #include "engine/Engine.h"
 #include "engine/Platform.h"
-#include "support/TestApp.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
 #include "screens/PermissionScreens.h"
 #include "screens/PlaySoundOnClick.h"
 #include "screens/UiSwitch.h"
 #include "support/AppState.h"
+#include "support/TestApp.h"
 
 namespace {
 
@@ -202,8 +202,9 @@ TEST(DesktopPermissions, HeldAndGrantedAtOnce) {
   engine::DesktopPermissionService desktop;
   EXPECT_TRUE(desktop.HasUserAuthorizedPermission(StoragePermissionScreen::STORAGE_PERMISSION));
   std::vector<std::string> granted, denied;
-  desktop.RequestUserPermissions({"a", "b"}, [&](const std::string& p) { granted.push_back(p); },
-                                 [&](const std::string& p) { denied.push_back(p); });
+  desktop.RequestUserPermissions(
+      {"a", "b"}, [&](const std::string& p) { granted.push_back(p); },
+      [&](const std::string& p) { denied.push_back(p); });
   EXPECT_EQ(granted, (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(denied.empty());
 }

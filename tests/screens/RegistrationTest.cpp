@@ -9,12 +9,12 @@
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/SettingsStore.h"
-#include "support/TestApp.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
 #include "screens/PlaySoundOnClick.h"
 #include "screens/RegistrationScene.h"
 #include "support/AppState.h"
+#include "support/TestApp.h"
 
 namespace {
 
@@ -53,9 +53,7 @@ class RegistrationTest : public ::testing::Test {
     app_->Tap({1024.0f, 60.0f});
   }
   void Tap(const std::string& name) { ASSERT_TRUE(app_->TapOn(name)) << name; }
-  bool NextPressable() {
-    return world().FindAny("ButtonNext")->GetComponent<engine::UiSelectable>()->Interactable();
-  }
+  bool NextPressable() { return world().FindAny("ButtonNext")->GetComponent<engine::UiSelectable>()->Interactable(); }
   glm::vec4 NextLabelColour() { return world().FindAny("TextButtonNext")->GetComponent<engine::UiText>()->color; }
   bool SkipShown() {
     engine::Object* o = world().FindAny("ButtonSkip");
@@ -76,8 +74,8 @@ TEST_F(RegistrationTest, NextFollowsWhetherTheEmailHasSomethingBeforeItsFirstAt)
     const char* email;
     bool ready;
   };
-  for (Case c : {Case{"", false}, Case{"parent", false}, Case{"@", false}, Case{"@a@b.org", false},
-                 Case{"a@", true}, Case{"parent@example.com", true}, Case{" @x", true}}) {
+  for (Case c : {Case{"", false}, Case{"parent", false}, Case{"@", false}, Case{"@a@b.org", false}, Case{"a@", true},
+                 Case{"parent@example.com", true}, Case{" @x", true}}) {
     SCOPED_TRACE(c.email);
     Field("InputFieldEmail")->SetText(c.email);
     app_->Step();

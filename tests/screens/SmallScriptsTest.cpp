@@ -10,12 +10,12 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "engine/UiElements.h"
-#include "support/TestEngine.h"
 #include "screens/LoadNextLevel.h"
 #include "screens/PlaySoundOnClick.h"
 #include "screens/SupportLinks.h"
-#include "support/Wav.h"
 #include "support/AppState.h"
+#include "support/TestEngine.h"
+#include "support/Wav.h"
 
 namespace {
 
@@ -55,10 +55,9 @@ TEST(LoadNextLevelRule, ClickTargetsWrapAndSkipPositionZero) {
   struct Case {
     int current, count, increment, target;
   };
-  for (Case c : {Case{4, 5, 1, 1}, Case{1, 5, -1, 4}, Case{2, 5, -1, 1}, Case{0, 5, 1, 1},
-                 Case{2, 5, 2, 4}, Case{3, 5, 2, 1}, Case{0, 5, 0, 4}}) {
-    EXPECT_EQ(LoadNextLevel::ClickTarget(c.current, c.count, c.increment), c.target)
-        << c.current << " " << c.increment;
+  for (Case c : {Case{4, 5, 1, 1}, Case{1, 5, -1, 4}, Case{2, 5, -1, 1}, Case{0, 5, 1, 1}, Case{2, 5, 2, 4},
+                 Case{3, 5, 2, 1}, Case{0, 5, 0, 4}}) {
+    EXPECT_EQ(LoadNextLevel::ClickTarget(c.current, c.count, c.increment), c.target) << c.current << " " << c.increment;
   }
 }
 
@@ -100,21 +99,22 @@ TEST_F(ScriptsTest, MakePersistentKeepsItsObjectAcrossLoads) {
 TEST_F(ScriptsTest, ClickVolumeFollowsTheStoredSettingAndTheComponentVolume) {
   struct Case {
     bool stored;
-    float sound;    // the "Sound" setting
-    float volume;   // the component's factor
+    float sound;   // the "Sound" setting
+    float volume;  // the component's factor
     bool plays;
-    float played;   // volume handed to the mixer
+    float played;  // volume handed to the mixer
   };
   const Case cases[] = {
-      {false, 0.0f, 1.0f, true, 1.0f}, {true, 0.5f, 1.0f, true, 0.5f},
-      {true, 0.0f, 1.0f, false, 0.0f}, {false, 0.0f, 0.01f, false, 0.0f},
-      {false, 0.0f, 0.02f, true, 0.02f},
+      {false, 0.0f, 1.0f, true, 1.0f},   {true, 0.5f, 1.0f, true, 0.5f},    {true, 0.0f, 1.0f, false, 0.0f},
+      {false, 0.0f, 0.01f, false, 0.0f}, {false, 0.0f, 0.02f, true, 0.02f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.sound << " x " << c.volume);
     PlaySoundOnClick::ResetClassState();
-    if (c.stored) engine().settings().SetFloat("Sound", c.sound);
-    else engine().settings().DeleteKey("Sound");
+    if (c.stored)
+      engine().settings().SetFloat("Sound", c.sound);
+    else
+      engine().settings().DeleteKey("Sound");
     engine().audio().ClearPlayed();
     auto* cam = world().CreateObject("Main Camera")->AddComponent<engine::Camera>();
     auto* click = world().CreateObject("Button")->AddComponent<PlaySoundOnClick>();

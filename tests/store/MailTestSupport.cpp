@@ -40,7 +40,8 @@ std::string Q(const std::filesystem::path& p) {
 
 void MakeCa(const std::filesystem::path& dir, const std::string& name) {
   Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-      " -subj '/CN=" + name + "' -keyout " + Q(dir / (name + ".key")) + " -out " + Q(dir / (name + ".pem")) +
+      " -subj '/CN=" +
+      name + "' -keyout " + Q(dir / (name + ".key")) + " -out " + Q(dir / (name + ".pem")) +
       " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign");
 }
 
@@ -50,9 +51,8 @@ void MakeServer(const std::filesystem::path& dir, const std::string& ca, const s
   WriteFile(ext, "subjectAltName=" + altNames + "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
   Run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj '/CN=" + name + "' -keyout " +
       Q(dir / (name + ".key")) + " -out " + Q(dir / (name + ".csr")));
-  Run("openssl x509 -req -days 2 -in " + Q(dir / (name + ".csr")) + " -CA " + Q(dir / (ca + ".pem")) +
-      " -CAkey " + Q(dir / (ca + ".key")) + " -CAcreateserial -extfile " + Q(ext) + " -out " +
-      Q(dir / (name + ".pem")));
+  Run("openssl x509 -req -days 2 -in " + Q(dir / (name + ".csr")) + " -CA " + Q(dir / (ca + ".pem")) + " -CAkey " +
+      Q(dir / (ca + ".key")) + " -CAcreateserial -extfile " + Q(ext) + " -out " + Q(dir / (name + ".pem")));
 }
 
 }  // namespace
@@ -88,8 +88,9 @@ nlohmann::json MailEngineTest::LoginSettings(int port, const std::string& user, 
 
 SmtpServer::SmtpServer(const Options& o) {
   const std::string script = std::string(BIMSY_SOURCE_DIR) + "/tests/store/smtp_server.py";
-  std::vector<std::string> args = {"/usr/bin/python3", script, "--cert", o.cert.string(), "--key", o.key.string(),
-                                   "--user", o.user, "--password", o.password, "--out", out_.path().string()};
+  std::vector<std::string> args = {
+      "/usr/bin/python3", script, "--cert",     o.cert.string(), "--key", o.key.string(),
+      "--user",           o.user, "--password", o.password,      "--out", out_.path().string()};
   if (!o.starttls) args.push_back("--no-starttls");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

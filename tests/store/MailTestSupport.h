@@ -23,8 +23,8 @@ using testutil::TempDir;
 void Run(const std::string& command);
 
 struct Certificates {
-  std::filesystem::path caFile;         // trusted by the client
-  std::filesystem::path otherCaFile;    // a CA that signed nothing the server shows
+  std::filesystem::path caFile;                       // trusted by the client
+  std::filesystem::path otherCaFile;                  // a CA that signed nothing the server shows
   std::filesystem::path serverCert, serverKey;        // 127.0.0.1, signed by caFile
   std::filesystem::path wrongNameCert, wrongNameKey;  // another host name, signed by caFile
   // Makes them all in dir.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nettle/base64.h>
 
 #include <bit>
 #include <cstring>
@@ -8,8 +9,6 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "store/PlayerHash.h"
-
-#include <nettle/base64.h>
 
 namespace {
 
@@ -62,7 +61,7 @@ TEST(PlayerHashEscaping, EscapesAndDeEscapesInTheDocumentedOrder) {
     const char* plain;
     const char* escaped;
   } cases[] = {
-      {"x:y;z\\", "x\\:y\\;z\\\\"}, {"\\;", "\\\\\\;"}, {"a\\", "a\\\\"},      {" ; : ", " \\; \\: "},
+      {"x:y;z\\", "x\\:y\\;z\\\\"}, {"\\;", "\\\\\\;"}, {"a\\", "a\\\\"},         {" ; : ", " \\; \\: "},
       {"\\\\:", "\\\\\\\\\\:"},     {"", ""},           {"\xc3\xa9", "\xc3\xa9"},
   };
   for (const auto& c : cases) {
@@ -86,15 +85,17 @@ TEST_F(PlayerHashTest, AHandMadeFileLoadsFlushesAndLoadsAgain) {
   EXPECT_FALSE(PlayerHash::WasPreferenceFileEncrypted());
   const auto guid = PlayerHash::GetString(PlayerHash::PlayerGUID);
   ASSERT_TRUE(guid.has_value());
-  EXPECT_TRUE(std::regex_match(*guid, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+  EXPECT_TRUE(
+      std::regex_match(*guid, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
       << *guid;
 
   PlayerHash::Flush();
   EXPECT_EQ(ReadData("PlayerHash.txt"),
-            "PLAYER_GUID : " + *guid + " : System.String ; "
-            "b : True : System.Boolean ; back\\\\slash : v\\\\ : System.String ; f : 2.5 : System.Single ; "
-            "l : 123456789012 : System.Int64 ; n : -5 : System.Int32 ; "
-            "sc\\:ene\\;1 : Scene Completed : System.String");
+            "PLAYER_GUID : " + *guid +
+                " : System.String ; "
+                "b : True : System.Boolean ; back\\\\slash : v\\\\ : System.String ; f : 2.5 : System.Single ; "
+                "l : 123456789012 : System.Int64 ; n : -5 : System.Int32 ; "
+                "sc\\:ene\\;1 : Scene Completed : System.String");
   const auto before = PlayerHash::Table();
   Restart();
   EXPECT_EQ(PlayerHash::Table(), before);
@@ -169,8 +170,8 @@ TEST_F(PlayerHashTest, FloatsReadBackExactly) {
   const struct {
     const char* key;
     float value;
-  } cases[] = {{"tenth", 0.1f},         {"third", 1.0f / 3.0f},   {"tiny", -1e-38f},
-               {"max", 3.4028235e38f},  {"odd", 16777215.0f},     {"inf", std::numeric_limits<float>::infinity()}};
+  } cases[] = {{"tenth", 0.1f},        {"third", 1.0f / 3.0f}, {"tiny", -1e-38f},
+               {"max", 3.4028235e38f}, {"odd", 16777215.0f},   {"inf", std::numeric_limits<float>::infinity()}};
   for (const auto& c : cases) PlayerHash::SetFloat(c.key, c.value);
   PlayerHash::Flush();
   Restart();
@@ -378,10 +379,8 @@ TEST_F(PlayerHashTest, ADamagedFileIsKeptAsItWasAndItsReadableEntriesStay) {
 // next run read a junk key "; PLAYER_GUID" and lost the identifier.
 TEST_F(PlayerHashTest, OddTypeNamesSurviveLoadFlushLoad) {
   const std::string cases[] = {
-      " :  : ;",
-      std::string("k : v : X\0Y", 11),
-      "k : v : a\\\\b\\: c",
-      "k : v : X\n\n",        // the reader drops one line feed; "X\n" is left
+      " :  : ;",           std::string("k : v : X\0Y", 11), "k : v : a\\\\b\\: c",
+      "k : v : X\n\n",  // the reader drops one line feed; "X\n" is left
       "k : v : X\r\n\r\n",
   };
   for (const std::string& odd : cases) {
@@ -400,8 +399,8 @@ TEST_F(PlayerHashTest, OddTypeNamesSurviveLoadFlushLoad) {
 }
 
 TEST_F(PlayerHashTest, AnOversizedFileIsSetAsideUnreadAndLogLinesStayShort) {
-  const std::string big = "n : 5 : System.Int32 ; x : " + std::string(PlayerHash::kMaxFileBytes, 'x') +
-                          " : System.String";
+  const std::string big =
+      "n : 5 : System.Int32 ; x : " + std::string(PlayerHash::kMaxFileBytes, 'x') + " : System.String";
   WriteData("PlayerHash.txt", big);
   Restart();
   EXPECT_EQ(PlayerHash::GetInt("n"), 0);

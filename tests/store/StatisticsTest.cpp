@@ -10,10 +10,10 @@
 #include "content/Global.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/SettingsStore.h"
 #include "store/PlayerHash.h"
 #include "store/Statistics.h"
 #include "store/TimeFunctions.h"
-#include "engine/SettingsStore.h"
 #include "support/AppState.h"
 
 using namespace mailtest;
@@ -35,9 +35,7 @@ class StatisticsTest : public MailEngineTest {
     MailEngineTest::TearDown();
     ResetClassState();
   }
-  static void ResetClassState() {
-    testutil::ResetAppStatics();
-  }
+  static void ResetClassState() { testutil::ResetAppStatics(); }
 
   std::filesystem::path StatsFile() const { return data_.path() / "statistics.csv"; }
   using MailEngineTest::WriteMailJson;

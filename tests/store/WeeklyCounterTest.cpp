@@ -38,8 +38,8 @@ TEST_F(WeeklyCounterTest, LastSundayKeepsTheTimeOfDayAcrossMonthsAndYears) {
     int sundayYear, sundayMonth, sundayDay;
     const char* name;
   } cases[] = {
-      {Day(2024, 1, 9), 2024, 1, 7, "Tuesday"},   {Day(2024, 1, 7), 2024, 1, 7, "Sunday"},
-      {Day(2024, 3, 2), 2024, 2, 25, "Saturday"}, {Day(2025, 1, 1), 2024, 12, 29, "Wednesday"},
+      {Day(2024, 1, 9), 2024, 1, 7, "Tuesday"},     {Day(2024, 1, 7), 2024, 1, 7, "Sunday"},
+      {Day(2024, 3, 2), 2024, 2, 25, "Saturday"},   {Day(2025, 1, 1), 2024, 12, 29, "Wednesday"},
       {Day(2024, 3, 1, 23), 2024, 2, 25, "Friday"},
   };
   for (const auto& c : cases) {
@@ -110,7 +110,7 @@ TEST_F(WeeklyCounterTest, CountingNothing) {
 }
 
 TEST_F(WeeklyCounterTest, ADifferentDateTextStartsANewWeek) {
-  StartOn(Day(2024, 1, 7));  // a Sunday
+  StartOn(Day(2024, 1, 7));                                         // a Sunday
   engine().settings().SetString("DateOfLastSunday", "2024-01-07");  // written under another date format
   engine().settings().SetInt("CounterSun", 5);
   IncrementPuzzleCounter::IncrementTodayPuzzleCount(1);

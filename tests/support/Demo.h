@@ -7,9 +7,7 @@ namespace testutil {
 
 // The demo screens ("Demo", "DemoInterface"), their template and art: a
 // fixture of the engine tests, not part of the product.
-inline std::filesystem::path DemoAssetDir() {
-  return std::filesystem::path(BIMSY_SOURCE_DIR) / "tests/fixtures/demo";
-}
+inline std::filesystem::path DemoAssetDir() { return std::filesystem::path(BIMSY_SOURCE_DIR) / "tests/fixtures/demo"; }
 
 // The demo screens' own component types (UiDemoController, DemoDrag).
 void RegisterDemoComponents(engine::ComponentRegistry& registry);

@@ -1,9 +1,10 @@
 #include "support/TestApp.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <unistd.h>
 
 #include "engine/DesignSpace.h"
 #include "engine/Engine.h"
@@ -86,7 +87,9 @@ bool TestApp::StepUntil(const std::function<bool()>& condition, int maxFrames) {
   return condition();
 }
 
-glm::vec2 TestApp::ToScreen(glm::vec2 design) const { return ScriptRunner::ToScreen(design, app_->input().OutputSize()); }
+glm::vec2 TestApp::ToScreen(glm::vec2 design) const {
+  return ScriptRunner::ToScreen(design, app_->input().OutputSize());
+}
 
 glm::vec2 TestApp::ToDesign(glm::vec2 s) const {
   const glm::vec2 out = app_->input().OutputSize();

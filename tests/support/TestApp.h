@@ -18,9 +18,9 @@ struct TestAppOptions {
   int width = 1024;
   int height = 768;
   float fixedDt = 1.0f / 60.0f;
-  std::filesystem::path dataDir;     // empty: a fresh temporary folder
-  std::filesystem::path contentDir;  // empty: the build's generated content
-  std::filesystem::path assetDir;    // empty: the source tree's assets
+  std::filesystem::path dataDir;                      // empty: a fresh temporary folder
+  std::filesystem::path contentDir;                   // empty: the build's generated content
+  std::filesystem::path assetDir;                     // empty: the source tree's assets
   std::vector<std::filesystem::path> extraAssetDirs;  // searched after assetDir
   uint64_t seed = 1;
   std::function<void(ComponentRegistry&)> registerComponents;

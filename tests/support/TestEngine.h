@@ -37,7 +37,7 @@ class EngineTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  std::filesystem::path assetDir_;  // set before Restart() to read layouts from a test folder
+  std::filesystem::path assetDir_;    // set before Restart() to read layouts from a test folder
   std::filesystem::path contentDir_;  // set before Restart() to read content from a test folder
   std::unique_ptr<engine::Engine> engine_;
 };

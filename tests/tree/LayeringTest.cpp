@@ -39,7 +39,8 @@ std::vector<std::string> Violations(const fs::path& srcRoot, const std::vector<s
         std::smatch m;
         if (!std::regex_search(line, m, include)) continue;
         const std::string target = m[1];
-        const std::string where = fs::relative(entry.path(), srcRoot).string() + ":" + std::to_string(lineNo) + ": " + target;
+        const std::string where =
+            fs::relative(entry.path(), srcRoot).string() + ":" + std::to_string(lineNo) + ": " + target;
         if (rank > 0 && target.rfind("SDL", 0) == 0) found.push_back(where);
         const auto slash = target.find('/');
         if (slash == std::string::npos) continue;

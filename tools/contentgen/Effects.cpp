@@ -2,8 +2,8 @@
 // transition effects shown between puzzles.
 #include <cmath>
 #include <fstream>
-#include <numbers>
 #include <nlohmann/json.hpp>
+#include <numbers>
 
 #include "Gen.h"
 
@@ -25,8 +25,7 @@ void Glow(cairo_t* cr, double cx, double cy, double r, double a) {
   cairo_pattern_destroy(p);
 }
 
-void Texture(const Context& ctx, const std::string& name, int size,
-             const std::function<void(cairo_t*, double)>& draw) {
+void Texture(const Context& ctx, const std::string& name, int size, const std::function<void(cairo_t*, double)>& draw) {
   Image img(size, size);
   {
     Cr cr(img);
@@ -142,8 +141,8 @@ json Colors(std::initializer_list<uint32_t> l, double a = 1) {
 }
 
 // Fade in quickly, stay, fade out.
-const json kFade = json::array({json::array({1, 1, 1, 0}), json::array({1, 1, 1, 1}),
-                                json::array({1, 1, 1, 1}), json::array({1, 1, 1, 0})});
+const json kFade = json::array(
+    {json::array({1, 1, 1, 0}), json::array({1, 1, 1, 1}), json::array({1, 1, 1, 1}), json::array({1, 1, 1, 0})});
 
 json System(const std::string& picture) {
   return {{"type", "ParticleSystem"},
@@ -281,7 +280,8 @@ std::vector<json> Transitions() {
   }
   {  // 8: rings of stars from the middle
     json ps = System("star");
-    ps["bursts"] = json::array({{{"time", 0}, {"count", 48}}, {{"time", 1.0}, {"count", 48}}, {{"time", 2.0}, {"count", 48}}});
+    ps["bursts"] =
+        json::array({{{"time", 0}, {"count", 48}}, {{"time", 1.0}, {"count", 48}}, {{"time", 2.0}, {"count", 48}}});
     ps["lifetime"] = {2.6, 2.8};
     ps["speed"] = {5.5, 6.0};
     ps["size"] = {0.4, 0.55};
@@ -340,7 +340,7 @@ std::vector<json> Transitions() {
     t.push_back({{"position", {0, 0, -4}},
                  {"components", json::array({root})},
                  {"children", json::array({Child("CannonLeft", -kHalfW + 0.5, -kHalfH + 0.5, cannon(62)),
-                                            Child("CannonRight", kHalfW - 0.5, -kHalfH + 0.5, cannon(118))})}});
+                                           Child("CannonRight", kHalfW - 0.5, -kHalfH + 0.5, cannon(118))})}});
   }
   return t;
 }

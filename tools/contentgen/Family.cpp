@@ -26,10 +26,9 @@ struct Animal {
   uint32_t disc;
 };
 // The same order as the app's Family::kAnimals.
-const Animal kAnimals[] = {{"fox", "1f98a", 0xffd9b8},   {"bear", "1f43b", 0xe8d6c4},
-                           {"cat", "1f431", 0xfff0b0},   {"rabbit", "1f430", 0xf8dcef},
-                           {"panda", "1f43c", 0xd9eef2}, {"lion", "1f981", 0xffe7a6},
-                           {"frog", "1f438", 0xd2f0c2},  {"pig", "1f437", 0xffd6dc}};
+const Animal kAnimals[] = {{"fox", "1f98a", 0xffd9b8},    {"bear", "1f43b", 0xe8d6c4},  {"cat", "1f431", 0xfff0b0},
+                           {"rabbit", "1f430", 0xf8dcef}, {"panda", "1f43c", 0xd9eef2}, {"lion", "1f981", 0xffe7a6},
+                           {"frog", "1f438", 0xd2f0c2},   {"pig", "1f437", 0xffd6dc}};
 
 void Animals(const Context& ctx) {
   for (const Animal& a : kAnimals) {

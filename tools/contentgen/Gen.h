@@ -45,10 +45,10 @@ class Rng {
 };
 
 struct Theme {
-  std::string name;       // "Space"
-  std::string bundle;     // "2001"
-  std::string slug;       // "space"
-  std::string playtime;   // "space", "dino", ... as the Playtime screens name them
+  std::string name;                // "Space"
+  std::string bundle;              // "2001"
+  std::string slug;                // "space"
+  std::string playtime;            // "space", "dino", ... as the Playtime screens name them
   std::vector<std::string> emoji;  // Twemoji code names
   Rgba skyTop, skyBottom, ground, accent;
 };

@@ -14,16 +14,14 @@ Rgba Hex(uint32_t rgb, double a) {
 }
 
 Rgba Mix(const Rgba& x, const Rgba& y, double t) {
-  return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t,
-          x.a + (y.a - x.a) * t};
+  return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
 }
 
 Image::Image(int w, int h) : s_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)) {
   if (cairo_surface_status(s_) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s_);
     s_ = nullptr;
-    throw std::runtime_error("cannot make a " + std::to_string(w) + "x" + std::to_string(h) +
-                             " picture");
+    throw std::runtime_error("cannot make a " + std::to_string(w) + "x" + std::to_string(h) + " picture");
   }
 }
 
@@ -51,9 +49,8 @@ uint32_t* Image::Row(int y) {
 
 const uint32_t* Image::Row(int y) const {
   cairo_surface_flush(s_);
-  return reinterpret_cast<const uint32_t*>(
-      cairo_image_surface_get_data(s_) +
-      static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s_));
+  return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s_) +
+                                           static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s_));
 }
 
 void SetColor(cairo_t* cr, const Rgba& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
@@ -68,8 +65,7 @@ void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
   cairo_close_path(cr);
 }
 
-void StarPath(cairo_t* cr, double cx, double cy, double rOut, double rIn, int points,
-              double rotDeg) {
+void StarPath(cairo_t* cr, double cx, double cy, double rOut, double rIn, int points, double rotDeg) {
   cairo_new_sub_path(cr);
   for (int i = 0; i < points * 2; ++i) {
     double a = (rotDeg - 90.0) * std::numbers::pi / 180.0 + i * std::numbers::pi / points;
@@ -90,8 +86,7 @@ void HeartPath(cairo_t* cr, double cx, double cy, double s) {
   cairo_close_path(cr);
 }
 
-void CentredText(cairo_t* cr, const std::string& text, double cx, double cy, double size,
-                 bool bold) {
+void CentredText(cairo_t* cr, const std::string& text, double cx, double cy, double size, bool bold) {
   cairo_select_font_face(cr, "Comic Neue", CAIRO_FONT_SLANT_NORMAL,
                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, size);
@@ -228,11 +223,10 @@ void Silhouette(cairo_t* cr, const Image& img, double x, double y, double s, con
   cairo_restore(cr);
 }
 
-void Outline(cairo_t* cr, const Image& img, double x, double y, double s, double width,
-             const Rgba& line, const Rgba& fill) {
+void Outline(cairo_t* cr, const Image& img, double x, double y, double s, double width, const Rgba& line,
+             const Rgba& fill) {
   int pad = static_cast<int>(std::ceil(width)) + 2;
-  Image tmp(static_cast<int>(std::ceil(img.w() * s)) + 2 * pad,
-            static_cast<int>(std::ceil(img.h() * s)) + 2 * pad);
+  Image tmp(static_cast<int>(std::ceil(img.w() * s)) + 2 * pad, static_cast<int>(std::ceil(img.h() * s)) + 2 * pad);
   {
     Cr t(tmp);
     cairo_translate(t, pad, pad);

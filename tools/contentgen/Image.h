@@ -77,8 +77,8 @@ void Blit(cairo_t* cr, const Image& img, double x, double y, double s = 1.0, dou
 // Fills the shape of img's alpha with one colour.
 void Silhouette(cairo_t* cr, const Image& img, double x, double y, double s, const Rgba& c);
 // A line of the given width around the shape of img, with a faint fill inside.
-void Outline(cairo_t* cr, const Image& img, double x, double y, double s, double width,
-             const Rgba& line, const Rgba& fill);
+void Outline(cairo_t* cr, const Image& img, double x, double y, double s, double width, const Rgba& line,
+             const Rgba& fill);
 
 // Writes a PNG (cairo writes no time stamp, so equal pixels give equal files).
 void WritePng(const Image& img, const std::filesystem::path& path);

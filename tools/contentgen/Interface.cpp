@@ -16,8 +16,7 @@ const double kPi = std::numbers::pi;
 // Text drawn into pictures (the gate's digits, the age buttons): dark on their light colours.
 constexpr uint32_t kKeyDigit = 0x1b2a57;
 
-void Save(const Context& ctx, const std::string& rel, int w, int h,
-          const std::function<void(cairo_t*)>& draw) {
+void Save(const Context& ctx, const std::string& rel, int w, int h, const std::function<void(cairo_t*)>& draw) {
   Image img(w, h);
   {
     Cr cr(img);
@@ -106,8 +105,8 @@ void Speaker(cairo_t* cr, double s) {
 
 using Glyph = std::function<void(cairo_t*, double)>;
 
-void IconButton(const Context& ctx, const std::string& name, const Rgba& c, const Glyph& glyph,
-                bool round = true, int size = 192) {
+void IconButton(const Context& ctx, const std::string& name, const Rgba& c, const Glyph& glyph, bool round = true,
+                int size = 192) {
   Save(ctx, "ui/" + name + ".png", size, size, [&](cairo_t* cr) {
     ButtonBase(cr, size, c, round);
     WhiteGlyph(cr);
@@ -225,8 +224,8 @@ void GalleryIcons(const Context& ctx) {
       }
     });
   }
-  const std::pair<const char*, const char*> ages[] = {{"2", "2+"},     {"3", "3+"},     {"3p5", "3\u00bd+"},
-                                                      {"4", "4+"},     {"4p5", "4\u00bd+"}, {"5", "5+"},
+  const std::pair<const char*, const char*> ages[] = {{"2", "2+"},         {"3", "3+"},         {"3p5", "3\u00bd+"},
+                                                      {"4", "4+"},         {"4p5", "4\u00bd+"}, {"5", "5+"},
                                                       {"5p5", "5\u00bd+"}, {"6", "6+"}};
   const uint32_t colours[] = {0x8fd3ff, 0x7ad99a, 0xb6e06a, 0xffd36e, 0xffb36e, 0xff8f8f, 0xe78fff, 0xa8a2ff};
   int i = 0;
@@ -401,30 +400,38 @@ void Buttons(const Context& ctx) {
   });
   // Keypad of the parental gate.
   for (int d = 0; d <= 9; ++d)
-    IconButton(ctx, "key_" + std::to_string(d), Hex(0x8fb8ff), [d](cairo_t* cr, double s) {
-      SetColor(cr, Hex(kKeyDigit));  // white on the light key read at under 2:1
-      CentredText(cr, std::to_string(d), s / 2, s / 2, s * 0.5, true);
-    }, false, 160);
-  IconButton(ctx, "key_delete", Hex(0xffb36e), [](cairo_t* cr, double s) {
-    cairo_move_to(cr, s * 0.24, s * 0.5);
-    cairo_line_to(cr, s * 0.38, s * 0.34);
-    cairo_line_to(cr, s * 0.76, s * 0.34);
-    cairo_line_to(cr, s * 0.76, s * 0.66);
-    cairo_line_to(cr, s * 0.38, s * 0.66);
-    cairo_close_path(cr);
-    cairo_fill(cr);
-    cairo_set_source_rgba(cr, 1, 0.7, 0.43, 1);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_width(cr, s * 0.05);
-    cairo_move_to(cr, s * 0.48, s * 0.42);
-    cairo_line_to(cr, s * 0.64, s * 0.58);
-    cairo_move_to(cr, s * 0.64, s * 0.42);
-    cairo_line_to(cr, s * 0.48, s * 0.58);
-    cairo_stroke(cr);
-  }, false, 160);
-  IconButton(ctx, "key_ok", Hex(0x6fd07f), [](cairo_t* cr, double s) { Check(cr, s / 2, s / 2, s * 0.3, s * 0.08); },
-             false, 160);
-  IconButton(ctx, "key_blank", Hex(0x8fb8ff), [](cairo_t*, double) {}, false, 160);
+    IconButton(
+        ctx, "key_" + std::to_string(d), Hex(0x8fb8ff),
+        [d](cairo_t* cr, double s) {
+          SetColor(cr, Hex(kKeyDigit));  // white on the light key read at under 2:1
+          CentredText(cr, std::to_string(d), s / 2, s / 2, s * 0.5, true);
+        },
+        false, 160);
+  IconButton(
+      ctx, "key_delete", Hex(0xffb36e),
+      [](cairo_t* cr, double s) {
+        cairo_move_to(cr, s * 0.24, s * 0.5);
+        cairo_line_to(cr, s * 0.38, s * 0.34);
+        cairo_line_to(cr, s * 0.76, s * 0.34);
+        cairo_line_to(cr, s * 0.76, s * 0.66);
+        cairo_line_to(cr, s * 0.38, s * 0.66);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_set_source_rgba(cr, 1, 0.7, 0.43, 1);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_width(cr, s * 0.05);
+        cairo_move_to(cr, s * 0.48, s * 0.42);
+        cairo_line_to(cr, s * 0.64, s * 0.58);
+        cairo_move_to(cr, s * 0.64, s * 0.42);
+        cairo_line_to(cr, s * 0.48, s * 0.58);
+        cairo_stroke(cr);
+      },
+      false, 160);
+  IconButton(
+      ctx, "key_ok", Hex(0x6fd07f), [](cairo_t* cr, double s) { Check(cr, s / 2, s / 2, s * 0.3, s * 0.08); }, false,
+      160);
+  IconButton(
+      ctx, "key_blank", Hex(0x8fb8ff), [](cairo_t*, double) {}, false, 160);
   Save(ctx, "ui/button_wide.png", 480, 140, [](cairo_t* cr) {
     RoundedRect(cr, 10, 18, 460, 112, 56);
     cairo_set_source_rgba(cr, 0.1, 0.1, 0.25, 0.22);
@@ -523,8 +530,7 @@ void Backgrounds(const Context& ctx) {
       SetColor(cr, i == 0 ? Hex(0xbfe8a8) : Hex(0x93d47e));
       cairo_move_to(cr, 0, 768);
       double ph = rng.Uniform(0, 6);
-      for (int x = 0; x <= 1024; x += 8)
-        cairo_line_to(cr, x, 600 + i * 70 + 22 * std::sin(ph + x / 180.0));
+      for (int x = 0; x <= 1024; x += 8) cairo_line_to(cr, x, 600 + i * 70 + 22 * std::sin(ph + x / 180.0));
       cairo_line_to(cr, 1024, 768);
       cairo_close_path(cr);
       cairo_fill(cr);
@@ -647,19 +653,22 @@ void FolderSheet(const Context& ctx, const std::string& folder, const std::strin
 }
 
 void MakeInterface(const Context& ctx) {
-  std::vector<std::function<void()>> tasks = {
-      [&] { ThemeButtons(ctx); }, [&] { StarBar(ctx); }, [&] { GalleryIcons(ctx); }, [&] { Buttons(ctx); },
-      [&] { Backgrounds(ctx); },
-      [&] {
-        Save(ctx, "ui/app_icon.png", 512, 512, [](cairo_t* cr) { DrawAppIcon(cr, 512); });
-        Save(ctx, "ui/title.png", 1200, 260, [](cairo_t* cr) {
-          const char* word = "Bimsy Toddlers";
-          cairo_set_source_rgba(cr, 0.2, 0.2, 0.45, 0.25);
-          CentredText(cr, word, 604, 136, 150, true);
-          SetColor(cr, Hex(0xff7aa8));
-          CentredText(cr, word, 600, 130, 150, true);
-        });
-      }};
+  std::vector<std::function<void()>> tasks = {[&] { ThemeButtons(ctx); },
+                                              [&] { StarBar(ctx); },
+                                              [&] { GalleryIcons(ctx); },
+                                              [&] { Buttons(ctx); },
+                                              [&] { Backgrounds(ctx); },
+                                              [&] {
+                                                Save(ctx, "ui/app_icon.png", 512, 512,
+                                                     [](cairo_t* cr) { DrawAppIcon(cr, 512); });
+                                                Save(ctx, "ui/title.png", 1200, 260, [](cairo_t* cr) {
+                                                  const char* word = "Bimsy Toddlers";
+                                                  cairo_set_source_rgba(cr, 0.2, 0.2, 0.45, 0.25);
+                                                  CentredText(cr, word, 604, 136, 150, true);
+                                                  SetColor(cr, Hex(0xff7aa8));
+                                                  CentredText(cr, word, 600, 130, 150, true);
+                                                });
+                                              }};
   RunParallel(ctx, tasks);
   MakeFamilyArt(ctx);
   FolderSheet(ctx, "ui", "interface");
@@ -695,8 +704,7 @@ void MakePlaytimeArt(const Context& ctx) {
         {
           Cr cr(bubbled);
           Blit(cr, e, 52, 52, 0.76);
-          DrawBubble(cr, 80, {{{0, 1, 1, 1, 0.05}, {0.8, 0.8, 0.92, 1, 0.3}, {1, 0.95, 0.88, 1, 0.85}}}, 0.85, 24,
-                     12);
+          DrawBubble(cr, 80, {{{0, 1, 1, 1, 0.05}, {0.8, 0.8, 0.92, 1, 0.3}, {1, 0.95, 0.88, 1, 0.85}}}, 0.85, 24, 12);
         }
         WritePng(bubbled, ctx.out / ("playtime/" + t.playtime + "_bubble_" + std::to_string(k) + ".png"));
       }

@@ -69,8 +69,7 @@ Layout PlaceAll(std::vector<PlaceItem> items, Rng& rng) {
       if (it.isStatic) continue;
       bool placed = false;
       for (int t = 0; t < 500 && !placed; ++t) {
-        Box b{std::round(rng.Uniform(kEdge, kDesignW - kEdge - it.w)),
-              std::round(rng.Uniform(kEdge, kBottom - it.h)),
+        Box b{std::round(rng.Uniform(kEdge, kDesignW - kEdge - it.w)), std::round(rng.Uniform(kEdge, kBottom - it.h)),
               static_cast<double>(it.w), static_cast<double>(it.h)};
         if (b.x < kEdge || b.y < kEdge) continue;
         bool clash = false;

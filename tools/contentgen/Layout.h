@@ -21,8 +21,8 @@ double TargetScaleFor(int w, int h);
 
 struct PlaceItem {
   int w, h;
-  double ox, oy;  // offset of its place inside the group
-  bool real;      // has a place (distractors have none)
+  double ox, oy;          // offset of its place inside the group
+  bool real;              // has a place (distractors have none)
   bool isStatic = false;  // a fixed picture of the group, not a piece
 };
 
@@ -34,8 +34,8 @@ struct PiecePlace {
 
 struct Layout {
   double groupX = 0, groupY = 0, groupW = 0, groupH = 0;  // bounds of all places
-  std::vector<PiecePlace> pieces;  // the non-static items, in order
-  double smx = 0, smy = 0;         // mascot centre
+  std::vector<PiecePlace> pieces;                         // the non-static items, in order
+  double smx = 0, smy = 0;                                // mascot centre
 };
 
 // Puts the group of places against one side and scatters the pieces over the

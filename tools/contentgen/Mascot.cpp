@@ -1,11 +1,11 @@
 // Smilik, the mascot: a round smiley with arms, drawn frame by frame into one
 // atlas, and the "SmileyPrefab" template that animates it.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <numbers>
 #include <stdexcept>
-#include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "Gen.h"
 
@@ -15,8 +15,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int kFrame = 200;        // atlas cell, pixels
-constexpr double kR = 60;          // face radius in a cell
+constexpr int kFrame = 200;            // atlas cell, pixels
+constexpr double kR = 60;              // face radius in a cell
 constexpr double kPixelsPerUnit = 80;  // 200 px -> 2.5 world units (250 design px)
 
 enum class Eyes { Open, Half, Closed, Happy, Wink };
@@ -93,8 +93,8 @@ void Eye(cairo_t* cr, double x, double y, Eyes e, const Pose& p, bool right) {
   cairo_restore(cr);
   cairo_fill(cr);
   cairo_set_source_rgba(cr, 1, 1, 1, 0.95);
-  cairo_arc(cr, x + (0.035 + 0.03 * p.lookX) * kR, y - (0.06 * open - 0.03 * p.lookY) * kR,
-            0.04 * kR, 0, 2 * std::numbers::pi);
+  cairo_arc(cr, x + (0.035 + 0.03 * p.lookX) * kR, y - (0.06 * open - 0.03 * p.lookY) * kR, 0.04 * kR, 0,
+            2 * std::numbers::pi);
   cairo_fill(cr);
 }
 
@@ -225,7 +225,7 @@ void DrawSmilik(cairo_t* cr, double cx, double cy, const Pose& p) {
 
 struct State {
   std::string name;
-  std::vector<Pose> poses;  // unique frames, in order
+  std::vector<Pose> poses;    // unique frames, in order
   std::vector<int> sequence;  // frame indices played; empty: 0..n-1
   double fps = 12;
   bool loop = false;
@@ -287,8 +287,8 @@ std::vector<State> States() {
     s.push_back(st);
   }
   {
-    State st{"Smiley_Finished-Puzzle_10-8", {}, {}, 12, false,
-             {{1, "PlaySound_FinishedPuzzle"}, {8, "PlaySound_Fabulous"}}};
+    State st{
+        "Smiley_Finished-Puzzle_10-8", {}, {}, 12, false, {{1, "PlaySound_FinishedPuzzle"}, {8, "PlaySound_Fabulous"}}};
     const double dys[] = {0, 0, -10, -22, -30, -33, -30, -22, -10, 0, 0, 0};
     const double sq[] = {0.06, 0.1, -0.05, -0.06, -0.04, 0, -0.04, -0.06, -0.05, 0.1, 0.05, 0};
     for (int i = 0; i < 12; ++i) {
@@ -310,7 +310,11 @@ std::vector<State> States() {
     s.push_back(st);
   }
   {
-    State st{"Smiley_Finished-Puzzle_Clapping", {}, {}, 12, false,
+    State st{"Smiley_Finished-Puzzle_Clapping",
+             {},
+             {},
+             12,
+             false,
              {{0, "PlaySound_FinishedPuzzle_Clapping"}, {7, "PlaySound_Fantastic"}}};
     Pose apart;
     apart.mouth = Mouth::Open;
@@ -334,7 +338,11 @@ std::vector<State> States() {
     s.push_back(st);
   }
   {
-    State st{"Smiley_Finished-Puzzle_DancingHands", {}, {}, 12, false,
+    State st{"Smiley_Finished-Puzzle_DancingHands",
+             {},
+             {},
+             12,
+             false,
              {{0, "PlaySound_FinishedPuzzle_DancingHands"}, {9, "PlaySound_FinishedPuzzle_GoodJob"}}};
     for (int i = 0; i < 8; ++i) {
       Pose p;
@@ -354,7 +362,11 @@ std::vector<State> States() {
     s.push_back(st);
   }
   {
-    State st{"Smiley_Finished-Puzzle_ThumbsUp", {}, {}, 12, false,
+    State st{"Smiley_Finished-Puzzle_ThumbsUp",
+             {},
+             {},
+             12,
+             false,
              {{0, "PlaySound_FinishedPuzzle"}, {5, "PlaySound_Fabulous"}}};
     for (int i = 0; i < 4; ++i) {
       Pose p;
@@ -559,10 +571,8 @@ void MakeMascot(const Context& ctx) {
     jstates.push_back(js);
   }
   WritePng(atlas, ctx.out / "mascot/smilik.png");
-  json atlasJson = {{"image", "mascot/smilik.png"},
-                    {"frames", frames},
-                    {"pivot", {0.5, 0.5}},
-                    {"pixelsPerUnit", kPixelsPerUnit}};
+  json atlasJson = {
+      {"image", "mascot/smilik.png"}, {"frames", frames}, {"pivot", {0.5, 0.5}}, {"pixelsPerUnit", kPixelsPerUnit}};
   fs::create_directories(ctx.out / "atlases");
   std::ofstream(ctx.out / "atlases/smilik.json") << atlasJson.dump(1) << "\n";
 
@@ -573,10 +583,8 @@ void MakeMascot(const Context& ctx) {
     const bool sleepy = js["name"] == "Smiley_Yawn" || js["name"] == "Smiley_Asleep";
     (sleepy ? sleepyStates : prefabStates).push_back(js);
   }
-  json animator = {{"type", "Animator"},
-                   {"atlas", "atlases/smilik"},
-                   {"rest", "Smiley_Idle_10-8"},
-                   {"states", prefabStates}};
+  json animator = {
+      {"type", "Animator"}, {"atlas", "atlases/smilik"}, {"rest", "Smiley_Idle_10-8"}, {"states", prefabStates}};
   json events = {{"type", "SmilikEvents"},
                  {"audioClipsmilikCorrectAnswer", "sounds/smilik_correct"},
                  {"audioClipsmilikWrongAnswer", "sounds/smilik_wrong"},
@@ -608,14 +616,15 @@ void MakeMascot(const Context& ctx) {
   std::ofstream(ctx.out / "templates/SmileyPrefab.json") << prefab.dump(1) << "\n";
 
   // The night screen's Smilik: the same atlas, only yawning and asleep.
-  json sleepy = {{"name", "SmilikSleepy"},
-                 {"position", {0, 0, 0}},
-                 {"components",
-                  {{{"type", "SpriteRenderer"},
-                    {"picture", "mascot/smilik.png"},
-                    {"pivot", {0.5, 0.5}},
-                    {"pixelsPerUnit", kPixelsPerUnit}},
-                   {{"type", "Animator"}, {"atlas", "atlases/smilik"}, {"rest", "Smiley_Asleep"}, {"states", sleepyStates}}}}};
+  json sleepy = {
+      {"name", "SmilikSleepy"},
+      {"position", {0, 0, 0}},
+      {"components",
+       {{{"type", "SpriteRenderer"},
+         {"picture", "mascot/smilik.png"},
+         {"pivot", {0.5, 0.5}},
+         {"pixelsPerUnit", kPixelsPerUnit}},
+        {{"type", "Animator"}, {"atlas", "atlases/smilik"}, {"rest", "Smiley_Asleep"}, {"states", sleepyStates}}}}};
   std::ofstream(ctx.out / "templates/SmilikSleepy.json") << sleepy.dump(1) << "\n";
 }
 

@@ -20,10 +20,9 @@ struct StepPlan {
   int variant;
 };
 const std::vector<StepPlan>& Progression() {
-  static const std::vector<StepPlan> p = {
-      {1, 1}, {1, 1}, {1, 1}, {2, 2}, {2, 2}, {2, 3}, {2, 3}, {3, 2}, {3, 2}, {3, 3}, {3, 3},
-      {4, 0}, {4, 0}, {4, 0}, {5, 0}, {5, 0}, {5, 0}, {6, 0}, {6, 0}, {6, 0}, {7, 2}, {7, 2},
-      {7, 3}, {7, 3}};
+  static const std::vector<StepPlan> p = {{1, 1}, {1, 1}, {1, 1}, {2, 2}, {2, 2}, {2, 3}, {2, 3}, {3, 2},
+                                          {3, 2}, {3, 3}, {3, 3}, {4, 0}, {4, 0}, {4, 0}, {5, 0}, {5, 0},
+                                          {5, 0}, {6, 0}, {6, 0}, {6, 0}, {7, 2}, {7, 2}, {7, 3}, {7, 3}};
   return p;
 }
 
@@ -246,13 +245,13 @@ void DrawBackground(const Built& b, const Theme& theme, Rng& rng, Image& bg) {
   // A soft card behind the places keeps the shadows readable on any backdrop.
   double pad = 46;
   cairo_set_source_rgba(cr, 1, 1, 1, 0.42);
-  RoundedRect(cr, (L.groupX - pad) * s, (L.groupY - pad) * s, (L.groupW + 2 * pad) * s,
-              (L.groupH + 2 * pad) * s, 48 * s);
+  RoundedRect(cr, (L.groupX - pad) * s, (L.groupY - pad) * s, (L.groupW + 2 * pad) * s, (L.groupH + 2 * pad) * s,
+              48 * s);
   cairo_fill(cr);
   cairo_set_source_rgba(cr, 1, 1, 1, 0.7);
   cairo_set_line_width(cr, 5 * s);
-  RoundedRect(cr, (L.groupX - pad) * s, (L.groupY - pad) * s, (L.groupW + 2 * pad) * s,
-              (L.groupH + 2 * pad) * s, 48 * s);
+  RoundedRect(cr, (L.groupX - pad) * s, (L.groupY - pad) * s, (L.groupW + 2 * pad) * s, (L.groupH + 2 * pad) * s,
+              48 * s);
   cairo_stroke(cr);
   for (const Mark& m : b.marks) {
     if (m.outline)
@@ -335,8 +334,7 @@ Output MakeOne(const Context& ctx, const PuzzlePlan& plan) {
     Blit(cr, bg, 0, 0);
     for (auto& s : b.staticImgs) Blit(cr, s, b.layout.groupX / 2, b.layout.groupY / 2, 0.5);
     for (size_t i = 0; i < b.pieceImgs.size(); ++i)
-      if (b.layout.pieces[i].real)
-        Blit(cr, b.pieceImgs[i], b.layout.pieces[i].xt / 2, b.layout.pieces[i].yt / 2, 0.5);
+      if (b.layout.pieces[i].real) Blit(cr, b.pieceImgs[i], b.layout.pieces[i].xt / 2, b.layout.pieces[i].yt / 2, 0.5);
   }
   o.thumb = Scaled(full, kThumbW, kThumbH);
   if (!ctx.previews.empty()) {
@@ -355,8 +353,7 @@ Output MakeOne(const Context& ctx, const PuzzlePlan& plan) {
   return o;
 }
 
-void ContactSheet(const Context& ctx, const Theme& t, const std::vector<Output>& outs, size_t first,
-                  size_t count) {
+void ContactSheet(const Context& ctx, const Theme& t, const std::vector<Output>& outs, size_t first, size_t count) {
   const int cols = 6, pad = 24, head = 90;
   int rows = static_cast<int>((count + cols - 1) / cols);
   Image sheet(cols * (kThumbW + pad) + pad, head + rows * (kThumbH + pad + 34) + pad);
@@ -414,8 +411,7 @@ void MakePuzzles(const Context& ctx, std::vector<IRScene>& scenes) {
   }
   std::vector<Output> outs(plans.size());
   std::vector<std::function<void()>> tasks;
-  for (size_t i = 0; i < plans.size(); ++i)
-    tasks.push_back([&, i] { outs[i] = MakeOne(ctx, plans[i]); });
+  for (size_t i = 0; i < plans.size(); ++i) tasks.push_back([&, i] { outs[i] = MakeOne(ctx, plans[i]); });
   RunParallel(ctx, tasks);
   size_t per = Progression().size();
   for (size_t ti = 0; ti < Themes().size(); ++ti) ContactSheet(ctx, Themes()[ti], outs, ti * per, per);

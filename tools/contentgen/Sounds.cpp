@@ -6,10 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <numbers>
 #include <stdexcept>
-
-#include <nlohmann/json.hpp>
 
 #include "Gen.h"
 #include "engine/Catalog.h"
@@ -162,7 +161,8 @@ Samples Compose(uint64_t seed, double bpm, const std::vector<std::vector<int>>& 
 Samples Fanfare() {
   Samples s;
   const int notes[] = {60, 64, 67, 72};
-  for (int i = 0; i < 4; ++i) Tone(s, i * 0.13, Note(notes[i]), i == 3 ? 1.2 : 0.3, 0.3, 0.02, i == 3 ? 0.5 : 0.15, kBrass);
+  for (int i = 0; i < 4; ++i)
+    Tone(s, i * 0.13, Note(notes[i]), i == 3 ? 1.2 : 0.3, 0.3, 0.02, i == 3 ? 0.5 : 0.15, kBrass);
   Tone(s, 0.39, Note(76), 1.2, 0.18, 0.02, 0.5, kBrass);
   Tone(s, 0.39, Note(79), 1.2, 0.15, 0.02, 0.5, kBrass);
   Normalise(s);
@@ -239,7 +239,8 @@ void Effects(const Context& ctx) {
   }
   {
     Samples s;
-    for (int k = 0; k < 7; ++k) NoiseBurst(s, 0.05 + k * 0.19, 0.09, k % 2 ? 0.7 : 0.9, 0.45, 100u + static_cast<uint32_t>(k));
+    for (int k = 0; k < 7; ++k)
+      NoiseBurst(s, 0.05 + k * 0.19, 0.09, k % 2 ? 0.7 : 0.9, 0.45, 100u + static_cast<uint32_t>(k));
     s.resize(s.size() + kRate / 5, 0.0);
     Normalise(s, 0.7);
     WriteWav(d / "smilik_clapping.wav", s);
@@ -269,15 +270,12 @@ void Effects(const Context& ctx) {
 
 void Music(const Context& ctx) {
   const fs::path d = ctx.out / "sounds";
-  WriteWav(d / "music_home.wav",
-           Compose(ItemSeed(ctx.seed, "music/home"), 92, {{60, 64, 67}, {55, 59, 62}, {57, 60, 64}, {53, 57, 60}}, 2,
-                   kBell, 0.35));
-  WriteWav(d / "music_gallery.wav",
-           Compose(ItemSeed(ctx.seed, "music/gallery"), 84, {{53, 57, 60}, {60, 64, 67}, {50, 53, 57}, {55, 59, 62}}, 2,
-                   kWood, 0.25));
-  WriteWav(d / "music_playtime.wav",
-           Compose(ItemSeed(ctx.seed, "music/playtime"), 118, {{60, 64, 67}, {53, 57, 60}, {55, 59, 62}, {60, 64, 67}}, 2,
-                   kWood, 0.6));
+  WriteWav(d / "music_home.wav", Compose(ItemSeed(ctx.seed, "music/home"), 92,
+                                         {{60, 64, 67}, {55, 59, 62}, {57, 60, 64}, {53, 57, 60}}, 2, kBell, 0.35));
+  WriteWav(d / "music_gallery.wav", Compose(ItemSeed(ctx.seed, "music/gallery"), 84,
+                                            {{53, 57, 60}, {60, 64, 67}, {50, 53, 57}, {55, 59, 62}}, 2, kWood, 0.25));
+  WriteWav(d / "music_playtime.wav", Compose(ItemSeed(ctx.seed, "music/playtime"), 118,
+                                             {{60, 64, 67}, {53, 57, 60}, {55, 59, 62}, {60, 64, 67}}, 2, kWood, 0.6));
 }
 
 void Run(const std::vector<std::string>& args) {
@@ -300,15 +298,20 @@ struct Line {
 };
 
 // Speaks one line in a warm, higher voice and trims, cleans and levels it.
-void Speak(const Context& ctx, const Line& l, const std::string& voice = "en-us", const std::string& folder = "sounds") {
+void Speak(const Context& ctx, const Line& l, const std::string& voice = "en-us",
+           const std::string& folder = "sounds") {
   fs::path raw = ctx.out / folder / (l.file + ".raw.wav");
   fs::path out = ctx.out / folder / (l.file + ".wav");
   fs::create_directories(raw.parent_path());
   Run({"espeak-ng", "-v", voice + "+f3", "-p", std::to_string(l.pitch), "-s", std::to_string(l.speed), "-w",
        raw.string(), l.text});
-  Run({"sox", "-R", raw.string(), "-r", std::to_string(kRate), "-c", "1", "-b", "16", out.string(), "highpass", "90",
-       "lowpass", "7500", "silence", "1", "0.02", "0.3%", "reverse", "silence", "1", "0.02", "0.3%", "fade", "t",
-       "0.04", "reverse", "fade", "t", "0.01", "norm", "-2", "pad", "0.05", "0.1"});
+  Run({"sox",      "-R",      raw.string(), "-r",      std::to_string(kRate),
+       "-c",       "1",       "-b",         "16",      out.string(),
+       "highpass", "90",      "lowpass",    "7500",    "silence",
+       "1",        "0.02",    "0.3%",       "reverse", "silence",
+       "1",        "0.02",    "0.3%",       "fade",    "t",
+       "0.04",     "reverse", "fade",       "t",       "0.01",
+       "norm",     "-2",      "pad",        "0.05",    "0.1"});
   fs::remove(raw);
 }
 

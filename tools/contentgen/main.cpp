@@ -1,5 +1,7 @@
 // contentgen: makes the app's puzzles, pictures, mascot, effects and sounds.
 //   contentgen --out DIR --emoji DIR [--seed N] [--jobs N] [--only puzzles,mascot,...]
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +10,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
 
 #include "Gen.h"
 #include "content/IRSceneContainer.h"
@@ -38,15 +38,21 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     try {
-      if (a == "--out") ctx.out = value();
-      else if (a == "--emoji") ctx.emoji = value();
-      else if (a == "--seed") ctx.seed = std::stoull(value());
-      else if (a == "--previews") ctx.previews = value();
-      else if (a == "--jobs") ctx.jobs = std::max(1, std::stoi(value()));
+      if (a == "--out")
+        ctx.out = value();
+      else if (a == "--emoji")
+        ctx.emoji = value();
+      else if (a == "--seed")
+        ctx.seed = std::stoull(value());
+      else if (a == "--previews")
+        ctx.previews = value();
+      else if (a == "--jobs")
+        ctx.jobs = std::max(1, std::stoi(value()));
       else if (a == "--only") {
         std::stringstream ss(value());
         for (std::string part; std::getline(ss, part, ',');) only.insert(part);
-      } else return Usage();
+      } else
+        return Usage();
     } catch (const std::exception& e) {
       std::cerr << "contentgen: " << e.what() << "\n";
       return Usage();
@@ -65,8 +71,8 @@ int main(int argc, char** argv) {
     fs::create_directories(ctx.out);
     if (only.empty()) {
       // A full run starts from clean folders of its own, so renamed files leave nothing stale.
-      for (const char* sub : {"puzzles", "thumbnails", "contact-sheets", "mascot", "atlases", "templates",
-                              "particles", "ui", "playtime", "sounds"})
+      for (const char* sub : {"puzzles", "thumbnails", "contact-sheets", "mascot", "atlases", "templates", "particles",
+                              "ui", "playtime", "sounds"})
         fs::remove_all(ctx.out / sub);
     }
     // The catalogue records draw a random default on construction; an engine
@@ -96,8 +102,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove_all(tmp, ec);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("contentgen: content written to %s in %.1f s (%d threads)\n", ctx.out.c_str(), secs,
-                ctx.jobs);
+    std::printf("contentgen: content written to %s in %.1f s (%d threads)\n", ctx.out.c_str(), secs, ctx.jobs);
   } catch (const std::exception& e) {
     std::cerr << "contentgen: " << e.what() << "\n";
     return 1;

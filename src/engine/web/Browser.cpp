@@ -23,7 +23,7 @@ namespace {
 struct LoopState {
   App* app = nullptr;
   bool drawn = false;
-  double lastStart = 0.0;            // ms since navigation
+  double lastStart = 0.0;             // ms since navigation
   std::vector<float> work, interval;  // ms a frame
 };
 LoopState g_loop;
