@@ -13,6 +13,7 @@
 #include "engine/Object.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
+#include "screens/UiJson.h"
 #include "screens/UiSwitch.h"
 #include "store/Family.h"
 #include "store/ProgressReport.h"
@@ -99,13 +100,8 @@ json Button(const std::string& name, const std::string& handler, const std::stri
             {{"type", "Button"}, {"onClick", kOwner + handler}, {"pressedScale", 0.92}},
             {{"type", "PlaySoundOnClick"}, {"audioClip", "sounds/click"}, {"volume", 0.8}}}},
           {"children",
-           {(literal ? Shown : Text)("Text" + name.substr(6), label,
-                                     {{"type", "Rect"},
-                                      {"anchorMin", {0, 0}},
-                                      {"anchorMax", {1, 1}},
-                                      {"offsetMin", {10, 0}},
-                                      {"offsetMax", {-10, 0}}},
-                                     size, chosen ? json{0.1, 0.35, 0.15, 1} : kTabInk, "center")}}};
+           {(literal ? Shown : Text)("Text" + name.substr(6), label, uijson::FillRect({10, 0}, {-10, 0}), size,
+                                     chosen ? json{0.1, 0.35, 0.15, 1} : kTabInk, "center")}}};
 }
 
 std::string ChildLabel(int i) {
@@ -155,14 +151,7 @@ void FamilyCorner::Awake() {
            {{"type", "Image"}, {"picture", "ui/button_wide.png"}},
            {{"type", "Button"}, {"onClick", "ParentCorner.OnButton" + std::to_string(k)}, {"pressedScale", 0.92}},
            {{"type", "PlaySoundOnClick"}, {"audioClip", "sounds/click"}, {"volume", 0.8}}}},
-         {"children",
-          {Text("TextTab" + std::to_string(k), labels[k - kFamilyTab],
-                {{"type", "Rect"},
-                 {"anchorMin", {0, 0}},
-                 {"anchorMax", {1, 1}},
-                 {"offsetMin", {0, 0}},
-                 {"offsetMax", {0, 0}}},
-                46, kTabInk)}}},
+         {"children", {Text("TextTab" + std::to_string(k), labels[k - kFamilyTab], uijson::FillRect(), 46, kTabInk)}}},
         tabs);
   }
   constexpr float kTabTextSize = 40.0f;
@@ -420,18 +409,9 @@ void FamilyCorner::ShowConfirm(const std::string& text, const std::string& yes) 
                  {Shown("TextConfirm", text, At(60, 260, 1180, 620), 50),
                   Button("ButtonConfirmYes", "OnButtonConfirmYes", yes, At(90, 60, 590, 200), false, 44, true),
                   Button("ButtonConfirmNo", "OnButtonConfirmNo", N_("Keep"), At(650, 60, 1150, 200))}}};
-  world().Build({{"name", "CanvasConfirm"},
-                 {"components", {{{"type", "Canvas"}, {"sortOrder", 20}}}},
-                 {"children",
-                  {{{"name", "PanelConfirmCover"},
-                    {"components",
-                     {{{"type", "Rect"},
-                       {"anchorMin", {0, 0}},
-                       {"anchorMax", {1, 1}},
-                       {"offsetMin", {0, 0}},
-                       {"offsetMax", {0, 0}}},
-                      {{"type", "Image"}, {"color", {0.1, 0.12, 0.3, 0.45}}}}}},
-                   panel}}});
+  json canvas = uijson::CoverCanvas("CanvasConfirm", 20, "PanelConfirmCover", {0.1, 0.12, 0.3, 0.45});
+  canvas["children"].push_back(std::move(panel));
+  world().Build(canvas);
 }
 
 void FamilyCorner::HideConfirm() {

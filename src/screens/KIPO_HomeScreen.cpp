@@ -14,6 +14,7 @@
 #include "play/PlayLimitClock.h"
 #include "screens/Calculator.h"
 #include "screens/CloseGuard.h"
+#include "screens/UiJson.h"
 #include "screens/UiSwitch.h"
 #include "store/Family.h"
 #include "store/PlayerProgress.h"
@@ -150,18 +151,8 @@ void KIPO_HomeScreen::ShowChildPicker() {
                           {"align", "center"},
                           {"valign", "middle"}}}}});
   }
-  const nlohmann::json spec = {{"name", "CanvasChildPicker"},
-                               {"components", {{{"type", "Canvas"}, {"sortOrder", 50}}}},
-                               {"children",
-                                {{{"name", "PanelChildPicker"},
-                                  {"components",
-                                   {{{"type", "Rect"},
-                                     {"anchorMin", {0, 0}},
-                                     {"anchorMax", {1, 1}},
-                                     {"offsetMin", {0, 0}},
-                                     {"offsetMax", {0, 0}}},
-                                    {{"type", "Image"}, {"color", {0.93, 0.97, 1.0, 0.97}}}}},
-                                  {"children", buttons}}}}};
+  nlohmann::json spec = uijson::CoverCanvas("CanvasChildPicker", 50, "PanelChildPicker", {0.93, 0.97, 1.0, 0.97});
+  spec["children"][0]["children"] = buttons;
   world().Build(spec);
   engine().log().Info("KIPO_HomeScreen: who plays? " + std::to_string(n) + " children");
 }
