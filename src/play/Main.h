@@ -67,6 +67,9 @@ class Main : public engine::Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  // Update only watches the screen size, which changes with a window event,
+  // and every event brings a step: no frames are needed for it.
+  double IdleFor() const override { return engine::kIdleForever; }
   void OnDestroy() override;
   void OnApplicationPause(bool paused) override;
   // The window changed size: scales, the scene on screen, the one built

@@ -206,26 +206,10 @@ TEST(FrameLoop, ASmallAnimationIsDrawnAtItsOwnRate) {
   EXPECT_GT(s.waited, 0.95 * s.elapsed) << s.waited << " of " << s.elapsed;
 }
 
-// The home screen with its mascot: no more frames than the mascot's idle
-// animation shows different pictures, read from its template.
-TEST(FrameLoop, TheIdleHomeScreenDrawsOnlyTheMascotsChanges) {
-  const auto dir = platform_test::TempDir("home-idle");
-  const double seconds = 3.0;
-  const std::string cmd = std::string(BIMSY_BINARY_DIR) + "/bimsy-toddlers --headless --data-dir " + dir.string() +
-                          " --screen KIPO_Home --simulated-clock --seconds " + std::to_string(seconds) +
-                          " > /dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  std::ifstream log(dir / "bimsy-toddlers.log");
-  std::stringstream text;
-  text << log.rdbuf();
-  std::smatch m;
-  const std::string all = text.str();
-  ASSERT_TRUE(std::regex_search(
-      all, m, std::regex(R"(loop: (\d+) steps, (\d+) frames drawn, (\d+) waits \(([\d.]+) s of ([\d.]+) s\))")))
-      << all;
-  const long steps = std::stol(m[1]), drawn = std::stol(m[2]);
-  const double waited = std::stod(m[4]), elapsed = std::stod(m[5]);
-
+// The idle home screen and an untouched puzzle, both with the mascot: no more
+// frames than the mascot's idle animation shows different pictures (read from
+// its template), and no steps between them.
+TEST(FrameLoop, AnIdleScreenDrawsOnlyTheMascotsChanges) {
   std::ifstream tpl(std::filesystem::path(BIMSY_CONTENT_DIR) / "templates/SmileyPrefab.json");
   const auto prefab = nlohmann::json::parse(tpl);
   const nlohmann::json* animator = nullptr;
@@ -233,6 +217,7 @@ TEST(FrameLoop, TheIdleHomeScreenDrawsOnlyTheMascotsChanges) {
     if (c.value("type", "") == "Animator") animator = &c;
   }
   ASSERT_NE(animator, nullptr);
+  const double seconds = 3.0;
   int changes = 0;
   double fps = 0.0;
   for (const auto& st : (*animator)["states"]) {
@@ -247,11 +232,34 @@ TEST(FrameLoop, TheIdleHomeScreenDrawsOnlyTheMascotsChanges) {
     }
   }
   ASSERT_GT(fps, 0.0);
-  // The first frame and the pictures arriving may add a couple.
-  EXPECT_LE(drawn, changes + 3) << "changes of the mascot: " << changes;
-  EXPECT_LT(steps, static_cast<long>(seconds * fps) + 6) << "a step at most per animation frame";
-  // A loop that spins waits close to nothing (on the simulated clock a step counts 1 ms).
-  EXPECT_GT(waited, 0.95 * elapsed) << waited << " of " << elapsed;
+
+  const struct {
+    const char* name;
+    const char* args;
+  } cases[] = {{"home screen", "--screen KIPO_Home"}, {"untouched puzzle", "--theme 1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto dir = platform_test::TempDir("idle");
+    const std::string cmd = std::string(BIMSY_BINARY_DIR) + "/bimsy-toddlers --headless --data-dir " + dir.string() +
+                            " " + c.args + " --simulated-clock --seconds " + std::to_string(seconds) +
+                            " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream log(dir / "bimsy-toddlers.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    std::smatch m;
+    const std::string all = text.str();
+    ASSERT_TRUE(std::regex_search(
+        all, m, std::regex(R"(loop: (\d+) steps, (\d+) frames drawn, (\d+) waits \(([\d.]+) s of ([\d.]+) s\))")))
+        << all;
+    const long steps = std::stol(m[1]), drawn = std::stol(m[2]);
+    const double waited = std::stod(m[4]), elapsed = std::stod(m[5]);
+    // The first frame, the pictures arriving and the puzzle's pieces settling may add a few.
+    EXPECT_LE(drawn, changes + 6) << "changes of the mascot: " << changes;
+    EXPECT_LT(steps, static_cast<long>(seconds * fps) + 12) << "a step at most per animation frame";
+    // A loop that spins waits close to nothing (on the simulated clock a step counts 1 ms).
+    EXPECT_GT(waited, 0.95 * elapsed) << waited << " of " << elapsed;
+  }
 }
 
 }  // namespace
