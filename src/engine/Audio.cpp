@@ -15,7 +15,12 @@
 namespace engine {
 
 namespace {
-constexpr int kFrequency = 44100;
+// The rate the content's clips are made at (tools/contentgen/Sounds.cpp):
+// loading one then needs no resampling, which at twice the rate took 56 ms
+// for the home screen's music, in its first frame.
+constexpr int kFrequency = 22050;
+// About 23 ms of sound per mix, so a tap is heard as soon as at 44.1 kHz.
+constexpr int kChunkSamples = 512;
 
 Uint8 ToMixVolume(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
 }  // namespace
@@ -82,7 +87,7 @@ bool Audio::Open() {
   ChooseConvertersNow();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) ownsSubsystem_ = true;
   std::string why;
-  if (ownsSubsystem_ && Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+  if (ownsSubsystem_ && Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kChunkSamples) == 0) {
     open_ = true;
   } else {
     why = SDL_GetError();
@@ -92,7 +97,7 @@ bool Audio::Open() {
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       ownsSubsystem_ = true;
-      if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, 1024) == 0) open_ = true;
+      if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kChunkSamples) == 0) open_ = true;
     }
   }
   const char* driver = open_ ? SDL_GetCurrentAudioDriver() : nullptr;

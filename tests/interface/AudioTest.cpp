@@ -1,7 +1,9 @@
 // Sound without a real device: clips, overlapping one-shots, sources, panning,
 // music per screen, and the record tests read.
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 
@@ -128,6 +130,28 @@ TEST_F(AudioTest, EachScreenPlaysItsOwnMusic) {
   EXPECT_EQ(music, 1u);
   world().LoadScreenNow("Quiet");
   EXPECT_EQ(audio().CurrentMusic(), "");
+}
+
+// A clip at another rate than the mixer's is resampled as it loads: the
+// home screen's music then held its first frame for 56 ms.
+TEST_F(AudioTest, EveryShippedClipIsMadeAtTheMixersRate) {
+  ASSERT_TRUE(audio().Open());
+  int mixRate = 0, channels = 0;
+  Uint16 format = 0;
+  ASSERT_TRUE(Mix_QuerySpec(&mixRate, &format, &channels));
+  int clips = 0;
+  for (const auto& e :
+       std::filesystem::recursive_directory_iterator(std::filesystem::path(BIMSY_CONTENT_DIR) / "sounds")) {
+    if (e.path().extension() != ".wav") continue;
+    std::ifstream f(e.path(), std::ios::binary);
+    unsigned char head[28] = {};
+    f.read(reinterpret_cast<char*>(head), sizeof head);
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(head + 12), 4), "fmt ") << e.path();
+    const uint32_t rate = head[24] | head[25] << 8 | head[26] << 16 | static_cast<uint32_t>(head[27]) << 24;
+    EXPECT_EQ(rate, static_cast<uint32_t>(mixRate)) << e.path();
+    ++clips;
+  }
+  EXPECT_GT(clips, 0);
 }
 
 }  // namespace
