@@ -88,10 +88,8 @@ App::App(AppOptions options) : options_(std::move(options)) {
   setenv("SDL_VIDEO_X11_WMCLASS", kDesktopId, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId, 0);
   SDL_SetHint(SDL_HINT_APP_NAME, "Bimsy Toddlers");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    Fail(std::string("bimsy-toddlers: no display available (") + SDL_GetError() +
-             "); run with --headless to draw offscreen",
-         2);
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+    Fail(std::string("bimsy-toddlers: cannot start SDL (") + SDL_GetError() + ")", 1);
     return;
   }
   sdlUp_ = true;
@@ -100,17 +98,6 @@ App::App(AppOptions options) : options_(std::move(options)) {
   // and now and then a start could not play its music ("No conversion from
   // source format to float available"). Worked out here, before any thread.
   (void)SDL_HasSSE2();
-  SDL_AddEventWatch(&App::WatchEvents, this);
-#ifndef __EMSCRIPTEN__  // the browser's canvas is its display
-  if (!options_.headless) {
-    // SDL falls back to drivers that show nothing; a window needs a real display.
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if (driver == "offscreen" || driver == "dummy" || driver.empty()) {
-      Fail("bimsy-toddlers: no display available; run with --headless to draw offscreen", 2);
-      return;
-    }
-  }
-#endif
   // Two apps on one data folder would each overwrite the other's progress.
   if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
   lock_ = std::make_unique<InstanceLock>(options_.dataDir);
@@ -133,18 +120,42 @@ App::App(AppOptions options) : options_(std::move(options)) {
   eo.openUrls = !options_.headless;
   engine_ = std::make_unique<Engine>(eo);
 
-  if (!InitVideo()) return;
-  renderer_ = std::make_unique<Renderer>(sdlRenderer_);
-  if (target_) renderer_->SetSoftwareTarget(target_);
-  if (softwareWindow_) renderer_->SetSoftwareWindow(window_);
 #ifdef __EMSCRIPTEN__
   constexpr int kDecodeThreads = 0;  // no threads in the page: pictures decode between frames
 #else
   constexpr int kDecodeThreads = 4;
 #endif
-  textures_ = std::make_unique<TextureLoader>(*renderer_, engine_->resources(), engine_->log(), engine_->clock(),
-                                              kDecodeThreads);
+  textures_ =
+      std::make_unique<TextureLoader>(nullptr, engine_->resources(), engine_->log(), engine_->clock(), kDecodeThreads);
   textures_->SetWaitForDecodes(options_.fixedDt > 0.0f || options_.simulatedClock);
+  engine_->SetTextures(textures_.get());
+  // The first screen's pictures decode while the display and the window are
+  // made, which takes as long as the largest of them.
+  engine_->world().LoadBuildOrder();
+  engine_->world().PrefetchScreen(FirstScreen());
+
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    Fail(std::string("bimsy-toddlers: no display available (") + SDL_GetError() +
+             "); run with --headless to draw offscreen",
+         2);
+    return;
+  }
+  SDL_AddEventWatch(&App::WatchEvents, this);
+#ifndef __EMSCRIPTEN__  // the browser's canvas is its display
+  if (!options_.headless) {
+    // SDL falls back to drivers that show nothing; a window needs a real display.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy" || driver.empty()) {
+      Fail("bimsy-toddlers: no display available; run with --headless to draw offscreen", 2);
+      return;
+    }
+  }
+#endif
+  if (!InitVideo()) return;
+  renderer_ = std::make_unique<Renderer>(sdlRenderer_);
+  if (target_) renderer_->SetSoftwareTarget(target_);
+  if (softwareWindow_) renderer_->SetSoftwareWindow(window_);
+  textures_->SetRenderer(*renderer_);
   input_ = std::make_unique<Input>(*engine_);
   areas_ = std::make_unique<Areas>(*engine_, *input_);
   layoutCamera_ = std::make_unique<LayoutCamera>(*engine_);
@@ -159,7 +170,6 @@ App::App(AppOptions options) : options_(std::move(options)) {
   }
   engine_->SetRenderer(renderer_.get());
   engine_->SetInput(input_.get());
-  engine_->SetTextures(textures_.get());
   World& world = engine_->world();
   // Input first, then the areas that read it, then pictures arriving.
   world.AddSystem(input_.get());
@@ -383,15 +393,20 @@ App::~App() {
   lock_.reset();  // last: the stores are written by now
 }
 
-bool App::Start() {
-  if (!ok_) return false;
-  World& world = engine_->world();
-  world.LoadBuildOrder();
+std::string App::FirstScreen() {
+  const World& world = engine_->world();
   std::string screen = options_.screen;
   if (screen.empty() && !world.BuildOrder().empty()) {
     screen = world.BuildOrder().front();
     if (options_.startScreen) screen = options_.startScreen(*engine_, screen);
   }
+  return screen;
+}
+
+bool App::Start() {
+  if (!ok_) return false;
+  World& world = engine_->world();
+  const std::string screen = FirstScreen();
   if (screen.empty() || !world.HasScreen(screen)) {
     Fail("bimsy-toddlers: no screen \"" + screen + "\"", 2);
     return false;

@@ -143,6 +143,8 @@ class App {
   bool Fullscreen();
   void SetWindowIcon();
   void Fail(const std::string& message, int code);
+  // The screen the app starts on (the build order's first, or --screen).
+  std::string FirstScreen();
   double Now() const;
   // Waits until a step is due or input arrives (at most `seconds`).
   void Wait(double seconds);

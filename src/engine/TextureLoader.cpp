@@ -51,7 +51,7 @@ bool Under(const std::filesystem::path& file, const std::filesystem::path& root)
 }
 }  // namespace
 
-TextureLoader::TextureLoader(Renderer& renderer, Resources& resources, Log& log, Clock& clock, int workers)
+TextureLoader::TextureLoader(Renderer* renderer, Resources& resources, Log& log, Clock& clock, int workers)
     : renderer_(renderer), resources_(resources), log_(log), clock_(clock) {
   for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Worker(); });
 }
@@ -258,7 +258,7 @@ void TextureLoader::Complete(bool evenThisFrame) {
   }
   for (auto& f : ready) {
     if (f->surface_) {
-      f->texture_ = renderer_.CreateTexture(f->surface_, f->url_);
+      f->texture_ = Upload(f->surface_, f->url_);
       SDL_FreeSurface(f->surface_);
       f->surface_ = nullptr;
       if (!f->texture_) f->error_ = "Cannot upload " + f->url_ + ": " + SDL_GetError();
@@ -305,6 +305,26 @@ void TextureLoader::Prefetch(const std::string& path) {
   wake_.notify_one();
 }
 
+void TextureLoader::Prefetch(const std::vector<std::string>& paths) {
+  std::vector<std::pair<uintmax_t, const std::string*>> bySize;
+  for (const auto& p : paths) {
+    std::error_code ec;
+    const auto file = resources_.Locate(p);
+    const uintmax_t size = file ? std::filesystem::file_size(*file, ec) : 0;
+    bySize.emplace_back(ec ? 0 : size, &p);
+  }
+  std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [_, p] : bySize) Prefetch(*p);
+}
+
+TexturePtr TextureLoader::Upload(SDL_Surface* s, const std::string& name) {
+  if (!renderer_) {
+    SDL_SetError("no renderer yet");
+    return nullptr;
+  }
+  return renderer_->CreateTexture(s, name);
+}
+
 void TextureLoader::OnScreenLoaded(const std::string&) {
   UnloadUnused();
   for (auto it = prefetched_.begin(); it != prefetched_.end();) {
@@ -342,7 +362,7 @@ TexturePtr TextureLoader::Load(const std::string& path) {
     log_.Error("pictures: " + error);
     return nullptr;
   }
-  TexturePtr t = renderer_.CreateTexture(s, path);
+  TexturePtr t = Upload(s, path);
   SDL_FreeSurface(s);
   if (t) cache_[path] = t;
   return t;

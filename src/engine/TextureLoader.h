@@ -57,8 +57,11 @@ using FetchHandle = std::shared_ptr<PictureFetch>;
 // decode between frames, a bounded time each frame.
 class TextureLoader : public System {
  public:
-  TextureLoader(Renderer& renderer, Resources& resources, Log& log, Clock& clock, int workers = 4);
+  // The renderer may come later (SetRenderer): pictures decode before the
+  // window exists, and are made textures only once it does.
+  TextureLoader(Renderer* renderer, Resources& resources, Log& log, Clock& clock, int workers = 4);
   ~TextureLoader() override;
+  void SetRenderer(Renderer& renderer) { renderer_ = &renderer; }
 
   // The URL of a file of a folder: the two joined by "/", "file://" in front
   // unless the result already has "://", every blank written as "%20" and
@@ -78,9 +81,14 @@ class TextureLoader : public System {
   // soon after (a screen being built names its pictures first). Prefetches
   // nobody loaded are dropped when the next screen has loaded.
   void Prefetch(const std::string& path);
+  // The same for several, the largest files first: the longest decode starts
+  // at once instead of holding up the screen at the end.
+  void Prefetch(const std::vector<std::string>& paths);
   // Releases cached pictures nobody else holds; returns how many.
   size_t UnloadUnused();
   size_t CachedCount() const { return cache_.size(); }
+  // A prefetch of this picture waits for its Load.
+  bool Prefetching(const std::string& path) const { return prefetched_.count(path) > 0; }
 
   // Finishes decoded fetches (uploads, callbacks). Runs before each frame.
   void PreUpdate() override { Pump(); }
@@ -121,7 +129,9 @@ class TextureLoader : public System {
   void Complete(bool evenThisFrame);
   bool Allowed(const std::filesystem::path& file) const;
 
-  Renderer& renderer_;
+  TexturePtr Upload(SDL_Surface* s, const std::string& name);
+
+  Renderer* renderer_;
   Resources& resources_;
   Log& log_;
   Clock& clock_;

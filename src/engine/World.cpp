@@ -369,13 +369,16 @@ void World::SwitchScreen(const std::string& name) {
   ++batch_;
   if (auto it = codeScreens_.find(name); it != codeScreens_.end()) {
     it->second(*this);
-  } else if (auto text = engine_.resources().ReadText("screens/" + name)) {
+  } else {
+    std::optional<Layout> ahead = std::exchange(ahead_, std::nullopt);
     try {
-      std::vector<std::string> problems;
-      auto doc = ExpandLayout(nlohmann::json::parse(*text), problems);
-      for (const auto& p : problems) engine_.log().Error("screens: layout of \"" + name + "\": " + p);
-      ClampToIntRange(doc);
-      PrefetchPictures(doc);
+      nlohmann::json doc;
+      if (ahead && ahead->name == name) {
+        doc = std::move(ahead->doc);  // read, and its pictures started, before the window was made
+      } else if (auto text = engine_.resources().ReadText("screens/" + name)) {
+        doc = ParseLayout(name, *text);
+        PrefetchPictures(doc);
+      }
       const size_t camerasBefore = cameras_.size();
       if (auto objs = doc.find("objects"); objs != doc.end()) {
         for (const auto& spec : *objs) BuildNode(spec, nullptr, 0);
@@ -397,6 +400,7 @@ void World::PrefetchPictures(const nlohmann::json& spec) {
   TextureLoader* loader = engine_.textures();
   if (!loader) return;
   std::set<std::string> seen;
+  std::vector<std::string> paths;
   std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& j) {
     if (j.is_array()) {
       for (const auto& e : j) walk(e);
@@ -412,11 +416,11 @@ void World::PrefetchPictures(const nlohmann::json& spec) {
       const std::string& key = it.key();
       const std::string& s = v.get_ref<const std::string&>();
       if (key == "picture") {
-        loader->Prefetch(s);
+        paths.push_back(s);
       } else if (key == "atlas" && seen.insert("atlas:" + s).second) {
         if (auto text = engine_.resources().ReadText(s)) {
           auto doc = nlohmann::json::parse(*text, nullptr, false);
-          if (doc.is_object() && doc.contains("image") && doc["image"].is_string()) loader->Prefetch(doc["image"]);
+          if (doc.is_object() && doc.contains("image") && doc["image"].is_string()) paths.push_back(doc["image"]);
         }
       } else if (key == "template" && seen.insert("template:" + s).second &&
                  engine_.resources().Locate("templates/" + s)) {
@@ -425,6 +429,29 @@ void World::PrefetchPictures(const nlohmann::json& spec) {
     }
   };
   walk(spec);
+  loader->Prefetch(paths);
+}
+
+void World::PrefetchScreen(const std::string& name) {
+  if (codeScreens_.count(name)) return;
+  ahead_.reset();
+  auto text = engine_.resources().ReadText("screens/" + name);
+  if (!text) return;  // loading it reports that
+  try {
+    Layout layout{name, ParseLayout(name, *text)};
+    PrefetchPictures(layout.doc);
+    ahead_ = std::move(layout);
+  } catch (const std::exception&) {
+    // reported when the screen is loaded
+  }
+}
+
+nlohmann::json World::ParseLayout(const std::string& name, const std::string& text) {
+  std::vector<std::string> problems;
+  auto doc = ExpandLayout(nlohmann::json::parse(text), problems);
+  for (const auto& p : problems) engine_.log().Error("screens: layout of \"" + name + "\": " + p);
+  ClampToIntRange(doc);
+  return doc;
 }
 
 void World::PrefetchTemplate(const std::string& name) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -113,6 +114,9 @@ class World {
   // building it waits for them side by side rather than one by one.
   void PrefetchPictures(const nlohmann::json& spec);
   void PrefetchTemplate(const std::string& name);
+  // Reads a screen's layout and starts its pictures ahead of loading it (the
+  // first screen, while the window is being made); loading it uses this read.
+  void PrefetchScreen(const std::string& name);
 
   // Calls a control's handler: "Object.Handler" on that object's components,
   // else the nearest component from `from` upwards, else any live component.
@@ -144,6 +148,7 @@ class World {
   void CollectDestroy(Object* o, std::vector<Object*>& out);
   void EndOfFrame();
   void SwitchScreen(const std::string& name);
+  nlohmann::json ParseLayout(const std::string& name, const std::string& text);
   Object* BuildNode(const nlohmann::json& spec, Object* parent, int depth);
   void FlushAwake();
   size_t nullSlots_ = 0;
@@ -164,6 +169,11 @@ class World {
   std::map<std::string, nlohmann::json> templates_;
   std::string current_;
   std::string pending_;
+  struct Layout {
+    std::string name;
+    nlohmann::json doc;
+  };
+  std::optional<Layout> ahead_;  // PrefetchScreen's read
 };
 
 }  // namespace engine

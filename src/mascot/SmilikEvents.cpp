@@ -217,14 +217,15 @@ engine::AudioClipPtr SmilikEvents::GetAudioClip() {
 
 void SmilikScript::Configure(const nlohmann::json& settings) {
   Component::Configure(settings);
+  if (auto t = settings.find("template"); t != settings.end() && t->is_string()) template_ = t->get<std::string>();
   // The character's pictures decode while the rest of the screen is built.
-  world().PrefetchTemplate("SmileyPrefab");
+  world().PrefetchTemplate(template_);
 }
 
 void SmilikScript::Awake() {
-  copy = world().Instantiate("SmileyPrefab");
+  copy = world().Instantiate(template_);
   if (!copy) {
-    engine().log().Error("SmilikScript: the template \"SmileyPrefab\" could not be made");
+    engine().log().Error("SmilikScript: the template \"" + template_ + "\" could not be made");
     return;
   }
   animator = copy->GetComponentInChildren<engine::Animator>(true);

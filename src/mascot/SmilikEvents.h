@@ -82,5 +82,8 @@ class SmilikScript : public engine::Component {
   engine::Animator* animator = nullptr;
 
  private:
+  // The character's template; named in the layout so that reading the layout
+  // ahead (the first screen) finds its pictures too.
+  std::string template_ = "SmileyPrefab";
   std::unique_ptr<Smilik> mascot_;
 };

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "PlatformSupport.h"
+#include "engine/App.h"
 #include "engine/Clock.h"
 #include "engine/Resources.h"
 #include "engine/TextureLoader.h"
@@ -30,6 +31,25 @@ TEST(PictureUrls, FolderUrlRules) {
   EXPECT_EQ(TextureLoader::UrlToPath("file:///d/100%+.png", &err), std::filesystem::path("/d/100%+.png"));
   EXPECT_FALSE(TextureLoader::UrlToPath("http://example.org/a.png", &err));
   EXPECT_NE(err.find("http://example.org/a.png"), std::string::npos);
+}
+
+// The first screen's pictures decode while the display and the window are
+// made, the mascot's atlas (named through its template in the layout) too.
+TEST(FirstScreen, ItsPicturesDecodeFromTheMomentTheAppIsMade) {
+  engine::AppOptions o;
+  o.headless = true;
+  o.dataDir = platform_test::TempDir("first-screen");
+  o.assetDir = BIMSY_ASSET_DIR;
+  o.contentDir = BIMSY_CONTENT_DIR;
+  o.screen = "KIPO_Home";
+  o.logToStderr = false;
+  engine::App app(o);
+  ASSERT_TRUE(app.Ok()) << app.Error();
+  const TextureLoader* loader = app.engine().textures();
+  ASSERT_NE(loader, nullptr);
+  for (const char* picture : {"ui/home_background.png", "ui/title.png", "mascot/smilik.png"}) {
+    EXPECT_TRUE(loader->Prefetching(picture)) << picture;
+  }
 }
 
 class PictureLoading : public ::testing::Test {
