@@ -447,8 +447,13 @@ bool App::BeginLoop() {
       interval = 1.0 / mode.refresh_rate;
     }
     SDL_RendererInfo info;
-    const bool vsync = SDL_GetRendererInfo(sdlRenderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    // SDL's software renderer reports vsync, but its presents never wait for the display.
+    const bool vsync =
+        !softwareWindow_ && SDL_GetRendererInfo(sdlRenderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     if (!vsync) interval = std::max(interval, 1.0 / 60.0);
+#ifndef __EMSCRIPTEN__  // the browser shows what is drawn at its own display frame
+    pacePresents_ = !vsync && options_.fixedDt <= 0.0f;
+#endif
   }
   pacer_.SetInterval(options_.fixedDt > 0.0f ? 0.0 : interval);
   loopStart_ = Now();
@@ -499,11 +504,24 @@ bool App::LoopStep() {
     redraw_ = false;
     renderer_->DrawGathered();
     if (script_) script_->AfterDraw();
+    if (pacePresents_) {
+      pacer_.RecordDrawn(Now());
+      // Frames that follow each other (this one and the last, or this one and
+      // the next) have a rhythm to keep; a lone frame is shown at once.
+      if (lastNeededNext_ || idle <= 0.0) SleepUntil(pacer_.ShowAt());
+    }
+    // Frames are timed as they are handed to the display, as frame-time
+    // tools count them; the wait for the display to take it is timed apart.
+    const double shown = Now();
     renderer_->Present();
     if (++stats_.drawn == 1) engine_->log().Info("app: first frame drawn");
-    const double shown = Now();
-    if (lastNeededNext_) stats_.intervals.push_back(shown - lastDrawn_);
+    const double taken = Now();
+    if (lastNeededNext_) {
+      stats_.intervals.push_back(shown - lastDrawn_);
+      stats_.takenIntervals.push_back(taken - lastTaken_);
+    }
     lastDrawn_ = shown;
+    lastTaken_ = taken;
     lastNeededNext_ = idle <= 0.0;
   } else {
     renderer_->DropGathered();
@@ -527,6 +545,18 @@ double App::LoopWait() const {
   const double now = Now();
   if (InputWaiting()) return std::max(0.0, std::min(pacer_.NextStep(), pacer_.EarliestStep()) - now);
   return std::max(0.0, pacer_.NextStep() - now);
+}
+
+void App::SleepUntil(double at) {
+  // Sleeps overshoot by about 0.1 ms; the last moment is waited out awake.
+  constexpr double kAwake = 0.0003;
+  for (double left = at - Now(); left > 0.0; left = at - Now()) {
+    if (left > kAwake) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(left - kAwake));
+    } else {
+      std::this_thread::yield();
+    }
+  }
 }
 
 void App::Wait(double seconds) {
@@ -570,17 +600,17 @@ void App::Wait(double seconds) {
 
 int App::EndLoop() {
   stats_.elapsed = Now() - loopStart_;
-  std::vector<double> iv = stats_.intervals;
-  std::sort(iv.begin(), iv.end());
-  auto pct = [&](double p) {
+  auto pct = [](std::vector<double> iv, double p) {
+    std::sort(iv.begin(), iv.end());
     return iv.empty() ? 0.0 : iv[std::min(iv.size() - 1, static_cast<size_t>(p * iv.size()))];
   };
-  char line[256];
+  char line[320];
   std::snprintf(line, sizeof line,
                 "loop: %lld steps, %lld frames drawn, %lld waits (%.2f s of %.2f s), frame interval p50 %.2f ms "
-                "p99 %.2f ms over %zu, renderer %s",
-                stats_.steps, stats_.drawn, stats_.waits, stats_.waited, stats_.elapsed, pct(0.5) * 1000.0,
-                pct(0.99) * 1000.0, iv.size(), rendererKind_.c_str());
+                "p99 %.2f ms over %zu, renderer %s, presents returned p99 %.2f ms apart",
+                stats_.steps, stats_.drawn, stats_.waits, stats_.waited, stats_.elapsed,
+                pct(stats_.intervals, 0.5) * 1000.0, pct(stats_.intervals, 0.99) * 1000.0, stats_.intervals.size(),
+                rendererKind_.c_str(), pct(stats_.takenIntervals, 0.99) * 1000.0);
   engine_->log().Info(line);
   int status = status_;
   if (!options_.screenshot.empty()) {

@@ -125,9 +125,10 @@ class App {
     long long steps = 0;
     long long drawn = 0;
     long long waits = 0;
-    double waited = 0.0;            // seconds spent waiting (of the loop's clock)
-    double elapsed = 0.0;           // seconds since BeginLoop (of the loop's clock)
-    std::vector<double> intervals;  // between drawn frames that followed each other (seconds)
+    double waited = 0.0;                 // seconds spent waiting (of the loop's clock)
+    double elapsed = 0.0;                // seconds since BeginLoop (of the loop's clock)
+    std::vector<double> intervals;       // between drawn frames that followed each other (seconds)
+    std::vector<double> takenIntervals;  // the same, timed when the display had taken each
   };
   const LoopStats& Stats() const { return stats_; }
   // What one step takes on a simulated clock.
@@ -148,6 +149,7 @@ class App {
   double Now() const;
   // Waits until a step is due or input arrives (at most `seconds`).
   void Wait(double seconds);
+  void SleepUntil(double at);
   static int WatchEvents(void* app, SDL_Event* event);
 
   AppOptions options_;
@@ -176,7 +178,9 @@ class App {
   double loopStart_ = 0.0;
   double simulatedNow_ = 0.0;
   double lastDrawn_ = -1.0;
+  double lastTaken_ = -1.0;
   bool lastNeededNext_ = false;  // the last drawn frame's world needed the next one
+  bool pacePresents_ = false;    // a window without vsync: frames are shown at a steady phase
   int status_ = 0;
   bool ended_ = false;
   bool redraw_ = false;  // the window lost its picture

@@ -28,6 +28,24 @@ float FramePacer::BeginStep(double now, float maxRealDelta) {
   return static_cast<float>(std::min(elapsed, allowed));
 }
 
+void FramePacer::RecordDrawn(double now) {
+  const double after = std::max(0.0, now - last_);
+  drawnAfter_[drawnCount_++ % kRecentFrames] = after;
+  const double most = std::max(0.0, interval_ - kPhaseSpare);
+  const size_t n = std::min(drawnCount_, kRecentFrames);
+  const double longest = *std::max_element(drawnAfter_.begin(), drawnAfter_.begin() + static_cast<std::ptrdiff_t>(n));
+  const double wanted = std::min(most, longest + kPhaseMargin);
+  if (after > phase_) {
+    // Late anyway; the frames after it keep to it, so only this one is late.
+    phase_ = std::min(most, after);
+  } else if (wanted < phase_) {
+    // Eased back, a little each frame: a frame a little early is not seen.
+    phase_ = std::max(wanted, phase_ - kPhaseEase);
+  }
+}
+
+double FramePacer::ShowAt() const { return last_ + phase_; }
+
 void FramePacer::EndStep(double idleFor) {
   promised_ = std::isfinite(idleFor) ? std::max(0.0, idleFor) : kNever;
   if (promised_ <= 0.0) {

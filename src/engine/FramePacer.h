@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <limits>
 
 namespace engine {
@@ -41,12 +43,33 @@ class FramePacer {
     if (at < next_) next_ = at;
   }
 
+  // Frames that follow each other are shown at one steady phase of the grid.
+  // Shown as soon as each is drawn, a frame that took less work than the one
+  // before would reach the screen sooner after it and one that took more
+  // later: without vsync the intervals on screen wobble by the difference
+  // (by 3 to 4 ms, at times, in a puzzle). The phase follows the longest
+  // recent work: it rises only with a frame drawn later than it (that one is
+  // late; the next keep the rhythm) and eases back once such frames are gone.
+  //
+  // Records how long after its grid time this step's frame was drawn.
+  void RecordDrawn(double now);
+  // When to show the frame of this step (never later than the next step).
+  double ShowAt() const;
+
+  static constexpr size_t kRecentFrames = 240;
+  static constexpr double kPhaseMargin = 0.0015;  // s past the recent longest work
+  static constexpr double kPhaseSpare = 0.0025;   // s left before the next step at least
+  static constexpr double kPhaseEase = 0.00003;   // s sooner a frame, at most, easing back
+
  private:
   double interval_ = 0.0;
   double last_ = -kNever;   // when the last step was due (a regular grid while frames follow each other)
   double lastTaken_ = 0.0;  // when it was actually taken
   double next_ = 0.0;
-  double promised_ = 0.0;  // game seconds the world said it could idle
+  double promised_ = 0.0;                           // game seconds the world said it could idle
+  std::array<double, kRecentFrames> drawnAfter_{};  // seconds after the grid time, a ring
+  size_t drawnCount_ = 0;
+  double phase_ = 0.0;
 };
 
 }  // namespace engine

@@ -1,11 +1,13 @@
 // The idle-aware frame loop: when it steps, what it draws, how long it sleeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "PlatformSupport.h"
 #include "engine/Animator.h"
@@ -79,6 +81,41 @@ TEST(FramePacer, GameTimeFollowsTheSleepOnlyAsFarAsTheWorldPromised) {
   p.BeginStep(0.025, 0.1f);  // 5 ms late
   p.EndStep(0.0);
   EXPECT_NEAR(p.NextStep(), 0.04, 1e-9);
+}
+
+// Frames whose work wobbles (a piece flying, then a lighter frame) reach the
+// screen at one steady interval; a frame drawn later than all recent ones is
+// late alone, and the phase eases back once such frames have passed.
+TEST(FramePacer, FramesThatFollowEachOtherAreShownAtOneSteadyInterval) {
+  FramePacer p;
+  p.SetInterval(kFrame);
+  p.Reset(0.0);
+  std::vector<double> shown;
+  auto run = [&](int frames, auto workOf) {
+    for (int i = 0; i < frames; ++i) {
+      const double now = p.NextStep();
+      p.BeginStep(now, engine::Clock::kMaxRealDelta);
+      const double drawn = now + workOf(i);
+      p.RecordDrawn(drawn);
+      EXPECT_LE(p.ShowAt(), now + kFrame - FramePacer::kPhaseSpare + 1e-9) << "leaves time before the next step";
+      shown.push_back(std::max(drawn, p.ShowAt()));
+      p.EndStep(0.0);
+    }
+  };
+  auto wobbling = [](int i) { return i % 2 ? 0.0005 : 0.004; };
+  run(60, wobbling);
+  run(1, [](int) { return 0.012; });  // one heavy frame
+  run(600, wobbling);
+  int late = 0, early = 0;
+  for (size_t i = 2; i < shown.size(); ++i) {  // after the first two, which set the phase
+    const double gap = shown[i] - shown[i - 1];
+    if (gap > kFrame + 1e-6) ++late;
+    if (gap < kFrame - FramePacer::kPhaseEase - 1e-6) ++early;
+  }
+  EXPECT_EQ(late, 1) << "only the heavy frame";
+  EXPECT_EQ(early, 0) << "easing back is never seen as a jump";
+  const double phase = shown.back() - (p.NextStep() - kFrame);
+  EXPECT_NEAR(phase, 0.004 + FramePacer::kPhaseMargin, 1e-6) << "back to the usual work once the heavy frame is gone";
 }
 
 // A component whose picture changes every `period` seconds by a routine.
