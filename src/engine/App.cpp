@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include "engine/Areas.h"
 #include "engine/Audio.h"
@@ -454,6 +457,10 @@ bool App::BeginLoop() {
 #ifndef __EMSCRIPTEN__  // the browser shows what is drawn at its own display frame
     pacePresents_ = !vsync && options_.fixedDt <= 0.0f;
 #endif
+#ifdef __linux__
+    // Linux lets a sleep end up to 50 us late by default, more than the pacing can spare.
+    if (pacePresents_) prctl(PR_SET_TIMERSLACK, 1000UL);
+#endif
   }
   pacer_.SetInterval(options_.fixedDt > 0.0f ? 0.0 : interval);
   loopStart_ = Now();
@@ -548,8 +555,9 @@ double App::LoopWait() const {
 }
 
 void App::SleepUntil(double at) {
-  // Sleeps overshoot by about 0.1 ms; the last moment is waited out awake.
-  constexpr double kAwake = 0.0003;
+  // Sleeps overshoot by about 0.1 ms, now and then by 1 ms; the last moment
+  // is waited out awake.
+  constexpr double kAwake = 0.0006;
   for (double left = at - Now(); left > 0.0; left = at - Now()) {
     if (left > kAwake) {
       std::this_thread::sleep_for(std::chrono::duration<double>(left - kAwake));
