@@ -290,31 +290,29 @@ void TextureLoader::FinishAll() {
   Complete(true);
 }
 
-void TextureLoader::Prefetch(const std::string& path) {
-  // Without workers a prefetch would only move the decode, not overlap it.
-  if (workers_.empty() || path.empty() || prefetched_.count(path)) return;
-  if (auto it = cache_.find(path); it != cache_.end() && it->second->Valid()) return;
-  auto file = resources_.Locate(path);
-  if (!file) return;  // Load reports it
-  auto p = std::make_shared<Prefetched>();
-  prefetched_[path] = p;
-  {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back({nullptr, p, *file});
-  }
-  wake_.notify_one();
-}
+void TextureLoader::Prefetch(const std::string& path) { Prefetch(std::vector<std::string>{path}); }
 
 void TextureLoader::Prefetch(const std::vector<std::string>& paths) {
-  std::vector<std::pair<uintmax_t, const std::string*>> bySize;
-  for (const auto& p : paths) {
+  // Without workers a prefetch would only move the decode, not overlap it.
+  if (workers_.empty()) return;
+  std::vector<std::pair<uintmax_t, Job>> queued;
+  for (const auto& path : paths) {
+    if (path.empty() || prefetched_.count(path)) continue;
+    if (auto it = cache_.find(path); it != cache_.end() && it->second->Valid()) continue;
+    auto file = resources_.Locate(path);
+    if (!file) continue;  // Load reports it
     std::error_code ec;
-    const auto file = resources_.Locate(p);
-    const uintmax_t size = file ? std::filesystem::file_size(*file, ec) : 0;
-    bySize.emplace_back(ec ? 0 : size, &p);
+    const uintmax_t size = std::filesystem::file_size(*file, ec);
+    auto p = std::make_shared<Prefetched>();
+    prefetched_[path] = p;
+    queued.push_back({ec ? 0 : size, Job{nullptr, p, *file}});
   }
-  std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (const auto& [_, p] : bySize) Prefetch(*p);
+  std::stable_sort(queued.begin(), queued.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& q : queued) jobs_.push_back(std::move(q.second));
+  }
+  wake_.notify_all();
 }
 
 TexturePtr TextureLoader::Upload(SDL_Surface* s, const std::string& name) {
