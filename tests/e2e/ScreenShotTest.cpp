@@ -22,6 +22,7 @@
 #include "engine/Platform.h"
 #include "store/TimeFunctions.h"
 #include "support/AppState.h"
+#include "support/LocalDay.h"
 #include "support/ParamName.h"
 #include "support/ScreenList.h"
 #include "support/TempDir.h"
@@ -126,14 +127,7 @@ TEST_P(ScreenShots, LookAsTheirReferences) {
   t.engine().platform().SetOpenUrls(false);
   if (screen == "Puzzles") Global::SetBundle("2001");
   // The parents' corner marks today: always the same Wednesday.
-  TimeFunctions::SetClock([] {
-    std::tm day{};
-    day.tm_year = 2026 - 1900;
-    day.tm_mon = 11;
-    day.tm_mday = 23;
-    day.tm_hour = 10;
-    return day;
-  });
+  TimeFunctions::SetClock([] { return testutil::LocalDay(2026, 12, 23, 10); });
   ASSERT_TRUE(t.LoadScreen(screen));
   t.StepSeconds(kShotSeconds);
 

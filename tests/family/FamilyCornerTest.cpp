@@ -10,6 +10,7 @@
 #include "screens/UiSwitch.h"
 #include "store/Family.h"
 #include "store/TimeFunctions.h"
+#include "support/LocalDay.h"
 
 namespace familytest {
 namespace {
@@ -35,14 +36,7 @@ class FamilyCornerTab : public PlayTest {
     TimeFunctions::SetClock({});
   }
   static void SetDay23() {
-    TimeFunctions::SetClock([] {
-      std::tm t{};
-      t.tm_year = 2026 - 1900;
-      t.tm_mon = 11;
-      t.tm_mday = 23;
-      t.tm_hour = 10;
-      return t;
-    });
+    TimeFunctions::SetClock([] { return testutil::LocalDay(2026, 12, 23, 10); });
   }
   void OpenCorner(int tab) {
     StartApp();

@@ -8,6 +8,7 @@
 #include "engine/Audio.h"
 #include "store/Family.h"
 #include "store/TimeFunctions.h"
+#include "support/LocalDay.h"
 
 namespace familytest {
 namespace {
@@ -67,14 +68,7 @@ TEST_F(FamilyHome, NightScreenWaitsForAGrownUpWhoCanGiveTenMoreMinutesOrEndTheLi
   for (const char* choice : {"Button10More", "ButtonOffToday"}) {
     SCOPED_TRACE(choice);
     WriteFamily(usedUp);
-    TimeFunctions::SetClock([] {
-      std::tm t{};
-      t.tm_year = 2026 - 1900;
-      t.tm_mon = 11;
-      t.tm_mday = 23;
-      t.tm_hour = 18;
-      return t;
-    });
+    TimeFunctions::SetClock([] { return testutil::LocalDay(2026, 12, 23, 18); });
     StartHome();
     app_->Step(2);
     ASSERT_EQ(Screen(), "GoodNight");

@@ -10,20 +10,12 @@
 #include "play/StuckHelp.h"
 #include "store/Family.h"
 #include "store/TimeFunctions.h"
+#include "support/LocalDay.h"
 
 namespace familytest {
 namespace {
 
 using namespace playtest;
-
-std::tm DecemberDay(int mday) {
-  std::tm t{};
-  t.tm_year = 2026 - 1900;
-  t.tm_mon = 11;
-  t.tm_mday = mday;
-  t.tm_hour = 10;
-  return t;
-}
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -45,7 +37,7 @@ class FamilyPlay : public PlayTest {
   }
   void SetDay(int d) {
     day_ = d;
-    TimeFunctions::SetClock([d] { return DecemberDay(d); });
+    TimeFunctions::SetClock([d] { return testutil::LocalDay(2026, 12, d, 10); });
   }
   int day_ = 23;
   std::vector<IRScene> Bundle(int n) {

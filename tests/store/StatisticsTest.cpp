@@ -15,6 +15,7 @@
 #include "store/Statistics.h"
 #include "store/TimeFunctions.h"
 #include "support/AppState.h"
+#include "support/LocalDay.h"
 
 using namespace mailtest;
 using nlohmann::json;
@@ -162,11 +163,7 @@ TEST_F(StatisticsTest, TheFileKeepsTheLastTenThousandRecords) {
 // At start, at most once a day, without holding the app up; records written
 // while the mail is under way are kept for the next one.
 TEST_F(StatisticsTest, MailedAtStartAtMostOnceADayInTheBackground) {
-  std::tm day{};
-  day.tm_year = 2026 - 1900;
-  day.tm_mon = 11;
-  day.tm_mday = 23;
-  day.tm_hour = 9;
+  std::tm day = testutil::LocalDay(2026, 12, 23, 9);
   TimeFunctions::SetClock([&] { return day; });
   Statistics::AddStatisticsTail("monday");
   Statistics::FlushToLocalFile();

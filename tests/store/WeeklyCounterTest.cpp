@@ -5,18 +5,11 @@
 #include "engine/SettingsStore.h"
 #include "store/IncrementPuzzleCounter.h"
 #include "store/TimeFunctions.h"
+#include "support/LocalDay.h"
 
 namespace {
 
-std::tm Day(int year, int month, int day, int hour = 12) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = 34;
-  return t;
-}
+std::tm Day(int year, int month, int day, int hour = 12) { return testutil::LocalDay(year, month, day, hour, 34); }
 
 const char* const kDays[] = {"CounterSun", "CounterMon", "CounterTue", "CounterWed",
                              "CounterThu", "CounterFri", "CounterSat"};
