@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared by the benchmarks: main-thread CPU time, percentiles and generated pictures.
 #include <cstdint>

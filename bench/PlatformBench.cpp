@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing and picture-loading costs of a puzzle frame, headless at 1024 × 768.
 #include <benchmark/benchmark.h>
 #include <time.h>

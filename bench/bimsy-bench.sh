@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The headless benchmarks (build/bench/bimsy_bench: puzzle and transition
 # frames, picture decoding, building ahead and switching puzzles, memory over
 # autoplayed puzzles), brought up to date, run once, then printed as one table

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A puzzle frame during a transition: 20 star images on the interface, a
 // full-screen veil and a 1000-particle effect, headless at 1024 × 768.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Puzzle play with the generated content, headless at 1024 x 768: building a
 // scene ahead, the time until all its pictures show, the worst frame while a
 // prepared scene is switched in, and the resident size over an autoplayed run.

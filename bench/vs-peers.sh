@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Ours side by side with Tux Paint and GCompris on one Xvfb display
 # (1024x768): launch to window, launch to the first fully drawn frame,
 # resident memory 5 s after the window shows and CPU seconds over 20 s idle

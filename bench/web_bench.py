@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Figures of the browser version (build it first: bash scripts/web --build):
   - bytes sent for the page, its scripts and the wasm, gzip-compressed;
   - navigation to the first drawn frame in headless Chromium (median of 5,

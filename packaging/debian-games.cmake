@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CPack pre-build script: Debian keeps the programs of its games section in
 # /usr/games (policy 11.11), so the package moves the binary there. The data
 # is found the same way from either folder (../share/bimsy-toddlers).

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the manual page bimsy-toddlers.6 (and its .gz) from the option table of docs/app.md.
 
 The table under "## Command line" is the one list of options, so an option

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs the browser version in headless Chromium: a static server on
 127.0.0.1 for the site, Chromium with the page's console on its standard
 error, and a PNG reader for screenshots. Used by the browser test and the

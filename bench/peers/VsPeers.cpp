@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Side by side with other toddler apps on one X display (bench/vs-peers.sh
 // starts Xvfb): launch to window, launch to the first fully drawn frame,
 // resident memory 5 s after the window shows, CPU seconds over an idle spell,

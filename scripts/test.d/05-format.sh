@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The code follows .clang-format, and commit subjects stay short (≤ 72
 # characters) from the commit that brought in this check onwards.
 set -euo pipefail

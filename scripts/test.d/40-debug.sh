@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole suite again as a Debug build (GCC, -O0 with assertions on), which
 # finds what the optimiser hides: uninitialised reads that happen to work,
 # asserts compiled out of the release. BIMSY_DEBUG_STAGE=0 leaves it out.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole suite again, built by clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer, with the libFuzzer programs: each reader is
 # fuzzed for BIMSY_FUZZ_SECONDS (30) from its committed seeds.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The app as a user gets it. The desktop entry and the metainfo pass their
 # validators; the .deb (CPack) passes lintian with no errors, installs with
 # apt-get, starts from its menu entry in a real (virtual) window with its icon,

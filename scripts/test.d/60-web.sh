@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The browser version: built (libraries from the cache once built), then
 # played in headless Chromium by tests/web/browser_test.py.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The app in a real window under Xvfb, driven with xdotool: resized at any
 # moment, a piece dragged onto its place, the close button and Escape asking a
 # grown-up, the parents' corner quitting (scripts/window-check).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Readers for the small value shapes that layouts and templates use.
 #include <glm/glm.hpp>

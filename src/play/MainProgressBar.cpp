@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The puzzle controller's calls of its star bar and veil, and the choice of
 // the transition effect.
 #include "content/Global.h"

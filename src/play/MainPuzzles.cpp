@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The puzzle screen controller: the scene on screen, the one built ahead,
 // the sequence after a completion, the mascot hand-over and the small menu.
 #include <chrono>

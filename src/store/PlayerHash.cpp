@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/PlayerHash.h"
 
 #include <nettle/base64.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mascot, the transition effects, the interface art and the sounds that
 // other screens name by path.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generated catalogue: it loads, every file it names is there and decodes,
 // every puzzle is fair to a toddler, and each bundle climbs the same ladder.
 #include <gtest/gtest.h>

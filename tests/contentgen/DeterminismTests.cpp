@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One seed gives byte-identical pictures and catalogue; another seed changes them.
 #include <gtest/gtest.h>
 #include <spawn.h>

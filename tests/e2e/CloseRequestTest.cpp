@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A request to close the app (window close, Alt+F4, Escape) while a child plays.
 #include "HomeFixture.h"
 #include "app/Options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every text a person reads stands out from what is drawn behind it: a
 // contrast of 4.5:1, or 3:1 for large text (24 px, or 18.7 px bold, at
 // 1024 x 768), measured on the drawn frame. The gate's digits are pictures

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gallery on the headless app, over the real layout and the build's
 // generated catalogue (six themes of 24 puzzles).
 #include <string>

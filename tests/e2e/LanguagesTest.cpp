@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every screen in every shipped language: no text overflows its box, no
 // character lacks a face, and a complete language leaves no text in English.
 #include <gtest/gtest.h>

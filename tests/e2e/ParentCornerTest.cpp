@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parent corner on the headless app over its real layout.
 #include <fstream>
 #include <sstream>

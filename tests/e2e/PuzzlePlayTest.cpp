@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The puzzle screen end to end on the headless app at a fixed 1/60 s step.
 #include <fstream>
 #include <sstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeded random taps on every screen a child can reach: the child never gets
 // to a grown-up page, a store, mail, the web or a quit except through a passed
 // gate, and never ends on a blank screen.

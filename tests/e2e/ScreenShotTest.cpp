@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every screen looks as it did when its reference picture was taken
 // (tests/screenshots/NAME.png), so a refactor that should change nothing on
 // screen is caught when it does. A change meant to alter a screen takes new

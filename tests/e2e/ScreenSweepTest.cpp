@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every screen of the build order, and the puzzle screen, loads headless and
 // runs two seconds without a warning or an error, with every control bound to
 // an operation that exists.

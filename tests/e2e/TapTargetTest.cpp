@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything a child can tap is at least 70 pixels each way at 1024 x 768
 // (about 9 mm on a 10-inch tablet), gate and windows included.
 #include "HomeFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parents' corner's family tabs on the headless app over a small content
 // folder: the progress figures of a known statistics fixture, and removing a
 // child (asked twice, only that child's files go).

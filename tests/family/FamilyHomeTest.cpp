@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The child picker on the real home screen and the grown-up's way out of the
 // night screen, on the build's generated content.
 #include <ctime>

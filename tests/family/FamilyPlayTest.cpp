@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Children, help when stuck and the daily limit on the puzzle screen, on the
 // headless app over a small content folder.
 #include <ctime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The animation state machine: states, returns to rest, events on their frame.
 #include <gtest/gtest.h>
 

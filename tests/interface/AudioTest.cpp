@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound without a real device: clips, overlapping one-shots, sources, panning,
 // music per screen, and the record tests read.
 #include <SDL_mixer.h>

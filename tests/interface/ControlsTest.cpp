@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo screen in the headless app: controls under injected pointer and
 // keys, the interface before the world, the disabled look, screenshots.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Anchored layout maths, without a renderer: the interface's own output size.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Particle emitters: bursts, rate, lifetimes, forces, stop, children, sub-emitters.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text layout with the real font: line breaks, wrapping, bold runs.
 #include <SDL.h>
 #include <gtest/gtest.h>

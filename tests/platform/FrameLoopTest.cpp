@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The idle-aware frame loop: when it steps, what it draws, how long it sleeps.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app as installed: data found beside the executable, the overrides, the
 // parents' start options, --version and the manual page.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two window renderers (GL and SDL's software renderer) and the headless
 // one show the same pictures: home, a puzzle, Playtime and a transition,
 // each drawn by the app in a window under Xvfb.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <glm/gtc/quaternion.hpp>
 
 #include "PlaytimeFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Real things for the mail tests: a throw-away CA and server certificates made
 // with the openssl command, the local aiosmtpd server, and a loopback listener

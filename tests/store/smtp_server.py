@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Local SMTP server for the mail tests (Debian's python3-aiosmtpd).
 
 Listens on a free loopback port, offers STARTTLS and by default requires it,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layers build on each other in one direction only; SDL is seen by the engine alone.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The browser version in headless Chromium: two puzzles solved by autoplay,
 the progress still there in a second run of the same profile (read back with
 ?dump-data=1), the home screen drawn in a screenshot, the page turned between

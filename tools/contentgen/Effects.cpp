@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Particle textures (white, tinted by each system's colours) and the ten
 // transition effects shown between puzzles.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Art of the family features: the children's animal pictures, the helping
 // hand and glow, the night screen, and its small parents' button.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop icons: the app icon at every hicolor size and as an SVG, laid
 // out as share/icons/hicolor expects, so the install copies the folder as is.
 #include <cairo-svg.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Interface art: theme buttons, the star bar, gallery icons, age badges,
 // sound faces, arrows, keypad, parents' area buttons, backgrounds, app icon;
 // and the Playtime bubbles and floating objects.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Smilik, the mascot: a round smiley with arms, drawn frame by frame into one
 // atlas, and the "SmileyPrefab" template that animates it.
 #include <algorithm>

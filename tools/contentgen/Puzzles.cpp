@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The six themed bundles of puzzles: pictures, catalogue records, thumbnails
 // and one contact sheet per theme.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound effects and music composed here, and voice clips spoken by espeak-ng
 // and cleaned with sox (both run with fixed arguments, never through a shell).
 #include <spawn.h>

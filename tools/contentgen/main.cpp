@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // contentgen: makes the app's puzzles, pictures, mascot, effects and sounds.
 //   contentgen --out DIR --emoji DIR [--seed N] [--jobs N] [--only puzzles,mascot,...]
 #include <unistd.h>

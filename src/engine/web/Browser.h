@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The browser's side of the platform layer (built only with Emscripten).
 #include <string>

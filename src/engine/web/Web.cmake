@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The browser build's libraries, under the names the desktop build finds them
 # by. BIMSY_WEB_PREFIXES lists the install folders of scripts/web-libs; the
 # header-only C++ libraries come from the build machine's own headers.

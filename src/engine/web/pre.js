@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's side of the browser platform: options from the query string, the
 // data folder in IndexedDB, content fetched from beside the page, the log on
 // the console, the end of the run reported as "bimsy-exit STATUS".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps every file of the site, so a tablet that opened it once plays offline.
 // scripts/web writes the build's version in place of the marker below.
 var VERSION = '@BIMSY_SITE_VERSION@';
