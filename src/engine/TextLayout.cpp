@@ -17,6 +17,7 @@ struct KnownFace {
   const char* family;
   const char* regular;
   const char* bold;
+  int index = 0;  // the face in a collection (.ttc)
 };
 const KnownFace kKnownFaces[] = {
     {"Comic Neue", "opentype/comic-neue/ComicNeue-Regular.otf", "opentype/comic-neue/ComicNeue-Bold.otf"},
@@ -26,6 +27,17 @@ const KnownFace kKnownFaces[] = {
     {"Noto Sans Devanagari UI", "truetype/noto/NotoSansDevanagariUI-Regular.ttf",
      "truetype/noto/NotoSansDevanagariUI-Bold.ttf"},
     {"WenQuanYi Micro Hei", "truetype/wqy/wqy-microhei.ttc", ""},
+    {"Noto Sans CJK JP", "opentype/noto/NotoSansCJK-Regular.ttc", "opentype/noto/NotoSansCJK-Bold.ttc", 0},
+    {"Noto Sans CJK KR", "opentype/noto/NotoSansCJK-Regular.ttc", "opentype/noto/NotoSansCJK-Bold.ttc", 1},
+    {"Noto Sans CJK TC", "opentype/noto/NotoSansCJK-Regular.ttc", "opentype/noto/NotoSansCJK-Bold.ttc", 3},
+    {"Noto Sans Hebrew", "truetype/noto/NotoSansHebrew-Regular.ttf", "truetype/noto/NotoSansHebrew-Bold.ttf"},
+    {"Noto Nastaliq Urdu", "truetype/noto/NotoNastaliqUrdu-Regular.ttf", "truetype/noto/NotoNastaliqUrdu-Bold.ttf"},
+    {"Noto Sans Thai UI", "truetype/noto/NotoSansThaiUI-Regular.ttf", "truetype/noto/NotoSansThaiUI-Bold.ttf"},
+    {"Noto Sans Bengali UI", "truetype/noto/NotoSansBengaliUI-Regular.ttf", "truetype/noto/NotoSansBengaliUI-Bold.ttf"},
+    {"Noto Sans Tamil UI", "truetype/noto/NotoSansTamilUI-Regular.ttf", "truetype/noto/NotoSansTamilUI-Bold.ttf"},
+    {"Noto Sans Telugu UI", "truetype/noto/NotoSansTeluguUI-Regular.ttf", "truetype/noto/NotoSansTeluguUI-Bold.ttf"},
+    {"Noto Sans Gurmukhi UI", "truetype/noto/NotoSansGurmukhiUI-Regular.ttf",
+     "truetype/noto/NotoSansGurmukhiUI-Bold.ttf"},
     {"DejaVu Sans", "truetype/dejavu/DejaVuSans.ttf", "truetype/dejavu/DejaVuSans-Bold.ttf"},
 };
 
@@ -190,6 +202,7 @@ void Fonts::BuildChain() {
         if (family == k.family) {
           face.regular = FindFile(k.regular);
           face.bold = FindFile(k.bold);
+          face.index = k.index;
         }
       }
     }
@@ -230,7 +243,7 @@ TTF_Font* Fonts::Get(int pixelSize, bool bold, int face) {
   if (auto it = open_.find(key); it != open_.end()) return it->second;
   const FontFace& f = chain_[static_cast<size_t>(face)];
   const auto& file = bold && !f.bold.empty() ? f.bold : f.regular;
-  TTF_Font* font = TTF_OpenFont(file.string().c_str(), pixelSize);
+  TTF_Font* font = TTF_OpenFontIndex(file.string().c_str(), pixelSize, f.index);
   if (!font) {
     log_.Error("text: cannot open " + file.string() + ": " + TTF_GetError());
     if (face == 0) failed_ = true;

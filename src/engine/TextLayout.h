@@ -46,6 +46,7 @@ struct TextLayoutResult {
 struct FontFace {
   std::string family;
   std::filesystem::path regular, bold;
+  int index = 0;  // the face in a collection file
 };
 
 // The faces text is drawn in, opened once per size: the current language's

@@ -174,10 +174,10 @@ std::string ParentCorner::ShownTip(int c) {
     // The Playtime tip names the current length: a text with a number.
     const int n = Global::numPuzzlesInSession;
     std::string t = engine::TrN(
-        "Your child will be rewarded with Playtime for every %d puzzle he/she solves. If you would like to change "
-        "the number of puzzles per session, go to SETTINGS in the PARENT'S CORNER.",
-        "Your child will be rewarded with Playtime for every %d puzzles he/she solves. If you would like to change "
-        "the number of puzzles per session, go to SETTINGS in the PARENT'S CORNER.",
+        "Your child is rewarded with Playtime for every %d puzzle solved. To change the number of puzzles per "
+        "session, go to Settings in the Parents' corner.",
+        "Your child is rewarded with Playtime for every %d puzzles solved. To change the number of puzzles per "
+        "session, go to Settings in the Parents' corner.",
         static_cast<unsigned long>(n));
     if (const size_t at = t.find("%d"); at != std::string::npos) t.replace(at, 2, std::to_string(n));
     return t;

@@ -97,17 +97,16 @@ void TipForParents::SetUpTips() {
       "benefits of solving a puzzle greatly increase if a child is using active mental simulation as opposed to "
       "trial-and-error.");
   s6 = engine::N_(
-      "To simplify interactions, we recommend using a larger tablet such as the iPad 2 (or later) or the 7-inch "
-      "Kindle Fire. We also recommend you disable multitasking on your iPad: General>Multitasking>Turn Off.");
+      "Small hands drag most easily on a large screen: a big tablet, or a computer with a mouse. Sit beside your "
+      "child and let their own hand do the dragging.");
   std::string study = kDefaultStudyAddress;
   if (engine::Engine::Exists()) study = engine::Engine::Get().settings().GetString(kStudyAddressKey, study);
   s7 = kStudyLead + study;
 }
 
 std::string TipForParents::SessionTip(int puzzlesInSession) {
-  return "Your child will be rewarded with Playtime for every " + std::to_string(puzzlesInSession) +
-         " puzzles he/she solves. If you would like to change the number of puzzles per session, go to SETTINGS in "
-         "the PARENT'S CORNER.";
+  return "Your child is rewarded with Playtime for every " + std::to_string(puzzlesInSession) +
+         " puzzles solved. To change the number of puzzles per session, go to Settings in the Parents' corner.";
 }
 
 TipForParents::TipForParents() { SetUpTips(); }
