@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Sound effects and music composed here, and voice clips spoken by espeak-ng
 // and cleaned with sox (both run with fixed arguments, never through a shell).
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <stdexcept>
 
 #include "Gen.h"
+#include "Phonemes.h"
 #include "engine/Catalog.h"
 
 extern char** environ;
@@ -279,13 +283,19 @@ void Music(const Context& ctx) {
                                              {{60, 64, 67}, {53, 57, 60}, {55, 59, 62}, {60, 64, 67}}, 2, kWood, 0.6));
 }
 
-void Run(const std::vector<std::string>& args) {
+// Runs a program; with `output` its standard output goes to that file.
+void Run(const std::vector<std::string>& args, const fs::path& output = {}) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!output.empty())
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-    throw std::runtime_error("cannot start " + args[0]);
+  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) throw std::runtime_error("cannot start " + args[0]);
   int status = 0;
   if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     throw std::runtime_error(args[0] + " failed");
@@ -298,12 +308,24 @@ struct Line {
   int speed = 145;
 };
 
+// Fails the build when the voice would not say the line in its language.
+void CheckPhonemes(const fs::path& scratch, const std::string& voice, const std::string& text) {
+  Run({"espeak-ng", "-q", "-x", "-v", voice, text}, scratch);
+  std::ifstream f(scratch);
+  const std::string phonemes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  f.close();
+  fs::remove(scratch);
+  if (const std::string fault = PhonemeFault(voice, phonemes); !fault.empty())
+    throw std::runtime_error("espeak-ng -v " + voice + " \"" + text + "\": " + fault + " (" + phonemes + ")");
+}
+
 // Speaks one line in a warm, higher voice and trims, cleans and levels it.
 void Speak(const Context& ctx, const Line& l, const std::string& voice = "en-us",
            const std::string& folder = "sounds") {
   fs::path raw = ctx.out / folder / (l.file + ".raw.wav");
   fs::path out = ctx.out / folder / (l.file + ".wav");
   fs::create_directories(raw.parent_path());
+  if (folder != "sounds") CheckPhonemes(ctx.out / folder / (l.file + ".phonemes"), voice, l.text);
   Run({"espeak-ng", "-v", voice + "+f3", "-p", std::to_string(l.pitch), "-s", std::to_string(l.speed), "-w",
        raw.string(), l.text});
   Run({"sox",      "-R",      raw.string(), "-r",      std::to_string(kRate),
@@ -314,6 +336,18 @@ void Speak(const Context& ctx, const Line& l, const std::string& voice = "en-us"
        "0.04",     "reverse", "fade",       "t",       "0.01",
        "norm",     "-2",      "pad",        "0.05",    "0.1"});
   fs::remove(raw);
+}
+
+// What a language's voice reads instead of the shown text (pinyin, vowel marks), by English line.
+std::map<std::string, std::map<std::string, std::string>> SpokenForms() {
+  std::map<std::string, std::map<std::string, std::string>> out;
+  std::ifstream f(fs::path(BIMSY_ASSET_DIR) / "spoken.json");
+  const auto doc = nlohmann::json::parse(f, nullptr, false);
+  if (!doc.is_object() || !doc.contains("languages")) throw std::runtime_error("cannot read spoken.json");
+  for (const auto& [code, lines] : doc["languages"].items()) {
+    for (const auto& [english, spoken] : lines.items()) out[code][english] = spoken.get<std::string>();
+  }
+  return out;
 }
 
 // The other languages' voices, from the languages list: (code, espeak-ng voice).
@@ -358,7 +392,9 @@ void MakeSounds(const Context& ctx) {
   for (const Line& l : lines) tasks.push_back([&ctx, l] { Speak(ctx, l); });
   // Each language speaks the lines its catalogue translates; the app plays the
   // English clip of any other.
+  const auto spokenForms = SpokenForms();
   for (const auto& [code, voice] : Voices()) {
+    const auto forms = spokenForms.find(code);
     engine::Catalog catalog;
     std::string error;
     if (!catalog.LoadMo(ctx.out / "locale" / (code + ".mo"), &error))
@@ -367,6 +403,9 @@ void MakeSounds(const Context& ctx) {
       if (!catalog.Has(l.text)) continue;
       Line spoken = l;
       spoken.text = catalog.Get(l.text);
+      if (forms != spokenForms.end()) {
+        if (auto it = forms->second.find(l.text); it != forms->second.end()) spoken.text = it->second;
+      }
       tasks.push_back([&ctx, spoken, voice = voice, folder = "sounds/" + code] { Speak(ctx, spoken, voice, folder); });
     }
   }
