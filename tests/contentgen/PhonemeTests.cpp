@@ -23,6 +23,7 @@ TEST(PraisePhonemes, AVoiceSwitchOrAWordWithoutVowelsIsAFault) {
       {"vi", "Giỏi lắm!", "z'O4j_| l'a3m_|", false},
       {"cs", "Výborně! Skvělá práce!", "v'i:boRn^e skvj'ela: pR'a:tse", false},
       {"ja", "やったね！", "jatt'ane", false},
+      {"da", "Det var sjovt!", "de vA Sj'?0wt", false},  // 0 is a vowel, not a tone
       {"pl", "Jestem z ciebie dumny!", "j,EstEm_ s ts;'EbjE# d'umny", false},
   };
   for (const Case& c : cases) {

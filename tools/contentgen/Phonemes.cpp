@@ -19,7 +19,7 @@ std::string PhonemeFault(const std::string& voice, const std::string& phonemes) 
     w.swap(word);
     std::string letters;
     for (char c : w) {
-      if (std::string("0123456789',%=:;_|!-^#").find(c) == std::string::npos) letters += c;
+      if (std::string("12456789',%=:;_|!-^#").find(c) == std::string::npos) letters += c;
     }
     if (letters.size() < 2) return {};
     return letters.find_first_of(kVowels) == std::string::npos ? "\"" + w + "\" has no vowel" : std::string();
