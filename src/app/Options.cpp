@@ -39,7 +39,7 @@ const char* UsageText() {
          "  --screenshot PATH     save a PNG of the last frame at exit\n"
          "  --script FILE         play a script of pointer commands\n"
          "  --seed N              seed the random numbers\n"
-         "  --theme N             start on the home screen and press theme button N (1-6)\n"
+         "  --theme N             start on the home screen and press theme button N (1 to the number of themes)\n"
          "  --autoplay N          solve N puzzles as a child would, then quit\n"
          "  --screenshot-dir DIR  with --autoplay: save a picture at each completion\n"
          "  --lang CODE           show and speak this language (de, pt_BR, ar, ...; default:\n"
@@ -133,7 +133,8 @@ std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args, 
       o.seed = s;
     } else if (a == "--theme") {
       int n = 0;
-      if (!value(v) || !ParseNumber(v, n) || n < 1 || n > 6) return fail("--theme needs a theme number from 1 to 6");
+      // The upper end is the theme table's, checked once the data is found.
+      if (!value(v) || !ParseNumber(v, n) || n < 1) return fail("--theme needs a theme number from 1");
       out.theme = n;
       o.screen = screen_names::kHome;
     } else if (a == "--autoplay") {

@@ -12,11 +12,11 @@ struct ParsedOptions {
   engine::AppOptions options;
   bool help = false;
   bool version = false;
-  bool mute = false;                    // --mute: this start begins with the sound off
-  bool dumpData = false;                // --dump-data: print the files of the data folder and exit
-  int theme = 0;                        // --theme N (1-6): press theme button N once the home screen has started
-  bool kiosk = false;                   // --kiosk: the app quits only from the parents' corner
-  int autoplay = 0;                     // --autoplay N: solve N puzzles, then quit
+  bool mute = false;      // --mute: this start begins with the sound off
+  bool dumpData = false;  // --dump-data: print the files of the data folder and exit
+  int theme = 0;          // --theme N (1 … themes): press theme button N once the home screen has started
+  bool kiosk = false;     // --kiosk: the app quits only from the parents' corner
+  int autoplay = 0;       // --autoplay N: solve N puzzles, then quit
   std::filesystem::path screenshotDir;  // --screenshot-dir DIR: a picture at each autoplayed completion
 };
 

@@ -12,6 +12,7 @@
 #include "app/DumpData.h"
 #include "app/Options.h"
 #include "content/Global.h"
+#include "content/ThemeTable.h"
 #include "engine/App.h"
 #include "engine/DataFolders.h"
 #include "engine/Engine.h"
@@ -64,6 +65,10 @@ int main(int argc, char** argv) {
   if (!application.Ok()) {
     std::fprintf(stderr, "%s\n", application.Error().c_str());
     return application.ExitCode() ? application.ExitCode() : 1;
+  }
+  if (parsed->theme > ThemeTable::Count()) {
+    std::fprintf(stderr, "--theme needs a theme number from 1 to %d\n", ThemeTable::Count());
+    return 2;
   }
   Global::EnsureStarted();  // reads the remembered sound choice, which --mute overrides for this run
   if (parsed->mute) Global::bSoundOn = false;

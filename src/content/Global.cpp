@@ -2,6 +2,7 @@
 #include "content/Global.h"
 
 #include "content/ScreenNames.h"
+#include "content/ThemeTable.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -92,7 +93,7 @@ void Global::Init() {
   EnsureStarted();
   if (gbBeingInitialized || gbWasInitialized) return;
   gbBeingInitialized = true;
-  for (const char* id : {"2001", "2002", "2003", "2004", "2005", "2006"}) m_arrBundles.emplace_back(id);
+  for (const ThemeInfo& t : ThemeTable::All()) m_arrBundles.emplace_back(t.bundle);
   gbBeingInitialized = false;
   gbWasInitialized = true;
 }

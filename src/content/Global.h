@@ -14,7 +14,7 @@ class Bundle {
   std::string m_sID;
 };
 
-// The process-wide navigation state: the scene catalogue, the six bundles, the
+// The process-wide navigation state: the scene catalogue, the themes' bundles, the
 // scenes of the bundle being played and where in it the child is, plus a few
 // app-wide switches the screens share. The fields hold their start values from
 // process start; the catalogue is read by EnsureStarted(), which every

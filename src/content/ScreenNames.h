@@ -2,7 +2,8 @@
 #pragma once
 
 // The app's screens: the layout files under assets/screens and the entries of
-// assets/build-order.json. Code names a screen only through these.
+// assets/build-order.json. Code names a screen only through these; a
+// theme's Playtime screen is named in the theme table (content/ThemeTable.h).
 namespace screen_names {
 
 inline constexpr const char* kTipForParents = "TipForParents";
@@ -14,11 +15,5 @@ inline constexpr const char* kRegistration = "Registration";
 inline constexpr const char* kPermissions = "Permissions";
 inline constexpr const char* kStartPlaytime = "Transition_Start-Playtime";
 inline constexpr const char* kEndPlaytime = "Transition_End-Playtime";
-inline constexpr const char* kPlayTimeSpace = "PlayTime_Space";
-inline constexpr const char* kPlayTimeAnimals = "PlayTime_Animals";
-inline constexpr const char* kPlayTimeKids = "PlayTime_Kids";
-inline constexpr const char* kPlayTimeDino = "PlayTime_Dino";
-inline constexpr const char* kPlayTimeFood = "PlayTime_Food";
-inline constexpr const char* kPlayTimeTransport = "PlayTime_Transport";
 
 }  // namespace screen_names

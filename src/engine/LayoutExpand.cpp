@@ -29,9 +29,18 @@ std::string AsText(const json& v) {
   return v.dump();
 }
 
+void Flatten(const std::string& prefix, const json& v, json& scope) {
+  for (const auto& [k, value] : v.items()) {
+    const std::string key = prefix.empty() ? k : prefix + "." + k;
+    scope[key] = value;
+    if (value.is_object()) Flatten(key, value, scope);
+  }
+}
+
 class Expander {
  public:
-  Expander(const json* locals, std::vector<std::string>& errors) : locals_(locals), errors_(errors) {}
+  Expander(const json* locals, std::vector<std::string>& errors, const TableRows& tables)
+      : locals_(locals), errors_(errors), tables_(tables) {}
 
   // The objects `spec` stands for: one, none, or a copy per "repeat" entry.
   void Objects(const json& spec, const json& scope, int depth, json& out) {
@@ -45,12 +54,26 @@ class Expander {
       if (!o.is_null()) out.push_back(std::move(o));
       return;
     }
+    json copy = spec;
+    copy.erase("repeat");
+    if (r->is_string()) {
+      const std::string table = r->get<std::string>();
+      const json* rows = tables_ ? tables_(table) : nullptr;
+      if (!rows || !rows->is_array()) {
+        errors_.push_back("the \"repeat\" of " + NameOf(spec) + " names the table \"" + table + "\", which is missing");
+        return;
+      }
+      for (size_t k = 0; k < rows->size(); ++k) {
+        if (!(*rows)[k].is_object()) continue;
+        json o = Object(copy, RowScope((*rows)[k], k, scope), depth);
+        if (!o.is_null()) out.push_back(std::move(o));
+      }
+      return;
+    }
     if (!r->is_array()) {
       errors_.push_back("the \"repeat\" of " + NameOf(spec) + " is not a list");
       return;
     }
-    json copy = spec;
-    copy.erase("repeat");
     for (const auto& entry : *r) {
       if (!entry.is_object()) {
         errors_.push_back("an entry of the \"repeat\" of " + NameOf(spec) + " is not an object");
@@ -131,11 +154,29 @@ class Expander {
 
   const json* locals_;
   std::vector<std::string>& errors_;
+  const TableRows& tables_;
 };
 
 }  // namespace
 
-nlohmann::json ExpandLayout(const nlohmann::json& layout, std::vector<std::string>& errors) {
+nlohmann::json RowScope(const nlohmann::json& row, size_t index, const nlohmann::json& outer) {
+  json scope = outer.is_object() ? outer : json::object();
+  scope["i"] = static_cast<int>(index + 1);
+  if (row.is_object()) Flatten("", row, scope);
+  return scope;
+}
+
+nlohmann::json ParseTable(const std::string& name, const std::string& text) {
+  json doc = json::parse(text, nullptr, false);
+  if (doc.is_object()) {
+    auto it = doc.find(name.substr(name.rfind('/') + 1));
+    return it != doc.end() && it->is_array() ? *it : json();
+  }
+  return doc.is_array() ? doc : json();
+}
+
+nlohmann::json ExpandLayout(const nlohmann::json& layout, std::vector<std::string>& errors, const nlohmann::json& scope,
+                            const TableRows& tables) {
   if (!layout.is_object()) return layout;
   const json* locals = nullptr;
   if (auto t = layout.find("templates"); t != layout.end()) {
@@ -148,19 +189,86 @@ nlohmann::json ExpandLayout(const nlohmann::json& layout, std::vector<std::strin
   json out = layout;
   out.erase("templates");
   if (auto objs = layout.find("objects"); objs != layout.end() && objs->is_array()) {
-    Expander x(locals, errors);
+    Expander x(locals, errors, tables);
     json list = json::array();
-    for (const auto& spec : *objs) x.Objects(spec, json::object(), 0, list);
+    for (const auto& spec : *objs) x.Objects(spec, scope, 0, list);
     out["objects"] = std::move(list);
   }
   return out;
 }
 
-nlohmann::json ExpandTemplate(const nlohmann::json& object, std::vector<std::string>& errors) {
+nlohmann::json ExpandTemplate(const nlohmann::json& object, std::vector<std::string>& errors,
+                              const nlohmann::json& scope, const TableRows& tables) {
   if (!object.is_object()) return object;
-  Expander x(nullptr, errors);
-  json out = x.Object(object, json::object(), 0);
+  Expander x(nullptr, errors, tables);
+  json out = x.Object(object, scope, 0);
   return out.is_null() ? object : out;
+}
+
+namespace {
+
+// The copies an entry of the build order stands for: one per row of its
+// table, crossed with each list under "each".
+std::vector<json> EntryScopes(const json& entry, const TableRows& tables, std::vector<std::string>& errors) {
+  std::vector<json> scopes{json::object()};
+  if (auto r = entry.find("repeat"); r != entry.end()) {
+    const json* rows = r->is_string() ? tables(r->get<std::string>()) : nullptr;
+    if (!rows) {
+      errors.push_back("\"repeat\" of " + entry.value("name", std::string("an entry")) + " names no data table");
+      return {};
+    }
+    scopes.clear();
+    for (size_t k = 0; k < rows->size(); ++k) scopes.push_back(RowScope((*rows)[k], k, json::object()));
+  }
+  if (auto each = entry.find("each"); each != entry.end() && each->is_object()) {
+    for (const auto& [var, values] : each->items()) {
+      if (!values.is_array()) continue;
+      std::vector<json> crossed;
+      for (const auto& sc : scopes) {
+        for (const auto& v : values) {
+          json c = sc;
+          c[var] = v;
+          crossed.push_back(std::move(c));
+        }
+      }
+      scopes = std::move(crossed);
+    }
+  }
+  return scopes;
+}
+
+// "${a}" and "${a.b}" of a name, from a scope.
+std::string FillName(const std::string& pattern, const json& scope, std::vector<std::string>& errors) {
+  json holder = {{"objects", {{{"name", pattern}}}}};
+  return ExpandLayout(holder, errors, scope)["objects"][0]["name"].get<std::string>();
+}
+
+}  // namespace
+
+BuildOrderDoc ExpandBuildOrder(const nlohmann::json& doc, const TableRows& tables, std::vector<std::string>& errors) {
+  BuildOrderDoc out;
+  const json& list = doc.is_object() ? doc.at("screens") : doc;
+  for (const auto& e : list) {
+    if (e.is_string()) {
+      out.screens.push_back(e.get<std::string>());
+      continue;
+    }
+    const std::string layout = e.at("layout").get<std::string>();
+    for (const auto& scope : EntryScopes(e, tables, errors)) {
+      std::string name = FillName(e.at("name").get<std::string>(), scope, errors);
+      out.screens.push_back(name);
+      out.screenVariants[name] = {layout, scope};
+    }
+  }
+  if (doc.is_object() && doc.contains("templates")) {
+    for (const auto& e : doc["templates"]) {
+      const std::string file = e.at("template").get<std::string>();
+      for (const auto& scope : EntryScopes(e, tables, errors)) {
+        out.templateVariants[FillName(e.at("name").get<std::string>(), scope, errors)] = {file, scope};
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace engine

@@ -141,6 +141,40 @@ void UiRect::Configure(const nlohmann::json& s) {
   raycast = s.value("raycast", raycast);
 }
 
+// ---- grid ----
+
+void UiGrid::Configure(const nlohmann::json& s) {
+  Component::Configure(s);
+  cell = ReadPair(s, "cell", cell);
+  gap = ReadPair(s, "gap", gap);
+  maxScale = s.value("maxScale", maxScale);
+}
+
+UiGrid::Cells UiGrid::Choose(int n, glm::vec2 size) const {
+  n = std::max(1, n);
+  Cells best;
+  best.scale = -1.0f;
+  float bestMismatch = 0.0f;
+  for (int c = 1; c <= n; ++c) {
+    const int r = (n + c - 1) / c;
+    const float sx = (size.x - (c - 1) * gap.x) / (c * cell.x);
+    const float sy = (size.y - (r - 1) * gap.y) / (r * cell.y);
+    const float sc = std::min({sx, sy, maxScale});
+    // Equal cells: the grid shaped most like the area, then the fuller last row.
+    const float w = c * cell.x + (c - 1) * gap.x, h = r * cell.y + (r - 1) * gap.y;
+    const float mismatch = std::fabs(std::log((w / h) / std::max(size.x / std::max(size.y, 1.0f), 1e-3f)));
+    const bool tie = std::fabs(sc - best.scale) <= 1e-4f;
+    if ((!tie && sc > best.scale) ||
+        (tie && (mismatch < bestMismatch - 1e-4f ||
+                 (std::fabs(mismatch - bestMismatch) <= 1e-4f && c * r < best.columns * best.rows)))) {
+      best = {c, r, sc};
+      bestMismatch = mismatch;
+    }
+  }
+  best.scale = std::max(best.scale, 0.0f);
+  return best;
+}
+
 // ---- image ----
 
 void UiImage::Configure(const nlohmann::json& s) {

@@ -59,6 +59,26 @@ class UiRect : public Component {
   bool raycast = true;  // false: presses pass through
 };
 
+// Lays its active children out in rows and columns inside its rectangle,
+// in order, top row first: as many columns as give the largest cells (at
+// most `cell` times `maxScale`, with `gap` between them), the rows centred. A child's own
+// rectangle then lies inside its cell (anchors 0–1 fill it). Chosen afresh
+// at every layout, so a turned or resized screen gets its own grid.
+class UiGrid : public Component {
+ public:
+  void Configure(const nlohmann::json& settings) override;
+  struct Cells {
+    int columns = 1, rows = 1;
+    float scale = 1.0f;  // of `cell`
+  };
+  // The grid for n children in an area of `size` reference units.
+  Cells Choose(int n, glm::vec2 size) const;
+
+  glm::vec2 cell{400.0f, 440.0f};
+  glm::vec2 gap{60.0f, 50.0f};
+  float maxScale = 1.0f;  // how far cells may grow past `cell` where there is room
+};
+
 // Lets components refuse the pointer for their element.
 class UiRaycastFilter {
  public:

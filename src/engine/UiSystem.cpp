@@ -20,6 +20,7 @@ namespace engine {
 void RegisterInterfaceComponents(ComponentRegistry& r) {
   r.Register<UiCanvas>("Canvas");
   r.Register<UiRect>("Rect");
+  r.Register<UiGrid>("Grid");
   r.Register<UiImage>("Image");
   r.Register<UiButton>("Button");
   r.Register<UiText>("Text");
@@ -105,6 +106,24 @@ void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& p
   out.push_back(at);
   const glm::mat3 m = at.toScreen;
   const glm::vec2 mn = at.min, sz = at.size;
+  if (auto* grid = o.GetComponent<UiGrid>(); grid && grid->Enabled()) {
+    std::vector<const Object*> shown;
+    for (const auto& child : o.Children()) {
+      if (child->ActiveSelf() && !child->Destroyed()) shown.push_back(child.get());
+    }
+    const int n = static_cast<int>(shown.size());
+    const UiGrid::Cells g = grid->Choose(n, sz);
+    const glm::vec2 cell = grid->cell * g.scale, gap = grid->gap * g.scale;
+    const float top = mn.y + sz.y * 0.5f + (g.rows * cell.y + (g.rows - 1) * gap.y) * 0.5f;
+    for (int k = 0; k < n; ++k) {
+      const int row = k / g.columns, col = k % g.columns;
+      const int inRow = std::min(g.columns, n - row * g.columns);
+      const float left = mn.x + sz.x * 0.5f - (inRow * cell.x + (inRow - 1) * gap.x) * 0.5f;
+      const glm::vec2 cmin{left + col * (cell.x + gap.x), top - (row + 1) * cell.y - row * gap.y};
+      LayOut(*shown[static_cast<size_t>(k)], cmin, cell, m, tint, depth + 1, out, includeHidden);
+    }
+    return;
+  }
   for (const auto& child : o.Children()) {
     if (auto* nested = child->GetComponent<UiCanvas>(); nested && !nested->Enabled() && !includeHidden) continue;
     LayOut(*child, mn, sz, m, tint, depth + 1, out, includeHidden);

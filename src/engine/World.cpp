@@ -291,6 +291,19 @@ double World::IdleFor() const {
   return idle;
 }
 
+TableRows World::Tables() {
+  return [this](const std::string& name) { return Table(name); };
+}
+
+const nlohmann::json* World::Table(const std::string& name) {
+  if (auto it = tables_.find(name); it != tables_.end()) return it->second.is_array() ? &it->second : nullptr;
+  nlohmann::json rows;
+  if (auto text = engine_.resources().ReadText(name)) rows = ParseTable(name, *text);
+  if (!rows.is_array()) engine_.log().Error("data: the table \"" + name + "\" is missing or not a list");
+  auto [it, _] = tables_.emplace(name, std::move(rows));
+  return it->second.is_array() ? &it->second : nullptr;
+}
+
 bool World::LoadBuildOrder() {
   auto text = engine_.resources().ReadText("build-order");
   if (!text) {
@@ -299,13 +312,28 @@ bool World::LoadBuildOrder() {
   }
   try {
     auto doc = nlohmann::json::parse(*text);
-    const auto& list = doc.is_object() ? doc.at("screens") : doc;
-    buildOrder_ = list.get<std::vector<std::string>>();
+    std::vector<std::string> errors;
+    BuildOrderDoc order = ExpandBuildOrder(doc, Tables(), errors);
+    buildOrder_ = std::move(order.screens);
+    screenVariants_.clear();
+    templateVariants_.clear();
+    for (auto& [name, v] : order.screenVariants) screenVariants_[name] = Variant{v.first, v.second};
+    for (auto& [name, v] : order.templateVariants) templateVariants_[name] = Variant{v.first, v.second};
+    for (const auto& p : errors) engine_.log().Error("screens: build-order.json: " + p);
     return true;
   } catch (const std::exception& e) {
     engine_.log().Error(std::string("screens: build-order.json is unreadable: ") + e.what());
     return false;
   }
+}
+
+std::optional<std::string> World::LayoutText(const std::string& name, nlohmann::json& scope) const {
+  if (auto v = screenVariants_.find(name); v != screenVariants_.end()) {
+    scope = v->second.scope;
+    return engine_.resources().ReadText("screens/" + v->second.file);
+  }
+  scope = nlohmann::json::object();
+  return engine_.resources().ReadText("screens/" + name);
 }
 
 void World::RegisterScreen(const std::string& name, std::function<void(World&)> builder) {
@@ -314,6 +342,9 @@ void World::RegisterScreen(const std::string& name, std::function<void(World&)> 
 
 bool World::HasScreen(const std::string& name) const {
   if (name.empty()) return false;
+  if (auto v = screenVariants_.find(name); v != screenVariants_.end()) {
+    return engine_.resources().Locate("screens/" + v->second.file).has_value();
+  }
   return codeScreens_.count(name) > 0 || engine_.resources().Locate("screens/" + name).has_value();
 }
 
@@ -376,8 +407,8 @@ void World::SwitchScreen(const std::string& name) {
       nlohmann::json doc;
       if (ahead && ahead->name == name) {
         doc = std::move(ahead->doc);  // read, and its pictures started, before the window was made
-      } else if (auto text = engine_.resources().ReadText("screens/" + name)) {
-        doc = ParseLayout(name, *text);
+      } else if (nlohmann::json scope; auto text = LayoutText(name, scope)) {
+        doc = ParseLayout(name, *text, scope);
         PrefetchPictures(doc);
       }
       const size_t camerasBefore = cameras_.size();
@@ -424,7 +455,7 @@ void World::PrefetchPictures(const nlohmann::json& spec) {
           if (doc.is_object() && doc.contains("image") && doc["image"].is_string()) paths.push_back(doc["image"]);
         }
       } else if (key == "template" && seen.insert("template:" + s).second &&
-                 engine_.resources().Locate("templates/" + s)) {
+                 (templateVariants_.count(s) || engine_.resources().Locate("templates/" + s))) {
         if (const nlohmann::json* t = Template(s)) walk(*t);
       }
     }
@@ -436,10 +467,11 @@ void World::PrefetchPictures(const nlohmann::json& spec) {
 void World::PrefetchScreen(const std::string& name) {
   if (codeScreens_.count(name)) return;
   ahead_.reset();
-  auto text = engine_.resources().ReadText("screens/" + name);
+  nlohmann::json scope;
+  auto text = LayoutText(name, scope);
   if (!text) return;  // loading it reports that
   try {
-    Layout layout{name, ParseLayout(name, *text)};
+    Layout layout{name, ParseLayout(name, *text, scope)};
     PrefetchPictures(layout.doc);
     ahead_ = std::move(layout);
   } catch (const std::exception&) {
@@ -447,29 +479,37 @@ void World::PrefetchScreen(const std::string& name) {
   }
 }
 
-nlohmann::json World::ParseLayout(const std::string& name, const std::string& text) {
+nlohmann::json World::ParseLayout(const std::string& name, const std::string& text, const nlohmann::json& scope) {
   std::vector<std::string> problems;
-  auto doc = ExpandLayout(nlohmann::json::parse(text), problems);
+  auto doc = ExpandLayout(nlohmann::json::parse(text), problems, scope, Tables());
   for (const auto& p : problems) engine_.log().Error("screens: layout of \"" + name + "\": " + p);
   ClampToIntRange(doc);
   return doc;
 }
 
 void World::PrefetchTemplate(const std::string& name) {
-  if (!engine_.resources().Locate("templates/" + name)) return;  // Instantiate reports it
+  if (!templateVariants_.count(name) && !engine_.resources().Locate("templates/" + name))
+    return;  // Instantiate reports it
   if (const nlohmann::json* t = Template(name)) PrefetchPictures(*t);
 }
 
 const nlohmann::json* World::Template(const std::string& name) {
   if (auto it = templates_.find(name); it != templates_.end()) return &it->second;
-  auto text = engine_.resources().ReadText("templates/" + name);
+  nlohmann::json scope = nlohmann::json::object();
+  std::string file = name;
+  if (auto v = templateVariants_.find(name);
+      v != templateVariants_.end() && !engine_.resources().Locate("templates/" + name)) {
+    file = v->second.file;
+    scope = v->second.scope;
+  }
+  auto text = engine_.resources().ReadText("templates/" + file);
   if (!text) {
     engine_.log().Error("templates: no template \"" + name + "\"");
     return nullptr;
   }
   try {
     std::vector<std::string> problems;
-    auto doc = ExpandTemplate(nlohmann::json::parse(*text), problems);
+    auto doc = ExpandTemplate(nlohmann::json::parse(*text), problems, scope, Tables());
     for (const auto& p : problems) engine_.log().Error("templates: \"" + name + "\": " + p);
     ClampToIntRange(doc);
     auto [it, _] = templates_.emplace(name, std::move(doc));
@@ -491,7 +531,7 @@ Object* World::Instantiate(const std::string& templateName, Object* parent) {
 
 Object* World::Build(const nlohmann::json& description, Object* parent) {
   std::vector<std::string> problems;
-  nlohmann::json spec = ExpandTemplate(description, problems);
+  nlohmann::json spec = ExpandTemplate(description, problems, nlohmann::json::object(), Tables());
   for (const auto& p : problems) engine_.log().Error("templates: " + p);
   ClampToIntRange(spec);
   auto& siblings = parent ? parent->children_ : roots_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/LayoutExpand.h"
 #include "engine/Object.h"
 
 namespace engine {
@@ -91,7 +92,15 @@ class World {
 
   // Screens.
   void SetBuildOrder(std::vector<std::string> order) { buildOrder_ = std::move(order); }
-  bool LoadBuildOrder();  // assets/build-order.json
+  // assets/build-order.json: {"screens": [...], "templates": [...]}. A screen
+  // is a name, or {"name": "PlayTime_${playtime.screen}", "layout": "PlayTime",
+  // "repeat": "themes"}: one screen per row of a data table, each built from
+  // the one layout with the row's variables. "templates" lists templates made
+  // the same way ({"name", "template", "repeat", "each": {"k": [1, 2]}}).
+  bool LoadBuildOrder();
+  // The rows of the data table resource `name` (read once); null when it is
+  // missing or not a list.
+  const nlohmann::json* Table(const std::string& name);
   const std::vector<std::string>& BuildOrder() const { return buildOrder_; }
   // A screen made by code rather than by a layout file (tests, demos).
   void RegisterScreen(const std::string& name, std::function<void(World&)> builder);
@@ -149,7 +158,6 @@ class World {
   void CollectDestroy(Object* o, std::vector<Object*>& out);
   void EndOfFrame();
   void SwitchScreen(const std::string& name);
-  nlohmann::json ParseLayout(const std::string& name, const std::string& text);
   Object* BuildNode(const nlohmann::json& spec, Object* parent, int depth);
   void FlushAwake();
   size_t nullSlots_ = 0;
@@ -168,6 +176,17 @@ class World {
   std::vector<std::string> buildOrder_;
   std::map<std::string, std::function<void(World&)>> codeScreens_;
   std::map<std::string, nlohmann::json> templates_;
+  // Screens and templates made from a shared file with a row's variables.
+  struct Variant {
+    std::string file;
+    nlohmann::json scope;
+  };
+  std::map<std::string, Variant> screenVariants_;
+  std::map<std::string, Variant> templateVariants_;
+  std::map<std::string, nlohmann::json> tables_;
+  nlohmann::json ParseLayout(const std::string& name, const std::string& text, const nlohmann::json& scope);
+  std::optional<std::string> LayoutText(const std::string& name, nlohmann::json& scope) const;
+  TableRows Tables();
   std::string current_;
   std::string pending_;
   struct Layout {

@@ -5,6 +5,7 @@
 
 #include "content/Global.h"
 #include "content/ScreenNames.h"
+#include "content/ThemeTable.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -50,27 +51,17 @@ bool MaskingTransition::TakeHintShown() {
 }
 
 std::string MaskingTransition::PlayTimeScreenFor(int counter) {
-  switch (counter) {
-    case 2:
-      return screen_names::kPlayTimeAnimals;
-    case 3:
-      return screen_names::kPlayTimeKids;
-    case 4:
-      return screen_names::kPlayTimeDino;
-    case 5:
-      return screen_names::kPlayTimeFood;
-    case 6:
-      return screen_names::kPlayTimeTransport;
-    default:
-      return screen_names::kPlayTimeSpace;
-  }
+  const auto themes = ThemeTable::All();
+  if (themes.empty()) return {};
+  const int k = counter >= 1 && counter <= static_cast<int>(themes.size()) ? counter : 1;
+  return themes[static_cast<size_t>(k - 1)].playtime;
 }
 
 void MaskingTransition::LoadPlayTime() {
   auto& settings = engine().settings();
   const int counter = settings.HasKey(kCounterKey) ? settings.GetInt(kCounterKey, 1) : 1;
   const std::string screen = PlayTimeScreenFor(counter);
-  settings.SetInt(kCounterKey, counter >= 6 ? 1 : counter + 1);
+  settings.SetInt(kCounterKey, counter >= ThemeTable::Count() ? 1 : counter + 1);
   settings.Save();
   s_hintShown = true;
   world().LoadScreen(screen);

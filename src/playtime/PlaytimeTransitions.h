@@ -16,7 +16,8 @@ class MaskingTransition : public engine::Component {
   void ShowSwipeMessage();
   void LoadPlayTime();
 
-  // The screen for a rotation counter value (anything outside 2–6 is Space).
+  // The Playtime screen for a rotation counter value: theme k of the table
+  // for 1 … N, the first theme for anything else.
   static std::string PlayTimeScreenFor(int counter);
 
   // Shows or hides the screen's "CanvasSwipeTip"; where there is a mouse

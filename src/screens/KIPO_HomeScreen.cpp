@@ -5,6 +5,7 @@
 
 #include "content/Global.h"
 #include "content/ScreenNames.h"
+#include "content/ThemeTable.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
@@ -20,13 +21,13 @@
 #include "store/Family.h"
 #include "store/PlayerProgress.h"
 
-namespace {
-constexpr const char* kBundleIds[6] = {"2001", "2002", "2003", "2004", "2005", "2006"};
-}  // namespace
-
 void KIPO_HomeScreen::Awake() {
-  for (int k = 1; k <= 6; ++k) {
-    ImageCheckmarkTheme[k - 1] = world().Find("ImageCheckmarkTheme" + std::to_string(k));
+  // One button, checkmark and handler per theme of the table.
+  const int themes = ThemeTable::Count();
+  ImageCheckmarkTheme.assign(static_cast<size_t>(themes), nullptr);
+  for (int k = 1; k <= themes; ++k) {
+    ImageCheckmarkTheme[static_cast<size_t>(k - 1)] = world().Find("ImageCheckmarkTheme" + std::to_string(k));
+    Register("OnButtonTheme" + std::to_string(k), [this, k] { OnButtonTheme(k); });
   }
   PanelInfoRateThisApp = world().Find("PanelInfoRateThisApp");
   if (PanelInfoRateThisApp) {
@@ -35,12 +36,6 @@ void KIPO_HomeScreen::Awake() {
     engine().log().Info("IMPORTANT!!!: PanelInfoRateThisApp = null");
   }
 
-  Register("OnButtonTheme1", [this] { OnButtonTheme1(); });
-  Register("OnButtonTheme2", [this] { OnButtonTheme2(); });
-  Register("OnButtonTheme3", [this] { OnButtonTheme3(); });
-  Register("OnButtonTheme4", [this] { OnButtonTheme4(); });
-  Register("OnButtonTheme5", [this] { OnButtonTheme5(); });
-  Register("OnButtonTheme6", [this] { OnButtonTheme6(); });
   Register("OnButtonSoundOff", [this] { OnButtonSoundOff(); });
   Register("OnButtonSoundOn", [this] { OnButtonSoundOn(); });
   Register("OnButtonRateThisApp", [this] { OnButtonRateThisApp(); });
@@ -188,23 +183,17 @@ void KIPO_HomeScreen::Update() {
 void KIPO_HomeScreen::OnDestroy() {
   // The references point into this screen, which is going; the next home
   // screen looks them up again when it is created.
-  ImageCheckmarkTheme.fill(nullptr);
+  ImageCheckmarkTheme.clear();
   PanelInfoRateThisApp = nullptr;
 }
 
 void KIPO_HomeScreen::OnButtonTheme(int k) {
-  if (k < 1 || k > 6) return;
-  Global::SetBundle(kBundleIds[k - 1]);
+  const auto themes = ThemeTable::All();
+  if (k < 1 || k > static_cast<int>(themes.size())) return;
+  Global::SetBundle(themes[static_cast<size_t>(k - 1)].bundle);
   Global::m_nCurrentBundleIndex = k - 1;
   ButtonThemeTapped();
 }
-
-void KIPO_HomeScreen::OnButtonTheme1() { OnButtonTheme(1); }
-void KIPO_HomeScreen::OnButtonTheme2() { OnButtonTheme(2); }
-void KIPO_HomeScreen::OnButtonTheme3() { OnButtonTheme(3); }
-void KIPO_HomeScreen::OnButtonTheme4() { OnButtonTheme(4); }
-void KIPO_HomeScreen::OnButtonTheme5() { OnButtonTheme(5); }
-void KIPO_HomeScreen::OnButtonTheme6() { OnButtonTheme(6); }
 
 void KIPO_HomeScreen::ButtonThemeTapped() {
   Global::SetCurrentSceneIndex();
@@ -309,7 +298,7 @@ void KIPO_HomeScreen::HideResetPanelIn(engine::World& world) {
 
 void KIPO_HomeScreen::SetCheckmarkOverCompletedThemes() {
   auto& store = engine().settings();
-  for (int k = 1; k <= 6; ++k) {
+  for (size_t k = 1; k <= ImageCheckmarkTheme.size(); ++k) {
     const std::string key = "nBundleIndex" + std::to_string(k);
     const bool done = store.HasKey(key) && store.GetInt(key) == 1;
     if (engine::Object* mark = ImageCheckmarkTheme[k - 1]) ui_switch::EnableOwnImage(mark, done);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include <array>
 #include <string>
+#include <vector>
 
 #include "engine/Catalog.h"
 #include "engine/Component.h"
@@ -29,11 +29,12 @@ class KIPO_HomeScreen : public engine::Component {
       "https://play.google.com/store/apps/details?id=app.bimsy.toddlers";
 
   // Looked up again each time a home screen is created; cleared when it goes.
-  static inline std::array<engine::Object*, 6> ImageCheckmarkTheme{};
+  // Checkmark k - 1 sits over theme button k; one per theme of the table.
+  static inline std::vector<engine::Object*> ImageCheckmarkTheme;
   static inline engine::Object* PanelInfoRateThisApp = nullptr;
   // Forgets the class-wide state, as at a process start.
   static void ResetClassState() {
-    ImageCheckmarkTheme.fill(nullptr);
+    ImageCheckmarkTheme.clear();
     PanelInfoRateThisApp = nullptr;
     s_pressThemeAtStart = 0;
   }
@@ -45,13 +46,8 @@ class KIPO_HomeScreen : public engine::Component {
   double IdleFor() const override { return s_pressThemeAtStart > 0 ? 0.0 : engine::kIdleForever; }
   void OnDestroy() override;
 
-  void OnButtonTheme1();
-  void OnButtonTheme2();
-  void OnButtonTheme3();
-  void OnButtonTheme4();
-  void OnButtonTheme5();
-  void OnButtonTheme6();
-  // k = 1 … 6; the common body of the six theme handlers.
+  // Theme button k = 1 … N, registered as "OnButtonTheme" + k: the k-th
+  // theme of the table, at its resume point.
   void OnButtonTheme(int k);
   void ButtonThemeTapped();
 
@@ -91,7 +87,7 @@ class KIPO_HomeScreen : public engine::Component {
   void EnableCanvas(const std::string& s, bool b);
   void EnableImage(engine::Object* o, const std::string& s, bool b);
 
-  // The next home screen presses theme button k (1 … 6) on its first frame,
+  // The next home screen presses theme button k (1 … N) on its first frame,
   // as a finger would (the command line's --theme).
   static void PressThemeOnceStarted(int k) { s_pressThemeAtStart = k; }
   static int PendingThemePress() { return s_pressThemeAtStart; }

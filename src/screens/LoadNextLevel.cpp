@@ -3,13 +3,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Engine.h"
+#include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/World.h"
 
 void LoadNextLevel::Configure(const nlohmann::json& settings) {
   Component::Configure(settings);
-  levelToLoad = settings.value("levelToLoad", levelToLoad);
-  incrementOnClick = settings.value("incrementOnClick", incrementOnClick);
+  for (const char* key : {"levelToLoad", "loadOnClick"}) {
+    auto it = settings.find(key);
+    if (it == settings.end()) continue;
+    if (!it->is_string()) {
+      engine().log().Error(std::string("LoadNextLevel: \"") + key + "\" must name a screen, not count one");
+      continue;
+    }
+    (std::string(key) == "levelToLoad" ? levelToLoad : loadOnClick) = it->get<std::string>();
+  }
+  if (settings.contains("incrementOnClick")) {
+    engine().log().Error("LoadNextLevel: \"incrementOnClick\" is gone; name the screen in \"loadOnClick\"");
+  }
 }
 
 void LoadNextLevel::Awake() {
@@ -17,20 +29,15 @@ void LoadNextLevel::Awake() {
 }
 
 void LoadNextLevel::Start() {
-  if (levelToLoad > 0 && world().BuildOrder().size() >= 2) world().LoadScreen(levelToLoad);
-}
-
-int LoadNextLevel::ClickTarget(int current, int count, int increment) {
-  const int t = current + increment;
-  if (t < 1) return count - 1;
-  if (t < count) return t;
-  return 1;
+  if (!levelToLoad.empty()) world().LoadScreen(levelToLoad);
 }
 
 void LoadNextLevel::OnClickEvent() {
-  const int n = static_cast<int>(world().BuildOrder().size());
-  if (n == 0) return;
-  world().LoadScreen(ClickTarget(world().CurrentScreenIndex(), n, incrementOnClick));
+  if (loadOnClick.empty()) {
+    engine().log().Warning("LoadNextLevel: a click on " + object().Name() + " names no screen");
+    return;
+  }
+  world().LoadScreen(loadOnClick);
 }
 
 void MakePersistent::Start() {

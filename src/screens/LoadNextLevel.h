@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <string>
+
 #include "engine/Component.h"
 
-// Loads a screen by its position in the build order: at start (levelToLoad > 0)
-// or on a click, stepping by incrementOnClick and never back to position 0.
+// Loads a screen by its name: at start (levelToLoad) or on a click
+// (loadOnClick). Screens are named, never counted: a screen added to the
+// build order must not move where a button leads.
 class LoadNextLevel : public engine::Component {
  public:
   void Configure(const nlohmann::json& settings) override;
@@ -11,11 +14,8 @@ class LoadNextLevel : public engine::Component {
   void Start() override;
   void OnClickEvent();
 
-  // The position a click goes to from `current` among `count` screens.
-  static int ClickTarget(int current, int count, int increment);
-
-  int levelToLoad = 0;
-  int incrementOnClick = 1;
+  std::string levelToLoad;
+  std::string loadOnClick;
 };
 
 // Keeps its object alive across screen loads for the rest of the run.

@@ -5,6 +5,7 @@
 
 #include "content/Global.h"
 #include "content/ScreenNames.h"
+#include "content/ThemeTable.h"
 #include "engine/Catalog.h"
 #include "engine/Engine.h"
 #include "engine/Languages.h"
@@ -75,7 +76,7 @@ void ParentCorner::Awake() {
   Register("OnButtonLanguage", [this] { OnButtonLanguage(); });
   Register("OnButtonBack", [this] { OnButtonBack(); });
   Register("OnButtonQuit", [this] { OnButtonQuit(); });
-  for (int k = 1; k <= kPreviewScreens; ++k) {
+  for (int k = 1; k <= ThemeTable::Count(); ++k) {
     Register("OnButtonPlayTimePreview" + std::to_string(k), [this, k] { OnButtonPlayTimePreview(k); });
   }
   Register("OnButtonRegistration", [this] { OnButtonRegistration(); });
@@ -240,16 +241,14 @@ void ParentCorner::OnButtonQuit() {
   engine().platform().Quit();
 }
 
-const char* ParentCorner::PreviewScreen(int k) {
-  static constexpr const char* kScreens[kPreviewScreens] = {
-      screen_names::kPlayTimeSpace, screen_names::kPlayTimeAnimals, screen_names::kPlayTimeKids,
-      screen_names::kPlayTimeDino,  screen_names::kPlayTimeFood,    screen_names::kPlayTimeTransport};
-  return k >= 1 && k <= kPreviewScreens ? kScreens[k - 1] : nullptr;
+std::string ParentCorner::PreviewScreen(int k) {
+  const auto themes = ThemeTable::All();
+  return k >= 1 && k <= static_cast<int>(themes.size()) ? themes[static_cast<size_t>(k - 1)].playtime : std::string();
 }
 
 // A grown-up's look at each Playtime; the child gets Playtime only after puzzles.
 void ParentCorner::OnButtonPlayTimePreview(int k) {
-  if (const char* screen = PreviewScreen(k)) world().LoadScreen(screen);
+  if (const std::string screen = PreviewScreen(k); !screen.empty()) world().LoadScreen(screen);
 }
 
 void ParentCorner::OnButtonRegistration() {

@@ -28,10 +28,9 @@ class ParentCorner : public engine::Component {
   void OnButtonBack();
   // Ends the app (for a kiosk, where the window cannot be closed).
   void OnButtonQuit();
-  static constexpr int kPreviewScreens = 6;
-  // "Playtime preview" k = 1 … 6: Space, Animals, Kids, Dino, Food, Transport.
+  // "Playtime preview" k = 1 … N: the Playtime of theme k of the table.
   void OnButtonPlayTimePreview(int k);
-  static const char* PreviewScreen(int k);
+  static std::string PreviewScreen(int k);
   // Opens the registration screen, which comes back here.
   void OnButtonRegistration();
 

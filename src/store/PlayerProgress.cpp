@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/Global.h"
+#include "content/ThemeTable.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
@@ -19,7 +20,7 @@ bool IsStatusText(const std::string& s) { return s == Global::SCENESTATUS_INPROG
 void PlayerProgress::ResetAll() {
   auto& engine = engine::Engine::Get();
   auto& settings = engine.settings();
-  for (int b = 0; b < 6; ++b) {
+  for (int b = 0; b < ThemeTable::Count(); ++b) {
     settings.DeleteKey("LastPuzzleSolvedInTheme" + std::to_string(b));
     settings.DeleteKey("nBundleIndex" + std::to_string(b + 1));
   }

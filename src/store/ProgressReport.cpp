@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "content/Global.h"
+#include "content/ThemeTable.h"
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/SettingsStore.h"
@@ -16,8 +17,6 @@
 #include "store/TimeFunctions.h"
 
 namespace {
-
-const char* const kBundles[] = {"2001", "2002", "2003", "2004", "2005", "2006"};
 
 struct Record {
   std::string date;
@@ -60,14 +59,6 @@ std::string DateText(const std::tm& t) {
 
 }  // namespace
 
-std::string ProgressReport::ThemeName(const std::string& bundle) {
-  static const std::map<std::string, std::string> names = {{"2001", "Space"}, {"2002", "Animals"},
-                                                           {"2003", "Kids"},  {"2004", "Dinosaurs"},
-                                                           {"2005", "Food"},  {"2006", "Transport"}};
-  auto it = names.find(bundle);
-  return it == names.end() ? bundle : it->second;
-}
-
 double ProgressReport::Median(std::vector<double> v) {
   if (v.empty()) return 0.0;
   std::sort(v.begin(), v.end());
@@ -96,10 +87,11 @@ ProgressReport ProgressReport::FromRecords(const std::string& records, const std
   }
 
   auto& settings = engine::Engine::Get().settings();
-  for (int b = 0; b < 6; ++b) {
+  const auto themes = ThemeTable::All();
+  for (int b = 0; b < static_cast<int>(themes.size()); ++b) {
     Theme t;
-    t.bundle = kBundles[b];
-    t.name = ThemeName(t.bundle);
+    t.bundle = themes[static_cast<size_t>(b)].bundle;
+    t.name = themes[static_cast<size_t>(b)].name;
     t.puzzles = puzzlesIn[t.bundle];
     std::set<std::string> solved;
     for (const Record& r : all) {

@@ -38,6 +38,5 @@ struct ProgressReport {
   // The same from a given records text; `today` is "YYYY-MM-DD".
   static ProgressReport FromRecords(const std::string& records, const std::string& today);
 
-  static std::string ThemeName(const std::string& bundle);
   static double Median(std::vector<double> values);
 };

@@ -204,12 +204,12 @@ TEST(GeneratedArt, PicturesOthersNameByPathExist) {
                                     "ui/button_delete",
                                     "ui/button_bubbles",
                                     "ui/title"};
-  for (const char* t : {"space", "animals", "kids", "dinosaurs", "food", "transport"})
-    names.push_back(std::string("ui/theme_") + t);
+  for (const auto& row : ThemeRows()) names.push_back("ui/theme_" + row.at("slug").get<std::string>());
   for (int n = 1; n <= 5; ++n) names.push_back("ui/status_stars" + std::to_string(n));
   for (const char* a : {"2", "3", "3p5", "4", "4p5", "5", "5p5", "6"}) names.push_back(std::string("ui/age_") + a);
   for (int d = 0; d <= 9; ++d) names.push_back("ui/key_" + std::to_string(d));
-  for (const char* t : {"space", "animals", "kids", "dino", "food", "transport"}) {
+  for (const auto& row : ThemeRows()) {
+    const std::string t = row.at("playtime").at("pictures").get<std::string>();
     names.push_back(std::string("playtime/background_") + t);
     for (int k = 1; k <= 6; ++k) {
       names.push_back(std::string("playtime/") + t + "_" + std::to_string(k));

@@ -79,8 +79,9 @@ TEST(GeneratedCatalogue, HasSixBundlesOfAtLeast24PuzzlesWithUniqueIds) {
     EXPECT_TRUE(ids.insert(*s.Name).second) << "duplicate puzzle_ID " << *s.Name;
     bundles[*s.Bundle].push_back(&s);
   }
-  ASSERT_EQ(bundles.size(), 6u);
-  for (const char* b : {"2001", "2002", "2003", "2004", "2005", "2006"}) {
+  ASSERT_EQ(bundles.size(), ThemeRows().size());
+  for (const auto& row : ThemeRows()) {
+    const std::string b = row.at("bundle").get<std::string>();
     ASSERT_TRUE(bundles.count(b)) << b;
     const auto& list = bundles[b];
     EXPECT_GE(list.size(), 24u) << b;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -33,6 +34,15 @@ inline PngSize DecodePng(const std::filesystem::path& p) {
   cairo_surface_destroy(s);
   seen[p.string()] = r;
   return r;
+}
+
+// The rows of the theme table the content was drawn from.
+inline const nlohmann::json& ThemeRows() {
+  static const nlohmann::json rows = [] {
+    std::ifstream f(ContentDir() / "themes.json");
+    return nlohmann::json::parse(f).at("themes");
+  }();
+  return rows;
 }
 
 // The catalogue as the app reads it, loaded once for all tests.

@@ -30,6 +30,8 @@ int Generate(const fs::path& out, long long seed, int jobs) {
                                    out.string(),
                                    "--emoji",
                                    CONTENTGEN_EMOJI_DIR,
+                                   "--themes",
+                                   BIMSY_ASSET_DIR "/themes.json",
                                    "--seed",
                                    std::to_string(seed),
                                    "--jobs",

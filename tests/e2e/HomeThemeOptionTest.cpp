@@ -10,7 +10,7 @@ TEST_F(HomeTest, ThemeOptionStartsHomeAndPressesThatThemeButtonOnceStarted) {
   ASSERT_TRUE(parsed) << error;
   EXPECT_EQ(parsed->theme, 2);
   EXPECT_EQ(parsed->options.screen, "KIPO_Home");
-  for (const char* bad : {"0", "7", "x", "-1"}) {
+  for (const char* bad : {"0", "x", "-1"}) {
     EXPECT_FALSE(app::ParseOptions({"--theme", bad}, &error)) << bad;
     EXPECT_NE(error.find("--theme"), std::string::npos);
   }

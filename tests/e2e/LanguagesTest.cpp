@@ -29,6 +29,7 @@
 #include "screens/PermissionScreens.h"
 #include "support/AppState.h"
 #include "support/ParamName.h"
+#include "support/ScreenList.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"
 
@@ -73,9 +74,7 @@ std::set<std::string> TemplateTexts(const std::string& file) {
 }
 
 std::vector<std::string> Screens() {
-  std::ifstream in(std::string(BIMSY_ASSET_DIR) + "/build-order.json");
-  auto names = nlohmann::json::parse(in).at("screens").get<std::vector<std::string>>();
-  names.push_back("Puzzles");
+  auto names = testutil::EveryScreen();
   names.push_back("GoodNight");  // reached only when the day's play is used up
   return names;
 }

@@ -4,6 +4,10 @@
 // an operation that exists.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "engine/Platform.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
+#include "screens/LoadNextLevel.h"
 #include "support/AppState.h"
 #include "support/ParamName.h"
 #include "support/ScreenList.h"
@@ -67,6 +72,12 @@ TEST_P(ScreenSweep, LoadsAndRunsCleanly) {
     EXPECT_NE(t.world().FindHandler(name, &control->object()), nullptr)
         << control->object().Name() << " is bound to \"" << name << "\", which nothing offers";
   }
+  for (engine::Component* c : t.world().LiveComponents()) {
+    if (auto* loader = dynamic_cast<LoadNextLevel*>(c); loader && !loader->loadOnClick.empty()) {
+      EXPECT_TRUE(t.world().HasScreen(loader->loadOnClick))
+          << c->object().Name() << " leads to \"" << loader->loadOnClick << "\", which is no screen";
+    }
+  }
   t.StepSeconds(2.0f);
   for (const auto& line : t.LogLines()) {
     // A machine without a sound card is not a fault of the screen.
@@ -84,5 +95,31 @@ std::vector<std::string> SweptScreens() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenSweep, ::testing::ValuesIn(SweptScreens()), testutil::ParamName);
+
+// A screen is reached by its name: a number (a place in the build order)
+// moves with every screen added before it.
+TEST(ScreenTargets, NoLayoutCountsItsWayToAScreen) {
+  std::vector<std::string> counted;
+  std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& j,
+                                                                            const std::string& file) {
+    if (j.is_object()) {
+      if (j.value("type", std::string()) == "LoadNextLevel") {
+        for (const auto& [key, value] : j.items()) {
+          if (key != "type" && key != "enabled" && !value.is_string()) counted.push_back(file + ": " + j.dump());
+        }
+      }
+      for (const auto& [key, value] : j.items()) walk(value, file);
+    } else if (j.is_array()) {
+      for (const auto& v : j) walk(v, file);
+    }
+  };
+  for (const char* folder : {"screens", "templates"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(BIMSY_ASSET_DIR) / folder)) {
+      std::ifstream in(entry.path());
+      walk(nlohmann::json::parse(in), entry.path().filename().string());
+    }
+  }
+  EXPECT_TRUE(counted.empty()) << ::testing::PrintToString(counted);
+}
 
 }  // namespace

@@ -53,17 +53,30 @@ const Case kCases[] = {
     {"ATemplateThatUsesItselfStops",
      R"({"templates": {"Loop": {"name": "Loop", "template": "Loop"}}, "objects": [{"template": "Loop"}, {"name": "Kept"}]})",
      R"([{"name": "Kept"}])", "nests too deeply"},
+    {"ATableRepeatsOncePerRowWithItsFieldsNestedOnesAndItsPlace",
+     R"({"objects": [{"name": "Pet${i}${name}", "repeat": "pets",
+                      "components": [{"type": "Text", "text": "${look.colour}", "color": "${look}"}]}]})",
+     R"([{"name": "Pet1Cat", "components": [{"type": "Text", "text": "grey", "color": {"colour": "grey"}}]},
+         {"name": "Pet2Dog", "components": [{"type": "Text", "text": "brown", "color": {"colour": "brown"}}]}])",
+     ""},
+    {"AMissingTableIsReportedAndLeftOut", R"({"objects": [{"name": "X", "repeat": "nothing"}, {"name": "Kept"}]})",
+     R"([{"name": "Kept"}])", "names the table \"nothing\", which is missing"},
     {"ATemplateRootCannotRepeat",
      R"({"templates": {"T": {"name": "T", "repeat": [{"i": 1}]}}, "objects": [{"template": "T"}]})",
      R"([{"template": {"name": "T"}}])", "cannot repeat itself"},
 };
+
+const json kPets =
+    json::parse(R"([{"name": "Cat", "look": {"colour": "grey"}}, {"name": "Dog", "look": {"colour": "brown"}}])");
+
+const json* Tables(const std::string& name) { return name == "pets" ? &kPets : nullptr; }
 
 class LayoutExpand : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LayoutExpand, WritesOutTheShorthand) {
   const Case& c = GetParam();
   std::vector<std::string> errors;
-  const json out = engine::ExpandLayout(json::parse(c.layout), errors);
+  const json out = engine::ExpandLayout(json::parse(c.layout), errors, json::object(), Tables);
   EXPECT_EQ(out.at("objects"), json::parse(c.objects));
   EXPECT_FALSE(out.contains("templates"));
   if (*c.error) {
@@ -83,6 +96,22 @@ TEST(LayoutExpandTemplate, ATemplateFileRepeatsItsChildren) {
       json::parse(R"({"name": "Row", "children": [{"name": "Cell${i}", "repeat": [{"i": 1}, {"i": 2}]}]})"), errors);
   EXPECT_EQ(out, json::parse(R"({"name": "Row", "children": [{"name": "Cell1"}, {"name": "Cell2"}]})"));
   EXPECT_TRUE(errors.empty());
+}
+
+TEST(BuildOrder, ATableEntryMakesOneScreenPerRowAndTemplatesCrossTheirLists) {
+  std::vector<std::string> errors;
+  const auto order = engine::ExpandBuildOrder(json::parse(R"({
+      "screens": ["Home", {"name": "Play_${name}", "layout": "Play", "repeat": "pets"}, "End"],
+      "templates": [{"name": "Ball_${name}${k}", "template": "Ball", "repeat": "pets", "each": {"k": [1, 2]}}]})"),
+                                              Tables, errors);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(order.screens, (std::vector<std::string>{"Home", "Play_Cat", "Play_Dog", "End"}));
+  ASSERT_TRUE(order.screenVariants.count("Play_Dog"));
+  EXPECT_EQ(order.screenVariants.at("Play_Dog").first, "Play");
+  EXPECT_EQ(order.screenVariants.at("Play_Dog").second.at("look.colour"), "brown");
+  std::vector<std::string> balls;
+  for (const auto& [name, v] : order.templateVariants) balls.push_back(name + "=" + v.second.at("k").dump());
+  EXPECT_EQ(balls, (std::vector<std::string>{"Ball_Cat1=1", "Ball_Cat2=2", "Ball_Dog1=1", "Ball_Dog2=2"}));
 }
 
 }  // namespace

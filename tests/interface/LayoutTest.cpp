@@ -160,3 +160,52 @@ TEST_F(LayoutTest, SwitchedOffCanvasOrImageStaysFindableByName) {
 }
 
 }  // namespace
+
+// The home screen's theme buttons: as many columns as give the largest cells.
+TEST(GridChoice, ColumnsFollowTheCountAndTheShapeOfTheArea) {
+  engine::UiGrid grid;
+  grid.cell = {400, 444};
+  grid.gap = {71, 24.48f};
+  grid.maxScale = 1.6f;
+  struct Case {
+    int n;
+    glm::vec2 area;
+    int columns, rows;
+  };
+  // A tablet held upright, and a phone's tall screen (twelve in two columns
+  // give bigger buttons than three narrow ones).
+  const glm::vec2 landscape{1342, 912}, upright{1342, 2000}, phone{1342, 3800};
+  for (const Case& c :
+       {Case{6, landscape, 3, 2}, Case{12, landscape, 4, 3}, Case{6, upright, 2, 3}, Case{12, upright, 3, 4},
+        Case{12, phone, 2, 6}, Case{1, landscape, 1, 1}, Case{7, landscape, 4, 2}}) {
+    const auto g = grid.Choose(c.n, c.area);
+    EXPECT_EQ(g.columns, c.columns) << c.n << " in " << c.area.x << "x" << c.area.y;
+    EXPECT_EQ(g.rows, c.rows) << c.n << " in " << c.area.x << "x" << c.area.y;
+    EXPECT_LE(g.scale, grid.maxScale);
+  }
+}
+
+TEST_F(LayoutTest, AGridPlacesItsShownChildrenInRowsTopFirst) {
+  engine().ui().SetScreenSize({2048, 1536});
+  Object* canvas = Canvas();
+  // A band across the screen: one row is the shape that fits it.
+  Object* panel =
+      Element(canvas, "Panel",
+              {{"anchorMin", {0, 0.45}}, {"anchorMax", {1, 0.55}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}});
+  panel->AddComponent<engine::UiGrid>()->Configure({{"cell", {100, 100}}, {"gap", {10, 10}}});
+  const nlohmann::json fill = {
+      {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}};
+  std::vector<Object*> cells;
+  for (int k = 0; k < 4; ++k) cells.push_back(Element(panel, "Cell" + std::to_string(k), fill));
+  cells[1]->SetActive(false);  // a hidden child takes no cell
+  world().Step(0.0f);
+  // Three shown in one row, centred, 100 px each.
+  const auto [lo0, hi0] = Corners(*cells[0]);
+  const auto [lo2, hi2] = Corners(*cells[2]);
+  const auto [lo3, hi3] = Corners(*cells[3]);
+  EXPECT_FLOAT_EQ(hi0.x - lo0.x, 100.0f);
+  EXPECT_FLOAT_EQ(lo2.x, hi0.x + 10.0f);
+  EXPECT_FLOAT_EQ(lo3.x, hi2.x + 10.0f);
+  EXPECT_FLOAT_EQ((lo0.x + hi3.x) / 2.0f, 1024.0f);
+  EXPECT_FLOAT_EQ(lo0.y, lo3.y);
+}

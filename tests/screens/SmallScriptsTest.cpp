@@ -52,35 +52,37 @@ class ScriptsTest : public testutil::EngineTest {
 
 }  // namespace
 
-TEST(LoadNextLevelRule, ClickTargetsWrapAndSkipPositionZero) {
-  struct Case {
-    int current, count, increment, target;
-  };
-  for (Case c : {Case{4, 5, 1, 1}, Case{1, 5, -1, 4}, Case{2, 5, -1, 1}, Case{0, 5, 1, 1}, Case{2, 5, 2, 4},
-                 Case{3, 5, 2, 1}, Case{0, 5, 0, 4}}) {
-    EXPECT_EQ(LoadNextLevel::ClickTarget(c.current, c.count, c.increment), c.target) << c.current << " " << c.increment;
-  }
-}
-
-TEST_F(ScriptsTest, LoadNextLevelLoadsAtStartOnlyForAPositiveLevel) {
+TEST_F(ScriptsTest, LoadNextLevelLoadsTheScreenItNames) {
   MakeScreens(5);
   world().LoadScreenNow("S0");
-  auto* idle = world().CreateObject("Loader")->AddComponent<LoadNextLevel>();
+  world().CreateObject("Idle")->AddComponent<LoadNextLevel>();
   Step();
-  EXPECT_EQ(world().CurrentScreen(), "S0");  // levelToLoad 0 does nothing
+  EXPECT_EQ(world().CurrentScreen(), "S0");  // nothing named, nothing loaded
 
-  auto* loader = world().CreateObject("Loader2")->AddComponent<LoadNextLevel>();
-  loader->levelToLoad = 3;
+  auto* loader = world().CreateObject("Loader")->AddComponent<LoadNextLevel>();
+  loader->levelToLoad = "S3";
   Step();
   EXPECT_EQ(world().CurrentScreen(), "S3");
 
   auto* clicker = world().CreateObject("Clicker")->AddComponent<LoadNextLevel>();
-  clicker->incrementOnClick = -1;
+  clicker->loadOnClick = "S1";
   Step();
   EXPECT_TRUE(clicker->Call("OnClickEvent"));
   Step();
-  EXPECT_EQ(world().CurrentScreen(), "S2");
-  (void)idle;
+  EXPECT_EQ(world().CurrentScreen(), "S1");
+}
+
+TEST_F(ScriptsTest, LoadNextLevelRefusesAScreenNumber) {
+  MakeScreens(3);
+  world().LoadScreenNow("S0");
+  auto* o = world().CreateObject("Numbered");
+  auto* c = o->AddComponent<LoadNextLevel>();
+  engine().log().Clear();
+  c->Configure({{"levelToLoad", 2}, {"incrementOnClick", 1}});
+  EXPECT_TRUE(c->levelToLoad.empty());
+  EXPECT_EQ(engine().log().Count("LoadNextLevel:"), 2u);
+  Step();
+  EXPECT_EQ(world().CurrentScreen(), "S0");
 }
 
 TEST_F(ScriptsTest, MakePersistentKeepsItsObjectAcrossLoads) {

@@ -21,6 +21,7 @@ constexpr int kDesignH = 1536;
 struct Context {
   fs::path out;
   fs::path emoji;
+  fs::path themes;  // the theme table (assets/themes.json)
   uint64_t seed = 1;
   int jobs = 2;
   fs::path previews;  // when set: start-of-puzzle pictures for review
@@ -45,25 +46,33 @@ class Rng {
   std::mt19937_64 g_;
 };
 
+// One row of the theme table.
 struct Theme {
-  std::string name;                // "Space"
+  std::string name;                // "Space", the shown name
+  std::string scenes;              // "Space": scene names are this, "_" and the number
   std::string bundle;              // "2001"
   std::string slug;                // "space"
-  std::string playtime;            // "space", "dino", ... as the Playtime screens name them
-  std::vector<std::string> emoji;  // Twemoji code names
+  std::string playtime;            // "space", "dino", ...: the Playtime pictures' prefix
+  std::string hero;                // the home button's picture
+  std::string backdrop;            // "meadow", ...: one of the backdrops drawn here
+  std::vector<std::string> emoji;  // the puzzles' pictures, Twemoji code names
   Rgba skyTop, skyBottom, ground, accent;
 };
+// Reads the theme table; throws on a malformed one (an unknown backdrop, a
+// bundle or slug twice).
+void LoadThemes(const fs::path& table);
 const std::vector<Theme>& Themes();
+bool HasBackdrop(const std::string& name);
 
 fs::path EmojiFile(const Context& ctx, const std::string& code);
 
 // Runs the tasks on ctx.jobs threads; each task writes only its own files.
 void RunParallel(const Context& ctx, const std::vector<std::function<void()>>& tasks);
 
-// Calm themed backdrop, drawn into a w x h picture.
+// The theme's calm backdrop, drawn into a w x h picture (an unknown one throws).
 void DrawBackdrop(cairo_t* cr, const Theme& theme, Rng& rng, int w, int h);
 
-// The six bundles: pictures, thumbnails, contact sheets; the records go to scenes.
+// The themes' bundles: pictures, thumbnails, contact sheets; the records go to scenes.
 void MakePuzzles(const Context& ctx, std::vector<IRScene>& scenes);
 
 // Every picture of a folder tiled on one sheet in contact-sheets/NAME.png.

@@ -121,10 +121,8 @@ Image Emoji(const Context& ctx, const std::string& code, int size) {
 }
 
 void ThemeButtons(const Context& ctx) {
-  const char* hero[] = {"1f680", "1f981", "1f9f8", "1f996", "1f34e", "1f697"};
-  for (size_t i = 0; i < Themes().size(); ++i) {
-    const Theme& t = Themes()[i];
-    Image e = Emoji(ctx, hero[i], 220);
+  for (const Theme& t : Themes()) {
+    Image e = Emoji(ctx, t.hero, 220);
     Save(ctx, "ui/theme_" + t.slug + ".png", 360, 400, [&](cairo_t* cr) {
       RoundedRect(cr, 14, 24, 332, 366, 60);
       cairo_set_source_rgba(cr, 0.1, 0.1, 0.25, 0.22);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The six themed bundles of puzzles: pictures, catalogue records, thumbnails
+// The themed bundles of puzzles: pictures, catalogue records, thumbnails
 // and one contact sheet per theme.
 #include <algorithm>
 #include <cmath>
@@ -398,7 +398,7 @@ void MakePuzzles(const Context& ctx, std::vector<IRScene>& scenes) {
       p.number = n;
       p.step = sp;
       char id[64];
-      std::snprintf(id, sizeof id, "%s_%02d", t.name.c_str(), n);
+      std::snprintf(id, sizeof id, "%s_%02d", t.scenes.c_str(), n);
       p.id = id;
       p.seed = ItemSeed(ctx.seed, "puzzle/" + p.id);
       // Each puzzle starts at a new place in the theme's order, so pictures

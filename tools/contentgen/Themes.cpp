@@ -2,8 +2,13 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <numbers>
+#include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "Gen.h"
@@ -20,71 +25,45 @@ uint64_t ItemSeed(uint64_t seed, const std::string& name) {
   return z ^ (z >> 31);
 }
 
-const std::vector<Theme>& Themes() {
-  static const std::vector<Theme> themes = {
-      {"Space",
-       "2001",
-       "space",
-       "space",
-       {"1f680", "1f6f8", "1f30d", "1f319", "2b50", "1fa90", "1f6f0", "2600", "2604", "1f47d", "1f9d1-200d-1f680",
-        "1f52d", "1f315", "1f31e", "1f47e", "1f31f", "1f30e"},
-       Hex(0x1d2b5a),
-       Hex(0x4a3f7a),
-       Hex(0x2d2553),
-       Hex(0xffd86b)},
-      {"Animals",
-       "2002",
-       "animals",
-       "animals",
-       {"1f415", "1f408", "1f418", "1f992", "1f981", "1f438", "1f427", "1f422", "1f41f", "1f40c",
-        "1f98b", "1f41d", "1f993", "1f40e", "1f437", "1f430", "1f984", "1f989", "1f42c", "1f419"},
-       Hex(0x9fd8f5),
-       Hex(0xe3f4fb),
-       Hex(0x8fcf7a),
-       Hex(0xffc94d)},
-      {"Kids",
-       "2003",
-       "kids",
-       "kids",
-       {"1f9f8", "1f388", "1fa80", "1fa81", "1f3a8", "1f9e9", "1f6f4", "26bd",  "1f3c0", "1f381",
-        "1f382", "1f9e2", "1f45f", "1f392", "1f58d", "1f3b8", "1f941", "1fa86", "1fa85", "1f3a0"},
-       Hex(0xfde2d0),
-       Hex(0xfff3ea),
-       Hex(0xd9a877),
-       Hex(0xff8fa3)},
-      {"Dinosaurs",
-       "2004",
-       "dinosaurs",
-       "dino",
-       {"1f995", "1f996", "1f409", "1f40a", "1f98e", "1f95a", "1f30b", "1f334", "1f9b4", "1faa8", "1f9a3", "1f40d",
-        "1f344", "1f335", "1f333", "1f9a4", "1f41a", "1fab8", "1f98f"},
-       Hex(0xffd9a8),
-       Hex(0xfff1d6),
-       Hex(0x9cc96b),
-       Hex(0xf29e4c)},
-      {"Food",
-       "2005",
-       "food",
-       "food",
-       {"1f34e", "1f34c", "1f347", "1f353", "1f349", "1f34a", "1f350", "1f352", "1f955", "1f966", "1f33d",
-        "1f9c0", "1f95e", "1f369", "1f36a", "1f366", "1f9c1", "1f354", "1f355", "1f345", "1f951"},
-       Hex(0xd6f0e4),
-       Hex(0xf2fbf6),
-       Hex(0xf7c6c6),
-       Hex(0xe86a6a)},
-      {"Transport",
-       "2006",
-       "transport",
-       "transport",
-       {"1f697", "1f695", "1f68c", "1f692", "1f691", "1f693", "1f69a", "1f69c", "1f682", "1f681", "2708",
-        "1f6a2", "26f5",  "1f6b2", "1f6f5", "1f3cd", "1f6fa", "1f6fb", "1f3ce", "1f69b", "1f6a4", "1f68e"},
-       Hex(0xa8dcf7),
-       Hex(0xeaf7fd),
-       Hex(0x9ed68a),
-       Hex(0x6c7a89)},
-  };
-  return themes;
+namespace {
+std::vector<Theme> g_themes;
+
+Rgba HexText(const nlohmann::json& row, const char* key) {
+  const std::string text = row.at("colours").at(key).get<std::string>();
+  return Hex(static_cast<uint32_t>(std::stoul(text, nullptr, 16)));
 }
+}  // namespace
+
+void LoadThemes(const fs::path& table) {
+  std::ifstream in(table);
+  if (!in) throw std::runtime_error("cannot read the theme table " + table.string());
+  const nlohmann::json doc = nlohmann::json::parse(in);
+  std::vector<Theme> themes;
+  std::set<std::string> bundles, slugs;
+  for (const auto& row : doc.at("themes")) {
+    Theme t;
+    t.bundle = row.at("bundle").get<std::string>();
+    t.slug = row.at("slug").get<std::string>();
+    t.name = row.at("name").get<std::string>();
+    t.scenes = row.value("scenes", t.name);
+    t.hero = row.at("hero").get<std::string>();
+    t.emoji = row.at("pictures").get<std::vector<std::string>>();
+    t.backdrop = row.at("backdrop").get<std::string>();
+    t.playtime = row.at("playtime").at("pictures").get<std::string>();
+    t.skyTop = HexText(row, "skyTop");
+    t.skyBottom = HexText(row, "skyBottom");
+    t.ground = HexText(row, "ground");
+    t.accent = HexText(row, "accent");
+    if (!bundles.insert(t.bundle).second) throw std::runtime_error("the theme table has bundle " + t.bundle + " twice");
+    if (!slugs.insert(t.slug).second) throw std::runtime_error("the theme table has the slug " + t.slug + " twice");
+    if (t.emoji.empty()) throw std::runtime_error("theme " + t.slug + " has no pictures");
+    if (!HasBackdrop(t.backdrop)) throw std::runtime_error("theme " + t.slug + ": no backdrop \"" + t.backdrop + "\"");
+    themes.push_back(std::move(t));
+  }
+  g_themes = std::move(themes);
+}
+
+const std::vector<Theme>& Themes() { return g_themes; }
 
 fs::path EmojiFile(const Context& ctx, const std::string& code) { return ctx.emoji / (code + ".svg"); }
 
@@ -370,19 +349,22 @@ void StreetBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
 
 }  // namespace
 
+using BackdropFn = void (*)(cairo_t*, const Theme&, Rng&, int, int);
+
+const std::map<std::string, BackdropFn>& Backdrops() {
+  static const std::map<std::string, BackdropFn> all = {{"space", SpaceBackdrop},       {"meadow", MeadowBackdrop},
+                                                        {"playroom", PlayroomBackdrop}, {"jungle", JungleBackdrop},
+                                                        {"kitchen", KitchenBackdrop},   {"street", StreetBackdrop}};
+  return all;
+}
+
+bool HasBackdrop(const std::string& name) { return Backdrops().count(name) > 0; }
+
 void DrawBackdrop(cairo_t* cr, const Theme& theme, Rng& rng, int w, int h) {
-  if (theme.slug == "space")
-    SpaceBackdrop(cr, theme, rng, w, h);
-  else if (theme.slug == "animals")
-    MeadowBackdrop(cr, theme, rng, w, h);
-  else if (theme.slug == "kids")
-    PlayroomBackdrop(cr, theme, rng, w, h);
-  else if (theme.slug == "dinosaurs")
-    JungleBackdrop(cr, theme, rng, w, h);
-  else if (theme.slug == "food")
-    KitchenBackdrop(cr, theme, rng, w, h);
-  else
-    StreetBackdrop(cr, theme, rng, w, h);
+  auto it = Backdrops().find(theme.backdrop);
+  // A theme never gets another theme's backdrop by mistake.
+  if (it == Backdrops().end()) throw std::runtime_error("no backdrop \"" + theme.backdrop + "\"");
+  it->second(cr, theme, rng, w, h);
 }
 
 }  // namespace contentgen

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // contentgen: makes the app's puzzles, pictures, mascot, effects and sounds.
-//   contentgen --out DIR --emoji DIR [--seed N] [--jobs N] [--only puzzles,mascot,...]
+//   contentgen --out DIR --emoji DIR --themes FILE [--seed N] [--jobs N] [--only puzzles,mascot,...]
 #include <unistd.h>
 
 #include <chrono>
@@ -21,7 +21,7 @@ using namespace contentgen;
 namespace {
 
 int Usage() {
-  std::cerr << "usage: contentgen --out DIR --emoji DIR [--seed N] [--jobs N] [--only LIST]\n"
+  std::cerr << "usage: contentgen --out DIR --emoji DIR --themes FILE [--seed N] [--jobs N] [--only LIST]\n"
                "  LIST: comma-separated of puzzles,mascot,effects,interface,icons,playtime,sounds,credits\n";
   return 2;
 }
@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
         ctx.out = value();
       else if (a == "--emoji")
         ctx.emoji = value();
+      else if (a == "--themes")
+        ctx.themes = value();
       else if (a == "--seed")
         ctx.seed = std::stoull(value());
       else if (a == "--previews")
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (ctx.out.empty() || ctx.emoji.empty()) return Usage();
+  if (ctx.out.empty() || ctx.emoji.empty() || ctx.themes.empty()) return Usage();
   if (!fs::exists(ctx.emoji / "1f680.svg")) {
     std::cerr << "contentgen: the picture set is missing in " << ctx.emoji
               << " (run scripts/setup, which installs it)\n";
@@ -69,7 +71,10 @@ int main(int argc, char** argv) {
 
   try {
     auto start = std::chrono::steady_clock::now();
+    LoadThemes(ctx.themes);
     fs::create_directories(ctx.out);
+    // The app reads the table beside the content it describes.
+    fs::copy_file(ctx.themes, ctx.out / "themes.json", fs::copy_options::overwrite_existing);
     if (only.empty()) {
       // A full run starts from clean folders of its own, so renamed files leave nothing stale.
       for (const char* sub : {"puzzles", "thumbnails", "contact-sheets", "mascot", "atlases", "templates", "particles",
