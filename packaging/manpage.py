@@ -31,7 +31,7 @@ ENVIRONMENT = [
 FILES = [
     ("~/.local/share/bimsy-toddlers/",
      "Settings (`settings.json`), the puzzle statuses (`PlayerHash.txt`), statistics and the log."),
-    ("../share/bimsy-toddlers/ (beside the executable)",
+    ("../share/games/bimsy-toddlers/ (beside the executable)",
      "The installed `assets/` and `content/` folders."),
     ("/usr/share/doc/bimsy-toddlers/", "Licences and credits of the pictures, sounds and font."),
 ]

@@ -4,6 +4,9 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <utility>
 
 namespace engine {
 
@@ -16,19 +19,21 @@ bool Holds(const fs::path& dir, DataKind kind) {
   return fs::is_regular_file(dir / DataMarker(kind), ec);
 }
 
-// True when `inner` is `outer` or lies below it.
-bool Inside(const fs::path& inner, const fs::path& outer) {
-  std::error_code ec;
-  const fs::path a = fs::weakly_canonical(inner, ec);
-  if (ec) return false;
-  const fs::path b = fs::weakly_canonical(outer, ec);
-  if (ec) return false;
-  auto ai = a.begin();
-  for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
-    if (bi->empty()) continue;  // a trailing separator
-    if (ai == a.end() || *ai != *bi) return false;
+// The build tree's data folders, named by the file the build writes beside its
+// programs (a program may sit a few folders below it). An installed copy has no
+// such file near it, so it never reads a build tree, even one still on disk.
+std::optional<std::pair<fs::path, fs::path>> BuildTreeFolders(const fs::path& exe) {
+  fs::path dir = exe.lexically_normal();
+  if (!dir.has_filename()) dir = dir.parent_path();  // SDL's base path ends in a separator
+  for (int up = 0; up < 3 && !dir.empty(); ++up) {
+    std::ifstream f(dir / "bimsy-build-tree.txt");
+    std::string assets, content;
+    if (f && std::getline(f, assets) && std::getline(f, content) && !assets.empty() && !content.empty())
+      return std::make_pair(fs::path(assets), fs::path(content));
+    if (dir == dir.parent_path()) break;
+    dir = dir.parent_path();
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -53,8 +58,9 @@ std::vector<fs::path> DataFolderCandidates(DataKind kind, const fs::path& given,
   const fs::path exe = ExecutableDir();
   const char* sub = assets ? "assets" : "content";
   if (!exe.empty()) out.push_back((exe / BIMSY_DATA_FROM_BIN / sub).lexically_normal());
-  // An installed copy never reads the tree it was built in, even while that tree is still there.
-  if (exe.empty() || Inside(exe, BIMSY_BUILD_TREE)) out.emplace_back(assets ? BIMSY_ASSET_DIR : BIMSY_CONTENT_DIR);
+  std::error_code ec;
+  if (const auto tree = BuildTreeFolders(exe.empty() ? fs::current_path(ec) : exe))
+    out.push_back(assets ? tree->first : tree->second);
   return out;
 }
 

@@ -24,8 +24,9 @@ const char* DataMarker(DataKind kind);
 // The folders to look in, best first. A folder given (a command-line option)
 // is the only one; else the environment's (BIMSY_ASSETS_DIR, BIMSY_CONTENT_DIR)
 // when `useEnvironment`; else the installed layout beside the executable
-// (<bin>/../share/bimsy-toddlers/assets or content), then the build tree when
-// the executable runs from inside it.
+// (<bin>/../share/games/bimsy-toddlers/assets or content), then the build tree when
+// the executable runs from inside it (bimsy-build-tree.txt beside it or a few
+// folders up names the tree's folders, so no build path is compiled in).
 std::vector<std::filesystem::path> DataFolderCandidates(DataKind kind, const std::filesystem::path& given,
                                                         bool useEnvironment);
 

@@ -93,7 +93,7 @@ TEST(DataFolders, AGivenFolderWinsOverTheEnvironmentAndAFolderWithoutItsFileIsNa
   fs::remove_all(dir);
 }
 
-// A copy of the executable in a prefix of its own reads <prefix>/share/bimsy-toddlers,
+// A copy of the executable in a prefix of its own reads <prefix>/share/games/bimsy-toddlers,
 // and never this build tree, even though it is still there.
 TEST(CommandLine, AnInstalledCopyFindsItsDataBesideItselfAndNamesWhereItLooked) {
   const fs::path prefix = platform_test::TempDir("prefix");
@@ -104,19 +104,20 @@ TEST(CommandLine, AnInstalledCopyFindsItsDataBesideItselfAndNamesWhereItLooked) 
                           " --headless --frames 2 --data-dir " + (prefix / "data").string();
   std::string out;
   EXPECT_EQ(RunCommand(run, &out), 2);
-  const std::string looked = (prefix / "share/bimsy-toddlers/assets").string();
+  const std::string looked = (prefix / "share/games/bimsy-toddlers/assets").string();
   EXPECT_EQ(out, "bimsy-toddlers: no assets folder (with build-order.json) in " + looked +
                      "; name one with --assets-dir or BIMSY_ASSETS_DIR\n");
 
-  fs::create_directories(prefix / "share/bimsy-toddlers");
-  fs::create_directory_symlink(BIMSY_ASSET_DIR, prefix / "share/bimsy-toddlers/assets");
+  fs::create_directories(prefix / "share/games/bimsy-toddlers");
+  fs::create_directory_symlink(BIMSY_ASSET_DIR, prefix / "share/games/bimsy-toddlers/assets");
   EXPECT_EQ(RunCommand(run, &out), 2);
-  EXPECT_NE(
-      out.find("no content folder (with scenes.xml) in " + (prefix / "share/bimsy-toddlers/content").string() + ";"),
-      std::string::npos)
+  EXPECT_NE(out.find("no content folder (with scenes.xml) in " +
+                     (prefix / "share/games/bimsy-toddlers/content").string() + ";"),
+            std::string::npos)
       << out;
 
-  fs::create_directory_symlink(std::string(BIMSY_BINARY_DIR) + "/content", prefix / "share/bimsy-toddlers/content");
+  fs::create_directory_symlink(std::string(BIMSY_BINARY_DIR) + "/content",
+                               prefix / "share/games/bimsy-toddlers/content");
   EXPECT_EQ(RunCommand(run + " --screen KIPO_Home --screenshot " + (prefix / "home.png").string(), &out), 0) << out;
   EXPECT_GT(fs::file_size(prefix / "home.png"), 10000u);
   fs::remove_all(prefix);
