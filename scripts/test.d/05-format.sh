@@ -4,6 +4,7 @@
 # characters) from the commit that brought in this check onwards.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. scripts/need format clang-format git
 mapfile -t files < <(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'tools/*.cpp' 'tools/*.h' \
   'bench/*.cpp' 'bench/*.h')
 clang-format --dry-run --Werror "${files[@]}"

@@ -9,6 +9,7 @@ if [ "${BIMSY_DEBUG_STAGE:-1}" = 0 ]; then
   echo "debug: not run (BIMSY_DEBUG_STAGE=0)"
   exit 0
 fi
+. scripts/need debug cmake ninja
 start=$(date +%s)
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j"${BIMSY_JOBS:-$(nproc)}"

@@ -10,6 +10,7 @@ if [ "${BIMSY_ASAN_STAGE:-1}" = 0 ]; then
   echo "asan-ubsan: not run (BIMSY_ASAN_STAGE=0)"
   exit 0
 fi
+. scripts/need asan-ubsan clang clang++ ld.lld
 jobs=${BIMSY_JOBS:-$(nproc)}
 start=$(date +%s)
 # Third-party libraries (fontconfig, SDL) keep allocations to the end; the

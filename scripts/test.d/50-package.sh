@@ -12,6 +12,7 @@ if [ "${BIMSY_PACKAGE_STAGE:-1}" = 0 ]; then
   exit 0
 fi
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/scripts/need" package cpack lintian desktop-file-validate appstreamcli xvfb-run matchbox-window-manager xdotool xprop man
 build=$(cd "${BIMSY_BUILD_DIR:-$root/build}" && pwd)
 id=app.bimsy.toddlers
 work=$(mktemp -d /tmp/bimsy-package.XXXXXX)

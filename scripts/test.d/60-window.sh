@@ -5,4 +5,5 @@
 # grown-up, the parents' corner quitting (scripts/window-check).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/scripts/need" window Xvfb xdotool python3
 exec python3 "$root/scripts/window-check" "${BIMSY_BUILD_DIR:-$root/build}"
