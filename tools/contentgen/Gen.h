@@ -65,6 +65,8 @@ const std::vector<Theme>& Themes();
 bool HasBackdrop(const std::string& name);
 
 fs::path EmojiFile(const Context& ctx, const std::string& code);
+// The picture-set files this run has asked for, sorted: a source tarball carries only these.
+std::vector<std::string> PictureSetFilesUsed();
 
 // Runs the tasks on ctx.jobs threads; each task writes only its own files.
 void RunParallel(const Context& ctx, const std::vector<std::function<void()>>& tasks);

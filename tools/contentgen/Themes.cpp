@@ -65,7 +65,23 @@ void LoadThemes(const fs::path& table) {
 
 const std::vector<Theme>& Themes() { return g_themes; }
 
-fs::path EmojiFile(const Context& ctx, const std::string& code) { return ctx.emoji / (code + ".svg"); }
+namespace {
+std::mutex g_usedMutex;
+std::set<std::string> g_used;
+}  // namespace
+
+fs::path EmojiFile(const Context& ctx, const std::string& code) {
+  {
+    std::lock_guard<std::mutex> lock(g_usedMutex);
+    g_used.insert(code + ".svg");
+  }
+  return ctx.emoji / (code + ".svg");
+}
+
+std::vector<std::string> PictureSetFilesUsed() {
+  std::lock_guard<std::mutex> lock(g_usedMutex);
+  return {g_used.begin(), g_used.end()};
+}
 
 void RunParallel(const Context& ctx, const std::vector<std::function<void()>>& tasks) {
   std::atomic<size_t> next{0};

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -104,6 +105,11 @@ int main(int argc, char** argv) {
       if (wanted("playtime")) MakePlaytimeArt(ctx);
       if (wanted("sounds")) MakeSounds(ctx);
       if (wanted("credits")) WriteCredits(ctx);
+    }
+    if (only.empty()) {
+      std::ofstream used(ctx.out / "picture-set-used.txt", std::ios::trunc);
+      for (const auto& f : PictureSetFilesUsed()) used << f << "\n";
+      if (!used) throw std::runtime_error("cannot write picture-set-used.txt");
     }
     std::error_code ec;
     fs::remove_all(tmp, ec);
