@@ -11,7 +11,7 @@ if [ "${BIMSY_RELEASE_STAGE:-1}" = 0 ]; then
 fi
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
-. scripts/need release unshare cpack xz cmp
+. scripts/need release unshare ip cpack xz cmp
 build=$(cd "${BIMSY_BUILD_DIR:-build}" && pwd)
 jobs=${BIMSY_JOBS:-$(nproc)}
 work=$(mktemp -d /tmp/bimsy-release.XXXXXX)
@@ -35,13 +35,16 @@ fi
 say "building $(basename "$tarball") with no network"
 "${offline[@]}" bash -c '
   set -euo pipefail
+  # A new network namespace has only a loopback, and it starts down: the mail
+  # tests talk to a local server there.
+  if [ -n "$4" ]; then ip link set lo up; fi
   cd "$1"
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIMSY_WERROR=ON > "$2/configure.log"
   cmake --build build -j"$3" > "$2/build.log" 2>&1 || { tail -40 "$2/build.log"; exit 1; }
   ctest --test-dir build -j"$3" --timeout 900 --output-on-failure > "$2/ctest.log" 2>&1 || {
     grep -E "Failed|\*\*\*" "$2/ctest.log" | tail -30; exit 1; }
   tail -3 "$2/ctest.log"
-' _ "$src" "$work" "$jobs"
+' _ "$src" "$work" "$jobs" "${offline[*]}"
 
 say "building the .deb in both trees"
 cpack --config "$src/build/CPackConfig.cmake" -G DEB -B "$work/deb-tarball" > "$work/cpack-a.log" ||
