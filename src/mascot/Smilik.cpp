@@ -68,6 +68,7 @@ void Smilik::Init(int x, int y) {
     events = m_goSmilik->AddComponent<SmilikEvents>();
   }
   events->m_smilik = this;
+  m_v3BaseScale = m_goSmilik->LocalScale();
   MoveTo(static_cast<float>(x), static_cast<float>(y));
   m_fStartTime = Now();
 }
@@ -84,6 +85,7 @@ void Smilik::MoveTo(float x, float y) {
   if (!CharacterAlive()) return;
   glm::vec3 p = VirtualScreen::ToWorld(x, y);
   p.z = kSmilikDepth;
+  m_goSmilik->SetLocalScale(m_v3BaseScale * VirtualScreen::FitShrink());
   m_goSmilik->SetPosition(p);
   KeepOnScreen(m_goSmilik);
 }

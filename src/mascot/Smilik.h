@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <glm/glm.hpp>
 #include <string>
 
 namespace engine {
@@ -35,7 +36,8 @@ class Smilik {
   void Init(int x, int y);
   // Takes a character already made from "SmileyPrefab" (its taps come here).
   void Adopt(engine::Object* character);
-  // Places the character at a virtual-screen point, depth -5, wholly on screen.
+  // Places the character at a virtual-screen point, depth -5, wholly on
+  // screen, sized with the puzzle (smaller where the puzzle is fitted smaller).
   void MoveTo(float x, float y);
   // Moves a character just far enough to lie wholly inside the view.
   static void KeepOnScreen(engine::Object* character);
@@ -53,6 +55,8 @@ class Smilik {
 
   engine::Object* m_goSmilik = nullptr;
   engine::Animator* m_animator = nullptr;
+  // The character's scale as its template made it.
+  glm::vec3 m_v3BaseScale{1.0f};
   float m_fStartTime = 0.0f;
   float m_fPeriodIdle = 5.0f;
   bool m_timerActive = true;

@@ -11,7 +11,10 @@ struct VirtualScreen {
   static constexpr float kDesignHeight = engine::DesignSpace::kHeight;
   static constexpr float kCameraZ = 10.0f;
 
-  // World point under a virtual-screen point, through the main camera; the
-  // depth is the camera's plus kCameraZ. The origin when there is no camera.
+  // World point under a virtual-screen point, through the main camera, with
+  // the design space fitted into the screen as the puzzle is; the depth is
+  // the camera's plus kCameraZ. The origin when there is no camera.
   static glm::vec3 ToWorld(float x, float y);
+  // The fitted space's size against one that fills the screen's height.
+  static float FitShrink();
 };

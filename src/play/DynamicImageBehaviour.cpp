@@ -91,20 +91,19 @@ engine::Routine DynamicImageBehaviour::LoadImageRoutine(std::string url, glm::ve
   if (aCallback) aCallback(ok);
 }
 
-void DynamicImageBehaviour::FitToScreen(const glm::vec3& position) {
+void DynamicImageBehaviour::FitToScreen(const glm::vec3& position, float grow) {
   if (!m_sprite) return;
+  // One world size per design pixel across and down: a picture keeps its
+  // shape on any screen. Only an orthographic camera gives pictures a size.
   const glm::vec2 e = Main::CameraExtents(engine::Camera::Main());
+  const float unit = e.x > 0.0f && e.y > 0.0f ? Main::DesignPixelInWorld() * grow : 0.0f;
   const float w = static_cast<float>(m_sprite->Width());
   const float h = static_cast<float>(m_sprite->Height());
-  m_v2DesiredSizeInWorld =
-      glm::vec2(e.x * w * scaleX_ / Main::g_fDesignWidth, e.y * h * scaleY_ / Main::g_fDesignHeight);
+  m_v2DesiredSizeInWorld = glm::vec2(w * scaleX_ * unit, h * scaleY_ * unit);
   const float z = object().LocalPosition().z;
   object().SetLocalPosition(glm::vec3(position.x, position.y - m_v2DesiredSizeInWorld.y, z));
-  const float boundsW = w / kPixelsPerUnit;
-  const float boundsH = h / kPixelsPerUnit;
-  const float sx = (w * scaleX_ / Main::g_fDesignWidth) / (boundsW / e.x);
-  const float sy = (h * scaleY_ / Main::g_fDesignHeight) / (boundsH / e.y);
-  object().SetLocalScale(glm::vec3(sx, sy, 1.0f));
+  const glm::vec2 bounds(w / kPixelsPerUnit, h / kPixelsPerUnit);
+  object().SetLocalScale(glm::vec3(m_v2DesiredSizeInWorld / bounds, 1.0f));
 }
 
 void DynamicImageBehaviour::AddArea(bool widen) {

@@ -41,9 +41,10 @@ class DynamicImageBehaviour : public engine::Component {
   // Ends a glide under way; the picture stays where it is.
   void StopGlide();
   bool Gliding() const { return m_sprite && RoutineCount() > 0; }
-  // Sizes the loaded picture for the current screen and puts its top-left
-  // corner on `position` (local x, y; the local depth is kept).
-  void FitToScreen(const glm::vec3& position);
+  // Sizes the loaded picture for the current screen, `grow` times its fitted
+  // size, and puts its top-left corner on `position` (local x, y; the local
+  // depth is kept).
+  void FitToScreen(const glm::vec3& position, float grow = 1.0f);
   void PlayAudioReturn();
   void PlayAudioSuction();
 

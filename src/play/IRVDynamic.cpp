@@ -4,6 +4,7 @@
 #include "content/Global.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/World.h"
@@ -29,9 +30,8 @@ void IRVDynamic::Postload() {
   auto& world = engine::Engine::Get().world();
   m_targetObject = world.Instantiate("TargetGameObject", m_goparent);
   if (m_targetObject) {
-    const glm::vec3 t = Main::GetWorldPosFromVirtualScreenXY(m_irsprite->XT, m_irsprite->YT);
-    m_targetObject->SetLocalPosition(glm::vec3(t.x + size.x * 0.5f, t.y - size.y * 0.5f, t.z));
-    m_targetObject->SetLocalScale(m_targetObject->LocalScale() * m_irsprite->targetscale);
+    m_v3TargetScale = m_targetObject->LocalScale() * m_irsprite->targetscale;
+    PlaceTarget(size);
     m_targetBehaviour = m_targetObject->GetComponent<TargetBehaviour>();
     if (m_targetBehaviour) {
       m_targetBehaviour->m_irvSprite = this;
@@ -42,35 +42,50 @@ void IRVDynamic::Postload() {
   m_v3StoredScale = m_pictureObject->LocalScale();
 }
 
-// Home, place and the piece itself move to where the new screen puts them;
-// a held piece stays under the finger, a glide goes on to the new spot.
+void IRVDynamic::PlaceTarget(glm::vec2 size) {
+  if (!m_targetObject) return;
+  const glm::vec3 t = Main::GetWorldPosFromVirtualScreenXY(m_irsprite->XT, m_irsprite->YT);
+  m_targetObject->SetLocalPosition(glm::vec3(t.x + size.x * 0.5f, t.y - size.y * 0.5f, t.z));
+  // The place's area is made for a puzzle that fills a 4:3 screen; it shrinks with the puzzle.
+  m_targetObject->SetLocalScale(m_v3TargetScale * Main::FitShrink());
+}
+
+// Home, place and the piece itself move to where the new screen puts them:
+// the puzzle is scaled and shifted as a whole, so a piece keeps its spot
+// against its home, a held piece the spot under the finger where it was
+// gripped, and a glide goes on to the new home.
 void IRVDynamic::FollowScreenSize() {
   if (!m_bLoaded || !m_pictureObject || !m_linkedImage || !m_irsprite) return;
   const glm::vec3 was = m_pictureObject->LocalPosition();
+  const glm::vec3 oldHome = m_vOriginalPosition;
   const float oldWidth = m_linkedImage->m_v2DesiredSizeInWorld.x;
   const bool gliding = m_linkedImage->Gliding();
   m_linkedImage->StopGlide();
   IRVSprite::FollowScreenSize();
   const glm::vec2 size = m_linkedImage->m_v2DesiredSizeInWorld;
   const float k = oldWidth > 0.0f ? size.x / oldWidth : 1.0f;
-  // Only the width of the view changes with the screen's shape; about its middle.
-  const float cx = Main::GetWorldPosFromVirtualScreenXY(Main::g_fDesignWidth * 0.5f, 0.0f).x;
   const glm::vec3 p = Main::GetWorldPosFromVirtualScreenXY(m_irsprite->X, m_irsprite->Y);
   m_vOriginalPosition = glm::vec3(p.x, p.y - size.y, m_vOriginalPosition.z);
-  const glm::vec3 t = Main::GetWorldPosFromVirtualScreenXY(m_irsprite->XT, m_irsprite->YT);
-  if (m_targetObject) {
-    m_targetObject->SetLocalPosition(glm::vec3(t.x + size.x * 0.5f, t.y - size.y * 0.5f, t.z));
-  }
+  PlaceTarget(size);
   m_v3StoredScale = m_pictureObject->LocalScale();
-  const glm::vec3 moved(cx + (was.x - cx) * k, was.y, was.z);
+  const glm::vec3 moved = m_vOriginalPosition + (was - oldHome) * glm::vec3(k, k, 0.0f);
   if (m_bInplace && m_bNInplaceIsnotPossible) {
     m_pictureObject->SetLocalScale(m_v3ScaleZero);
   } else if (m_bInplace) {
+    const glm::vec3 t = Main::GetWorldPosFromVirtualScreenXY(m_irsprite->XT, m_irsprite->YT);
     m_pictureObject->SetLocalPosition(glm::vec3(t.x, t.y - size.y, t.z));
   } else if (m_bHeld) {
-    m_pictureObject->SetLocalPosition(moved);
-    m_vOffset.x *= k;
     m_pictureObject->SetLocalScale(m_v3StoredScale * 1.05f);
+    m_vOffset *= k;
+    const engine::Camera* cam = engine::Camera::Main();
+    const engine::Input* input = engine::Engine::Get().input();
+    if (cam && input) {
+      // Drawn under the finger at once, not only once it moves again.
+      m_vScreenPoint.z = cam->WorldToScreenPoint(m_pictureObject->Position()).z;
+      OnDragged(input->PointerPosition());
+    } else {
+      m_pictureObject->SetLocalPosition(moved);
+    }
   } else if (gliding) {
     m_pictureObject->SetLocalPosition(moved);
     m_linkedImage->EaseTo(m_vOriginalPosition);

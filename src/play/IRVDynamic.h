@@ -29,6 +29,8 @@ class IRVDynamic : public IRVSprite {
 
   // Puts the piece into its place; with bReport it tells the scene.
   void Solve(bool bReport);
+  // Puts the place's area where the screen draws the place, at its size.
+  void PlaceTarget(glm::vec2 size);
 
   engine::Object* m_targetObject = nullptr;
   TargetBehaviour* m_targetBehaviour = nullptr;
@@ -40,6 +42,8 @@ class IRVDynamic : public IRVSprite {
   TargetBehaviour* m_targetBehaviourTriggeredWith = nullptr;
   glm::vec3 m_v3StoredScale{1.0f};
   glm::vec3 m_v3ScaleZero{0.0f};
+  // The place's scale on a screen that the puzzle fills at 4:3.
+  glm::vec3 m_v3TargetScale{1.0f};
   // Whether the pointer went down on this piece and has not been released.
   bool m_bHeld = false;
   // This piece's share of the scene's wrong drops (help when stuck).

@@ -48,8 +48,7 @@ void IRVSprite::LoadImage() {
         m_bSettled = true;
         if (!ok) return;
         // Placed for the screen as it is now, which may have changed since the load began.
-        const glm::vec3 at = Main::GetWorldPosFromVirtualScreenXY(m_irsprite->X, m_irsprite->Y);
-        if (m_dynamicImage) m_dynamicImage->FitToScreen(at);
+        FitPicture();
         AdjustZPosition();
         if (m_linkedImage) m_linkedImage->m_irvSprite = this;
         m_bLoaded = true;
@@ -59,9 +58,19 @@ void IRVSprite::LoadImage() {
 }
 
 void IRVSprite::FollowScreenSize() {
-  if (!m_bLoaded || !m_dynamicImage || !m_irsprite) return;
-  m_dynamicImage->FitToScreen(Main::GetWorldPosFromVirtualScreenXY(m_irsprite->X, m_irsprite->Y));
+  if (!m_bLoaded) return;
+  FitPicture();
 }
+
+void IRVSprite::FitPicture() {
+  if (!m_dynamicImage || !m_irsprite) return;
+  const float g = Grow();
+  const glm::vec2 mid(Main::g_fDesignWidth * 0.5f, Main::g_fDesignHeight * 0.5f);
+  const glm::vec2 at = mid + (glm::vec2(m_irsprite->X, m_irsprite->Y) - mid) * g;
+  m_dynamicImage->FitToScreen(Main::GetWorldPosFromVirtualScreenXY(at.x, at.y), g);
+}
+
+float IRVBackground::Grow() const { return Main::BackdropCover(); }
 
 void IRVSprite::AdjustZPosition() {
   if (!m_pictureObject) return;

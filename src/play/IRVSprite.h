@@ -53,6 +53,8 @@ class IRVSprite {
 
   // The depth of this sprite's layer.
   virtual float LayerZ() const { return BACKGROUND_LAYERZ; }
+  // How much larger than fitted the picture is drawn, about the middle of the design space.
+  virtual float Grow() const { return 1.0f; }
 
   IRVScene* m_irvscene = nullptr;
   const IRSprite* m_irsprite = nullptr;
@@ -67,6 +69,8 @@ class IRVSprite {
   bool m_bSettled = false;
 
  protected:
+  // Sizes and places the loaded picture for the screen as it is now.
+  void FitPicture();
   // The behaviour stays reachable for unlinking after Cleanup forgot it.
   DynamicImageBehaviour* m_linkedImage = nullptr;
   // Kept: the sprite may go while the world itself is being torn down.
@@ -79,6 +83,8 @@ class IRVBackground : public IRVSprite {
   void AdjustZPosition() override { IRVSprite::AdjustZPosition(); }
   void Cleanup() override { IRVSprite::Cleanup(); }
   float LayerZ() const override { return BACKGROUND_LAYERZ; }
+  // The backdrop covers the whole screen, past the fitted puzzle.
+  float Grow() const override;
 };
 
 class IRVStatic : public IRVSprite {

@@ -25,8 +25,7 @@ glm::vec2 ScreenPixels(const engine::Camera* camera) {
 
 void Main::ComputeScale() {
   const glm::vec2 px = ScreenPixels(nullptr);
-  g_fScaleX = px.x / g_fDesignWidth;
-  g_fScaleY = px.y / g_fDesignHeight;
+  g_fScaleX = g_fScaleY = engine::DesignSpace::FitScale(px);
 }
 
 glm::vec3 Main::GetWorldPosFromVirtualScreenXY(float x, float y) {
@@ -35,8 +34,17 @@ glm::vec3 Main::GetWorldPosFromVirtualScreenXY(float x, float y) {
     engine::Engine::Get().log().Error("Main: no main camera for the virtual screen");
     return glm::vec3(0.0f);
   }
-  return engine::DesignSpace::ToWorld(*camera, {x, y}, CAMERA_Z);
+  return engine::DesignSpace::ToWorldFitted(*camera, {x, y}, CAMERA_Z);
 }
+
+float Main::DesignPixelInWorld() {
+  const engine::Camera* camera = engine::Camera::Main();
+  return camera ? engine::DesignSpace::FittedWorldPerDesign(*camera, CAMERA_Z) : 0.0f;
+}
+
+float Main::BackdropCover() { return engine::DesignSpace::CoverOverFit(ScreenPixels(nullptr)); }
+
+float Main::FitShrink() { return engine::DesignSpace::FitShrink(ScreenPixels(nullptr)); }
 
 glm::vec2 Main::CameraExtents(const engine::Camera* camera) {
   if (!camera || !camera->orthographic) {

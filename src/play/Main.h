@@ -32,15 +32,24 @@ class Main : public engine::Component {
   static constexpr float g_fDesignWidth = engine::DesignSpace::kWidth;
   static constexpr float g_fDesignHeight = engine::DesignSpace::kHeight;
   static constexpr float CAMERA_Z = 10.0f;
-  // Device pixels per design pixel; 0 until first computed.
+  // Device pixels per design pixel; 0 until first computed. The puzzle is
+  // fitted whole into the screen with its shape kept, so the two are equal.
   static float g_fScaleX;
   static float g_fScaleY;
 
   // Sets the scale factors from the current screen size.
   static void ComputeScale();
   // A design-pixel point to the world, through the main camera, CAMERA_Z in
-  // front of it, at the current screen size (not the cached scale).
+  // front of it, at the current screen size (not the cached scale): the
+  // design space fitted into the screen and centred.
   static glm::vec3 GetWorldPosFromVirtualScreenXY(float x, float y);
+  // World units per design pixel on that plane, the same across and down.
+  static float DesignPixelInWorld();
+  // How much larger than fitted the backdrop is drawn to cover the whole screen.
+  static float BackdropCover();
+  // The fitted puzzle's size against one that fills the screen's height
+  // (1 at 4:3 and wider): what world sizes made for 4:3 are scaled by.
+  static float FitShrink();
   // Width and height of the world area an orthographic camera shows; (0, 0)
   // and a logged error for any other camera.
   static glm::vec2 CameraExtents(const engine::Camera* camera);

@@ -23,7 +23,7 @@ constexpr const char* kGlowPicture = "ui/help_glow.png";
 constexpr const char* kHandPicture = "ui/help_hand.png";
 // The glow is a little larger than the place; the hand's fingertip is its pivot.
 constexpr float kGlowMargin = 1.3f;
-constexpr float kHandSize = 2.2f;  // world units
+constexpr float kHandSize = 2.2f;  // world units on a screen the puzzle fills at 4:3
 const glm::vec2 kFingertip{0.3f, 0.93f};
 // In front of the background and the static pictures, behind the pieces;
 // the hand in front of the pieces, behind the mascot.
@@ -83,7 +83,7 @@ void OnWrongDrop(IRVDynamic& piece) {
     cue->from = glm::vec3(home.x + size.x * 0.5f, home.y + size.y * 0.5f, kHandZ);
     cue->to = glm::vec3(place.x, place.y, kHandZ);
     const float picture = SizeOf(hand);
-    cue->baseScale = glm::vec3(picture > 0.0f ? kHandSize / picture : 1.0f);
+    cue->baseScale = glm::vec3(picture > 0.0f ? kHandSize * Main::FitShrink() / picture : 1.0f);
     hand->SetLocalPosition(cue->from);
     hand->SetLocalScale(cue->baseScale);
     log.Info("help: a hand shows the place of \"" + piece.m_irsprite->Name.value_or("") + "\"");

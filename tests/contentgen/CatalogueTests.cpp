@@ -25,6 +25,7 @@ struct Rect {
   double x, y, w, h;
   bool Hits(const Rect& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
   bool Inside(double W, double H) const { return x >= 0 && y >= 0 && x + w <= W && y + h <= H; }
+  bool Within(const Rect& o) const { return x >= o.x && y >= o.y && x + w <= o.x + o.w && y + h <= o.y + o.h; }
   Rect Moved(double dx, double dy) const { return {x + dx, y + dy, w, h}; }
 };
 
@@ -42,6 +43,7 @@ struct Puzzle {
   const IRScene* scene;
   std::vector<Piece> pieces;
   std::vector<Rect> statics;
+  std::vector<Rect> boards;  // the card with the places' shadows and outlines
   double pixels = 0;
 };
 
@@ -50,12 +52,12 @@ const std::vector<Puzzle>& Puzzles() {
     std::vector<Puzzle> v;
     const float gx = Catalogue().ScXGlobal, gy = Catalogue().ScYGlobal;
     for (const IRScene& s : *Catalogue().maIRScenes) {
-      Puzzle p{&s, {}, {}, 0};
+      Puzzle p{&s, {}, {}, {}, 0};
       for (const IRSprite& sp : *s.maIRSprites) {
         PngSize png = DecodePng(ContentDir() / *sp.File);
         p.pixels += static_cast<double>(png.w) * png.h;
         double w = png.w * sp.ScX * gx, h = png.h * sp.ScY * gy;
-        if (*sp.Type == "static") p.statics.push_back({sp.X, sp.Y, w, h});
+        if (*sp.Type == "static") (sp.Name == "Places" ? p.boards : p.statics).push_back({sp.X, sp.Y, w, h});
         if (*sp.Type == "dynamic")
           p.pieces.push_back({{sp.X, sp.Y, w, h}, {sp.XT, sp.YT, w, h}, sp.XT != kNoPlace, sp.targetscale});
       }
@@ -136,6 +138,9 @@ TEST(GeneratedCatalogue, EveryPuzzleIsSolvableAndFair) {
       if (!a.real) continue;
       ++reals;
       EXPECT_TRUE(a.place.Inside(kW, kH));
+      // Its shadow or outline is drawn on the board, which grows with the puzzle, not with the backdrop.
+      ASSERT_EQ(p.boards.size(), 1u);
+      EXPECT_TRUE(a.place.Within(p.boards[0]));
       // Roughly on its place counts: a quarter of the piece off in any direction.
       for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy)

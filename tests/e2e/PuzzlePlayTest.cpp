@@ -7,6 +7,7 @@
 #include "engine/Camera.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Platform.h"
+#include "engine/SpriteRenderer.h"
 #include "engine/UiElements.h"
 #include "play/PlayFixture.h"
 #include "play/PuzzleAutoplay.h"
@@ -55,6 +56,22 @@ class PuzzlePlay : public PlayTest {
     ASSERT_EQ(completedAt_.size(), before + 1);
     StepTo(completedAt_.back() + Main::pauseBeforeDimForTransition + Main::transitionDur + 0.2);
   }
+  // Where a world point is drawn now: output pixels (origin bottom-left),
+  // and the design point of the test app's pointer that lands there.
+  glm::vec2 Pixels(glm::vec3 w) { return glm::vec2(engine::Camera::Main()->WorldToScreenPoint(w)); }
+  glm::vec2 Drawn(glm::vec3 w) { return app_->ToDesign(Pixels(w)); }
+  // A picture's rectangle as drawn, in output pixels: min corner and size.
+  std::pair<glm::vec2, glm::vec2> DrawnRect(engine::Object* o) {
+    auto* r = o->GetComponent<engine::SpriteRenderer>();
+    const glm::vec2 a = Pixels(o->TransformPoint(glm::vec3(r->LocalMin(), 0.0f)));
+    const glm::vec2 b = Pixels(o->TransformPoint(glm::vec3(r->LocalMin() + r->LocalSize(), 0.0f)));
+    return {glm::min(a, b), glm::abs(b - a)};
+  }
+  glm::vec2 DrawnPieceCentre(IRVDynamic* d) {
+    const auto [at, size] = DrawnRect(d->m_pictureObject);
+    return app_->ToDesign(at + size * 0.5f);
+  }
+  glm::vec2 DrawnPlaceCentre(IRVDynamic* d) { return Drawn(d->m_targetObject->Position()); }
   std::vector<IRScene> Bundle(int n, const std::string& prefix = "S_") {
     std::vector<IRScene> out;
     for (int i = 1; i <= n; ++i) out.push_back(OnePiece(prefix + std::to_string(i)));
@@ -175,68 +192,117 @@ TEST_F(PuzzlePlay, AGrabStopsTheGlideBack) {
   EXPECT_TRUE(ball->m_bInplace);
 }
 
-// The window resized mid-puzzle (wider, then portrait): the picture, the
-// pieces, their places, the puzzle built ahead and the mascot all follow, and
-// a piece dropped where its place is drawn is taken.
-TEST_F(PuzzlePlay, ResizingMidPuzzleKeepsItPlayable) {
+// On every screen shape the puzzle is fitted whole with its shape kept: each
+// picture is drawn with its own proportions, the backdrop covers the whole
+// screen, and a piece dragged onto its place as drawn is taken. The shapes
+// come one after another in one run, so each is also a resize mid-theme.
+TEST_F(PuzzlePlay, PicturesKeepTheirShapeAndDropsWorkOnEveryScreenShape) {
+  std::vector<IRScene> scenes;
+  for (int i = 1; i <= 6; ++i) {
+    scenes.push_back(
+        Scene("A_" + std::to_string(i), "2001",
+              {Sprite("frame", "static", kTree, 1000, 250), Sprite("tree", "dynamic", kTree, 250, 850, 1400, 300),
+               Sprite("sun", "dynamic", kSun, 650, 1000, 1500, 900)}));
+  }
+  WriteContent(scenes);
+  StartApp();
+  EnterTheme(0);
+  const struct {
+    const char* shape;
+    int w, h;
+  } screens[] = {
+      {"16:9", 1600, 900}, {"16:10", 1280, 800}, {"4:3", 1024, 768}, {"3:4", 768, 1024}, {"9:19.5", 400, 867}};
+  for (const auto& c : screens) {
+    SCOPED_TRACE(c.shape);
+    ASSERT_TRUE(app_->Resize(c.w, c.h));
+    app_->Step(2);
+    IRVScene* scene = Current();
+    for (auto& sprite : scene->lsIrvsprites) {
+      const auto [at, size] = DrawnRect(sprite->m_pictureObject);
+      SCOPED_TRACE(sprite->m_irsprite->Name.value_or(""));
+      if (sprite->m_irsprite->Type == "background") {
+        // No bars: the backdrop reaches past every edge.
+        EXPECT_LE(at.x, 0.5f);
+        EXPECT_LE(at.y, 0.5f);
+        EXPECT_GE(at.x + size.x, c.w - 0.5f);
+        EXPECT_GE(at.y + size.y, c.h - 0.5f);
+        continue;
+      }
+      const auto* tex = sprite->PictureBehaviour()->m_sprite.get();
+      const float picture = static_cast<float>(tex->Width()) / static_cast<float>(tex->Height());
+      EXPECT_NEAR(size.x / size.y / picture, 1.0f, 0.02f);
+      EXPECT_GE(at.x, -0.5f);
+      EXPECT_LE(at.x + size.x, c.w + 0.5f);
+    }
+    for (IRVDynamic* d : Pieces()) {
+      app_->Drag(DrawnPieceCentre(d), DrawnPlaceCentre(d));
+      app_->Step();
+      EXPECT_TRUE(d->m_bInplace) << d->m_irsprite->Name.value_or("");
+    }
+    ASSERT_FALSE(completedAt_.empty());
+    StepTo(completedAt_.back() + Main::pauseBeforeDimForTransition + Main::transitionDur + 0.2);
+    ASSERT_NE(Current(), scene);
+  }
+  EXPECT_EQ(completedAt_.size(), 5u);
+}
+
+// The window resized half-way through a drag (wider, then portrait): the held
+// piece is drawn under the finger at once, its place and the mascot follow,
+// a drop where the place is drawn is taken, and the puzzle built ahead at the
+// old size shows its pieces where the new size puts them.
+TEST_F(PuzzlePlay, ResizingMidDragKeepsThePieceUnderTheFinger) {
   WriteContent(Bundle(3, "R_"));
   StartApp();
   EnterTheme(0);
   ASSERT_TRUE(app_->StepUntil([&] { return Prepared() && Prepared()->AllPicturesSettled(); }, 120));
-  // Where a world point is drawn now, in design pixels of the current output.
-  auto drawn = [&](glm::vec3 w) {
-    const glm::vec3 s = engine::Camera::Main()->WorldToScreenPoint(w);
-    return app_->ToDesign({s.x, s.y});
-  };
-  auto pieceCentre = [&](IRVDynamic* d) {
-    const glm::vec3 p = d->m_pictureObject->Position();
-    const glm::vec2 size = d->PictureBehaviour()->m_v2DesiredSizeInWorld;
-    return drawn(glm::vec3(p.x + size.x * 0.5f, p.y + size.y * 0.5f, p.z));
-  };
-  // A piece's size in design pixels, whatever the shape of the screen.
-  auto designSize = [&](IRVDynamic* d) {
-    return d->PictureBehaviour()->m_v2DesiredSizeInWorld / Main::CameraExtents(engine::Camera::Main()) *
-           glm::vec2(2048.0f, 1536.0f);
-  };
-  auto placeCentre = [&](IRVDynamic* d) {
-    return glm::vec2(d->m_irsprite->XT, d->m_irsprite->YT) + designSize(d) * 0.5f;
-  };
   auto mascotInView = [&] {
     const auto outline = main()->m_smilik->m_goSmilik->GetComponentInChildren<engine::Area>()->WorldOutline();
+    const glm::vec2 out = engine::Camera::Main()->ScreenSize();
     for (const glm::vec2& q : outline) {
-      const glm::vec2 d = drawn(glm::vec3(q, 0.0f));
-      if (d.x < -0.5f || d.x > 2048.5f || d.y < -0.5f || d.y > 1536.5f) return false;
+      const glm::vec2 d = Pixels(glm::vec3(q, 0.0f));
+      if (d.x < -0.5f || d.x > out.x + 0.5f || d.y < -0.5f || d.y > out.y + 0.5f) return false;
     }
     return true;
   };
   for (glm::ivec2 size : {glm::ivec2(1600, 700), glm::ivec2(600, 1000)}) {
     SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
     IRVDynamic* ball = Pieces()[0];
-    // Half-way through a drag the window changes.
-    app_->Press(pieceCentre(ball));
+    // Gripped off its middle, so that a grip kept in world units would show.
+    const auto [at0, size0] = DrawnRect(ball->m_pictureObject);
+    app_->Press(app_->ToDesign(at0 + size0 * glm::vec2(0.25f, 0.75f)));
     app_->Step();
-    app_->MoveTo(pieceCentre(ball) + glm::vec2(0.0f, -200.0f));
+    app_->MoveTo(app_->ToDesign(at0 + size0 * glm::vec2(0.25f, 0.75f)) + glm::vec2(0.0f, -200.0f));
     app_->Step();
+    // Which spot of the picture is under the finger, as a fraction of the picture.
+    auto spotUnderFinger = [&] {
+      const auto [at, drawn] = DrawnRect(ball->m_pictureObject);
+      return (app_->input().PointerPosition() - at) / drawn;
+    };
+    const glm::vec2 held = spotUnderFinger();
     ASSERT_TRUE(app_->Resize(size.x, size.y));
-    app_->Step(2);
-    EXPECT_FLOAT_EQ(Main::g_fScaleX, static_cast<float>(size.x) / 2048.0f);
+    app_->Step();
+    // The same spot under the still finger, in the first frame at the new size.
+    EXPECT_NEAR(spotUnderFinger().x, held.x, 0.01f);
+    EXPECT_NEAR(spotUnderFinger().y, held.y, 0.01f);
     EXPECT_TRUE(mascotInView());
-    // The place where the shadow is drawn now.
-    app_->MoveTo(placeCentre(ball));
+    app_->MoveTo(DrawnPlaceCentre(ball));
     app_->Step(3);
     app_->Release();
     app_->Step();
     EXPECT_TRUE(ball->m_bInplace);
     app_->StepSeconds(0.3f);
-    EXPECT_NEAR(pieceCentre(ball).x, placeCentre(ball).x, 1.0f);
-    EXPECT_NEAR(pieceCentre(ball).y, placeCentre(ball).y, 1.0f);
+    const glm::vec2 piece = app_->ToScreen(DrawnPieceCentre(ball));
+    const glm::vec2 place = app_->ToScreen(DrawnPlaceCentre(ball));
+    EXPECT_NEAR(piece.x, place.x, 1.0f);
+    EXPECT_NEAR(piece.y, place.y, 1.0f);
     ASSERT_FALSE(completedAt_.empty());
     StepTo(completedAt_.back() + Main::pauseBeforeDimForTransition + Main::transitionDur + 0.2);
     EXPECT_TRUE(app_->LogContains("the displayed visual scene was previously prepared"));
-    // The scene built ahead at the old size shows its piece where the new size puts it.
     IRVDynamic* next = Pieces()[0];
-    EXPECT_NEAR(pieceCentre(next).x, next->m_irsprite->X + designSize(next).x * 0.5f, 1.0f);
-    EXPECT_NEAR(pieceCentre(next).y, next->m_irsprite->Y + designSize(next).y * 0.5f, 1.0f);
+    const glm::vec3 home = Main::GetWorldPosFromVirtualScreenXY(next->m_irsprite->X, next->m_irsprite->Y);
+    const auto [nextAt, nextSize] = DrawnRect(next->m_pictureObject);
+    EXPECT_NEAR(nextAt.x, Pixels(home).x, 1.0f);
+    EXPECT_NEAR(nextAt.y + nextSize.y, Pixels(home).y, 1.0f);
   }
   EXPECT_EQ(completedAt_.size(), 2u);
 }

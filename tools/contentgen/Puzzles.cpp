@@ -238,13 +238,27 @@ Built Build(const Context& ctx, const PuzzlePlan& plan, Rng& rng) {
   return b;
 }
 
-void DrawBackground(const Built& b, const Theme& theme, Rng& rng, Image& bg) {
-  Cr cr(bg);
-  DrawBackdrop(cr, theme, rng, bg.w(), bg.h());
-  const double s = static_cast<double>(bg.w()) / kDesignW;
+// The board of places (a soft card with the shadows, outlines and cut lines)
+// is a picture of its own, at the backdrop's half resolution: the app grows
+// the backdrop to cover any screen while the places keep their size and spot.
+struct Board {
+  Image img;
+  double x = 0, y = 0;  // top-left in design pixels
+};
+
+Board DrawBoard(const Built& b) {
+  const double s = 0.5;
   const Layout& L = b.layout;
-  // A soft card behind the places keeps the shadows readable on any backdrop.
-  double pad = 46;
+  const double pad = 46;    // card around the places
+  const double margin = 8;  // room for the card's edge line
+  Board board;
+  board.x = 2 * std::floor((L.groupX - pad - margin) / 2);
+  board.y = 2 * std::floor((L.groupY - pad - margin) / 2);
+  const int w = static_cast<int>(std::ceil((L.groupX + L.groupW + pad + margin - board.x) * s));
+  const int h = static_cast<int>(std::ceil((L.groupY + L.groupH + pad + margin - board.y) * s));
+  board.img = Image(w, h);
+  Cr cr(board.img);
+  cairo_translate(cr, -board.x * s, -board.y * s);
   cairo_set_source_rgba(cr, 1, 1, 1, 0.42);
   RoundedRect(cr, (L.groupX - pad) * s, (L.groupY - pad) * s, (L.groupW + 2 * pad) * s, (L.groupH + 2 * pad) * s,
               48 * s);
@@ -269,6 +283,7 @@ void DrawBackground(const Built& b, const Theme& theme, Rng& rng, Image& bg) {
     cairo_line_to(cr, (L.groupX + c.x1) * s, (L.groupY + c.y1) * s);
   }
   cairo_stroke(cr);
+  return board;
 }
 
 struct Output {
@@ -284,8 +299,13 @@ Output MakeOne(const Context& ctx, const PuzzlePlan& plan) {
   const std::string base = dir + plan.id;
 
   Image bg(kDesignW / 2, kDesignH / 2);
-  DrawBackground(b, t, rng, bg);
+  {
+    Cr cr(bg);
+    DrawBackdrop(cr, t, rng, bg.w(), bg.h());
+  }
   WritePng(bg, ctx.out / (base + "_bg.png"));
+  const Board board = DrawBoard(b);
+  WritePng(board.img, ctx.out / (base + "_places.png"));
 
   Output o;
   IRScene& sc = o.scene;
@@ -302,6 +322,14 @@ Output MakeOne(const Context& ctx, const PuzzlePlan& plan) {
   bgs.File = base + "_bg.png";
   bgs.ScX = bgs.ScY = 2.0f;
   sprites.push_back(bgs);
+  IRSprite places;
+  places.Name = "Places";
+  places.Type = "static";
+  places.File = base + "_places.png";
+  places.X = static_cast<float>(board.x);
+  places.Y = static_cast<float>(board.y);
+  places.ScX = places.ScY = 2.0f;
+  sprites.push_back(places);
   for (size_t i = 0; i < b.staticImgs.size(); ++i) {
     IRSprite s;
     s.Name = "Static" + std::to_string(i + 1);
@@ -333,6 +361,7 @@ Output MakeOne(const Context& ctx, const PuzzlePlan& plan) {
   {
     Cr cr(full);
     Blit(cr, bg, 0, 0);
+    Blit(cr, board.img, board.x / 2, board.y / 2);
     for (auto& s : b.staticImgs) Blit(cr, s, b.layout.groupX / 2, b.layout.groupY / 2, 0.5);
     for (size_t i = 0; i < b.pieceImgs.size(); ++i)
       if (b.layout.pieces[i].real) Blit(cr, b.pieceImgs[i], b.layout.pieces[i].xt / 2, b.layout.pieces[i].yt / 2, 0.5);
@@ -342,6 +371,7 @@ Output MakeOne(const Context& ctx, const PuzzlePlan& plan) {
     Image start(kDesignW / 2, kDesignH / 2);
     Cr cr(start);
     Blit(cr, bg, 0, 0);
+    Blit(cr, board.img, board.x / 2, board.y / 2);
     for (auto& s : b.staticImgs) Blit(cr, s, b.layout.groupX / 2, b.layout.groupY / 2, 0.5);
     for (size_t i = 0; i < b.pieceImgs.size(); ++i)
       Blit(cr, b.pieceImgs[i], b.layout.pieces[i].x / 2, b.layout.pieces[i].y / 2, 0.5);
