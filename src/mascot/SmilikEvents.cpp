@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mascot/SmilikEvents.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "engine/Object.h"
 #include "engine/SettingsStore.h"
 #include "engine/SpriteRenderer.h"
+#include "engine/UiSystem.h"
 #include "engine/World.h"
 #include "mascot/Smilik.h"
 
@@ -231,9 +234,100 @@ void SmilikScript::Awake() {
   }
   animator = copy->GetComponentInChildren<engine::Animator>(true);
   glm::vec3 p = copy->Position();
-  copy->SetPosition(glm::vec3(p.x + kOffsetX, p.y + kOffsetY, SMILIK_LAYERZ));
+  spot_ = glm::vec3(p.x + kOffsetX, p.y + kOffsetY, SMILIK_LAYERZ);
+  copy->SetPosition(spot_);
   // Taps answered as on the puzzle screen; no idle animation here.
   mascot_ = std::make_unique<Smilik>();
   mascot_->Adopt(copy);
   mascot_->m_timerActive = false;
+}
+
+namespace {
+
+struct Box {
+  glm::vec2 lo{0.0f}, hi{0.0f};
+  float Overlap(const Box& o) const {
+    const glm::vec2 d = glm::min(hi, o.hi) - glm::max(lo, o.lo);
+    return d.x > 0.0f && d.y > 0.0f ? d.x * d.y : 0.0f;
+  }
+};
+
+// The output rectangles of the controls on the drawn canvases.
+std::vector<Box> Controls(engine::Engine& eng) {
+  std::vector<Box> out;
+  engine::UiSystem& ui = eng.ui();
+  for (engine::UiCanvas* c : ui.Canvases()) {
+    if (!c->ActiveAndEnabled() || !c->IsRoot()) continue;
+    for (const engine::UiLaidOut& at : ui.Layout(*c)) {
+      auto* sel = at.object ? at.object->GetComponent<engine::UiSelectable>() : nullptr;
+      if (!sel || !sel->ActiveAndEnabled()) continue;
+      const glm::vec2 a = at.ToScreen(at.min), b = at.ToScreen(at.min + at.size);
+      out.push_back({glm::min(a, b), glm::max(a, b)});
+    }
+  }
+  return out;
+}
+
+// The character's touch outline on the output.
+std::optional<Box> OnScreen(const engine::Object& character, const engine::Camera& cam) {
+  const auto* area = character.GetComponentInChildren<engine::Area>();
+  if (!area) return std::nullopt;
+  const auto outline = area->WorldOutline();
+  if (outline.empty()) return std::nullopt;
+  Box b;
+  b.lo = b.hi = glm::vec2(cam.WorldToScreenPoint(glm::vec3(outline.front(), 0.0f)));
+  for (const glm::vec2& q : outline) {
+    const glm::vec2 s(cam.WorldToScreenPoint(glm::vec3(q, 0.0f)));
+    b.lo = glm::min(b.lo, s);
+    b.hi = glm::max(b.hi, s);
+  }
+  return b;
+}
+
+}  // namespace
+
+void SmilikScript::LateUpdate() {
+  const engine::Camera* cam = engine::Camera::Main(world());
+  if (!cam || !copy || cam->ScreenSize() == placedFor_) return;
+  placedFor_ = cam->ScreenSize();
+  Place();
+}
+
+void SmilikScript::Place() {
+  const engine::Camera* cam = engine::Camera::Main(world());
+  if (!cam || !copy) return;
+  copy->SetPosition(spot_);
+  Smilik::KeepOnScreen(copy);
+  const auto at = OnScreen(*copy, *cam);
+  if (!at) return;
+  const std::vector<Box> controls = Controls(engine());
+  const glm::vec2 out = cam->ScreenSize();
+  const glm::vec2 size = at->hi - at->lo;
+  const float margin = 0.02f * std::min(out.x, out.y);
+  // Where the character's lower-left corner goes on the output: its own spot
+  // first, then along the bottom from the right, then up the sides.
+  std::vector<glm::vec2> corners{at->lo};
+  const float right = out.x - margin - size.x, top = out.y - margin - size.y;
+  for (float f : {0.0f, 0.5f, 1.0f}) corners.push_back({right + (margin - right) * f, margin});
+  for (float f : {0.25f, 0.5f, 0.75f}) {
+    corners.push_back({right, margin + (top - margin) * f});
+    corners.push_back({margin, margin + (top - margin) * f});
+  }
+  glm::vec2 best = at->lo;
+  float bestCover = -1.0f;
+  for (const glm::vec2& c : corners) {
+    const Box b{c, c + size};
+    float cover = 0.0f;
+    for (const Box& k : controls) cover += k.Overlap(b);
+    if (bestCover < 0.0f || cover < bestCover) {
+      best = c;
+      bestCover = cover;
+    }
+    if (cover == 0.0f) break;
+  }
+  // Moved on the output, then back into the world at the character's depth.
+  const glm::vec3 p = copy->Position();
+  const glm::vec3 s = cam->WorldToScreenPoint(p);
+  const glm::vec3 moved = cam->ScreenToWorldPoint(glm::vec3(glm::vec2(s) + (best - at->lo), s.z));
+  copy->SetPosition(glm::vec3(moved.x, moved.y, p.z));
 }

@@ -78,6 +78,14 @@ class SmilikScript : public engine::Component {
 
   void Configure(const nlohmann::json& settings) override;
   void Awake() override;
+  // Places the character again whenever the screen changes size.
+  void LateUpdate() override;
+  // The size changes only with a window event, which brings a frame of its own.
+  double IdleFor() const override { return engine::kIdleForever; }
+  // Puts the character at its spot, or, where a control of the screen would
+  // cover it there (a narrow or turned screen), at the first free spot along
+  // the bottom or the sides of the view.
+  void Place();
 
   engine::Object* copy = nullptr;
   engine::Animator* animator = nullptr;
@@ -87,4 +95,6 @@ class SmilikScript : public engine::Component {
   // ahead (the first screen) finds its pictures too.
   std::string template_ = "SmileyPrefab";
   std::unique_ptr<Smilik> mascot_;
+  glm::vec3 spot_{0.0f};
+  glm::vec2 placedFor_{0.0f};
 };

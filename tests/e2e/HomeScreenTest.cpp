@@ -3,8 +3,12 @@
 #include <vector>
 
 #include "HomeFixture.h"
+#include "engine/Areas.h"
 #include "engine/Audio.h"
 #include "engine/AudioSource.h"
+#include "engine/Camera.h"
+#include "engine/UiSystem.h"
+#include "mascot/SmilikEvents.h"
 
 using hometest::HomeTest;
 
@@ -269,4 +273,42 @@ TEST_F(HomeTest, ScreenWithoutARatePanelLogsItAndKeepsCounting) {
   EXPECT_TRUE(app_->LogContains("IMPORTANT!!!: PanelInfoRateThisApp = null"));
   EXPECT_EQ(settings().GetInt("NumberOfUses"), 3);
   ASSERT_TRUE(world().CallHandler("KIPO_Home.OnButtonCloseRateThisApp"));
+}
+
+// Turned or narrowed, the screen places Smilik again in the same frame: wholly
+// on screen and off every control (it once stayed behind the Transport button).
+TEST_F(HomeTest, SmilikMovesOffTheControlsAtOnceWhenTheScreenTurns) {
+  StartHome();
+  const auto* script = world().FindComponent<SmilikScript>();
+  ASSERT_TRUE(script && script->copy);
+  const engine::Camera* cam = engine::Camera::Main();
+  auto box = [&](glm::vec2 a, glm::vec2 b) { return std::pair{glm::min(a, b), glm::max(a, b)}; };
+  for (glm::ivec2 size : {glm::ivec2(768, 1024), glm::ivec2(390, 844), glm::ivec2(1280, 800), glm::ivec2(1024, 768)}) {
+    SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+    ASSERT_TRUE(app_->Resize(size.x, size.y));
+    app_->Step();
+    const auto outline = script->copy->GetComponentInChildren<engine::Area>()->WorldOutline();
+    ASSERT_FALSE(outline.empty());
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (const glm::vec2& q : outline) {
+      const glm::vec2 s(cam->WorldToScreenPoint(glm::vec3(q, 0.0f)));
+      lo = glm::min(lo, s);
+      hi = glm::max(hi, s);
+    }
+    EXPECT_GE(lo.x, -0.5f);
+    EXPECT_GE(lo.y, -0.5f);
+    EXPECT_LE(hi.x, size.x + 0.5f);
+    EXPECT_LE(hi.y, size.y + 0.5f);
+    auto& ui = app_->engine().ui();
+    for (engine::UiCanvas* c : ui.Canvases()) {
+      if (!c->ActiveAndEnabled() || !c->IsRoot()) continue;
+      for (const engine::UiLaidOut& at : ui.Layout(*c)) {
+        auto* sel = at.object->GetComponent<engine::UiSelectable>();
+        if (!sel || !sel->ActiveAndEnabled()) continue;
+        const auto [clo, chi] = box(at.ToScreen(at.min), at.ToScreen(at.min + at.size));
+        const bool apart = chi.x <= lo.x || hi.x <= clo.x || chi.y <= lo.y || hi.y <= clo.y;
+        EXPECT_TRUE(apart) << "Smilik covers " << at.object->Name();
+      }
+    }
+  }
 }
