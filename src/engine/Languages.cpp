@@ -133,7 +133,7 @@ bool Languages::Set(const std::string& code) {
       engine_.log().Warning("languages: " + info->code + ": " + error + "; texts stay in English");
     }
   }
-  engine_.ui().fonts().SetLanguage(info->fonts, info->rightToLeft);
+  engine_.ui().fonts().SetLanguage(info->fonts, info->rightToLeft, info->code);
   engine_.audio().SetVoiceLanguage(info->code == kEnglish ? "" : info->code);
   engine_.log().Info("languages: " + info->code + " (" + std::to_string(catalog_.Size()) + " texts)");
   return true;

@@ -3,8 +3,11 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fribidi.h>
+#include <linebreak.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "engine/Log.h"
 
@@ -56,7 +59,7 @@ char32_t Next(const std::string& s, size_t& i) {
 // Characters that draw nothing of their own and need no glyph.
 bool NeedsNoGlyph(char32_t c) {
   return c < 0x20 || c == 0xAD || (c >= 0x200B && c <= 0x200F) || c == 0x2060 || (c >= 0xFE00 && c <= 0xFE0F) ||
-         c == 0xFEFF;
+         c == 0xFEFF || c == 0x061C || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 bool IsCjk(char32_t c) {
@@ -64,27 +67,19 @@ bool IsCjk(char32_t c) {
          (c >= 0x20000 && c <= 0x2FFFF);
 }
 
-// Closing marks that must not begin a line of Chinese or Japanese.
-bool NoBreakBefore(char32_t c) {
-  static const char32_t kClosing[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0xFF01, 0xFF1F, 0xFF1A, 0xFF1B,
-                                      0x300D, 0x300F, 0xFF09, 0x3009, 0x300B, 0x3011, 0x30FC, 0x3005,
-                                      '!',    '?',    '.',    ',',    ':',    ';',    ')'};
-  return std::find(std::begin(kClosing), std::end(kClosing), c) != std::end(kClosing);
+// Directional marks and embeddings: they steer the bidi algorithm and are not drawn.
+bool IsBidiControl(char32_t c) {
+  return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+bool IsBlank(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0x00A0 || c == 0x200B; }
+
 // The script HarfBuzz shapes a run in (ISO 15924), from its first letter.
-const char* ScriptOf(const std::string& utf8, bool* rightToLeft) {
-  *rightToLeft = false;
+const char* ScriptOf(const std::string& utf8) {
   for (size_t i = 0; i < utf8.size();) {
     const char32_t c = Next(utf8, i);
-    if ((c >= 0x0600 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF)) {
-      *rightToLeft = true;
-      return "Arab";
-    }
-    if (c >= 0x0590 && c <= 0x05FF) {
-      *rightToLeft = true;
-      return "Hebr";
-    }
+    if ((c >= 0x0600 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF)) return "Arab";
+    if (c >= 0x0590 && c <= 0x05FF) return "Hebr";
     if (c >= 0x0900 && c <= 0x097F) return "Deva";
     if (c >= 0x0980 && c <= 0x09FF) return "Beng";
     if (c >= 0x3040 && c <= 0x30FF) return "Hira";
@@ -124,12 +119,6 @@ std::string EncodeUtf8(char32_t c) {
   return out;
 }
 
-std::string TextLine::Plain() const {
-  std::string s;
-  for (const auto& r : runs) s += r.text;
-  return s;
-}
-
 Fonts::Fonts(Log& log) : log_(log) {}
 
 Fonts::~Fonts() {
@@ -144,10 +133,11 @@ void Fonts::SetFiles(std::filesystem::path regular, std::filesystem::path bold) 
   built_ = false;
 }
 
-void Fonts::SetLanguage(const std::vector<std::string>& families, bool rightToLeft) {
-  if (families == preferred_ && rightToLeft == rightToLeft_ && built_) return;
+void Fonts::SetLanguage(const std::vector<std::string>& families, bool rightToLeft, const std::string& code) {
+  if (families == preferred_ && rightToLeft == rightToLeft_ && code == code_ && built_) return;
   preferred_ = families;
   rightToLeft_ = rightToLeft;
+  code_ = code;
   built_ = false;
 }
 
@@ -297,13 +287,11 @@ std::vector<std::pair<std::string, int>> Fonts::SplitByFace(const std::string& u
   return out;
 }
 
-void Fonts::Prepare(TTF_Font* font, const std::string& utf8) {
+void Fonts::Prepare(TTF_Font* font, const std::string& utf8, bool rightToLeft) {
   if (!font) return;
-  bool rtl = false;
-  const char* script = ScriptOf(utf8, &rtl);
   // Both fail quietly where SDL2_ttf lacks HarfBuzz: text then draws unshaped.
-  TTF_SetFontScriptName(font, script);
-  TTF_SetFontDirection(font, rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+  TTF_SetFontScriptName(font, ScriptOf(utf8));
+  TTF_SetFontDirection(font, rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
 }
 
 std::vector<std::vector<TextRun>> ParseMarkup(const std::string& text) {
@@ -340,75 +328,139 @@ std::vector<std::vector<TextRun>> ParseMarkup(const std::string& text) {
 }
 
 namespace {
-int Measure(Fonts& fonts, const std::string& s, int size, bool bold, int face) {
+int Measure(Fonts& fonts, const std::string& s, int size, bool bold, int face, bool rightToLeft) {
   if (s.empty()) return 0;
   TTF_Font* f = fonts.Get(size, bold, face);
   if (!f) return 0;
-  Fonts::Prepare(f, s);
+  Fonts::Prepare(f, s, rightToLeft);
   int w = 0, h = 0;
   if (TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0;
   return w;
 }
 
-// Pieces of a paragraph: words with the blanks that follow them, each in one face.
-struct Piece {
-  std::string word, blanks;
-  bool bold;
-  bool joins;  // no break before it: glued to the previous piece
-  int face = 0;
+// A paragraph as characters, each with its style, face, bidi level and the
+// line-break opportunity after it.
+struct Paragraph {
+  std::u32string chars;
+  std::vector<char> bold, breaks;
+  std::vector<int> face;
+  std::vector<FriBidiLevel> level;
+  size_t size() const { return chars.size(); }
 };
 
-std::vector<Piece> Split(const std::vector<TextRun>& runs) {
-  std::vector<Piece> out;
-  bool breakBefore = true;
-  bool lastCjk = false;
+Paragraph Analyse(Fonts& fonts, const std::vector<TextRun>& runs, int size) {
+  Paragraph p;
   for (const auto& r : runs) {
-    size_t i = 0;
-    while (i < r.text.size()) {
-      Piece p{{}, {}, r.bold, !breakBefore && !out.empty()};
-      bool brokeAtCjk = false;
-      while (i < r.text.size() && r.text[i] != ' ') {
-        size_t at = i;
-        const char32_t c = Next(r.text, i);
-        // A line may break before and after a Chinese or Japanese character.
-        if (!p.word.empty() && (IsCjk(c) || lastCjk) && !NoBreakBefore(c)) {
-          i = at;
-          brokeAtCjk = true;
-          break;
-        }
-        p.word += r.text.substr(at, i - at);
-        lastCjk = IsCjk(c);
-      }
-      while (i < r.text.size() && r.text[i] == ' ') p.blanks += r.text[i++];
-      breakBefore = !p.blanks.empty() || brokeAtCjk;
-      if (!p.blanks.empty()) lastCjk = false;
-      if (p.word.empty() && !out.empty() && !p.joins) {
-        out.back().blanks += p.blanks;
-        continue;
-      }
-      out.push_back(std::move(p));
+    for (char32_t c : DecodeUtf8(r.text)) {
+      p.chars.push_back(c);
+      p.bold.push_back(r.bold);
     }
   }
-  return out;
+  const size_t n = p.size();
+  p.breaks.assign(n, LINEBREAK_NOBREAK);
+  p.face.assign(n, 0);
+  p.level.assign(n, fonts.RightToLeft() ? 1 : 0);
+  if (n == 0) return p;
+  static std::once_flag once;
+  std::call_once(once, [] { init_linebreak(); });
+  std::string lang = fonts.LanguageCode().substr(0, fonts.LanguageCode().find_first_of("_@"));
+  static_assert(sizeof(utf32_t) == sizeof(char32_t));
+  set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(p.chars.data()), n, lang.empty() ? nullptr : lang.c_str(),
+                       p.breaks.data());
+
+  // The paragraph keeps the language's direction, whatever its first letter:
+  // an Arabic line that begins with "Bimsy" still runs right to left.
+  std::vector<FriBidiCharType> types(n);
+  std::vector<FriBidiBracketType> brackets(n);
+  const auto* str = reinterpret_cast<const FriBidiChar*>(p.chars.data());
+  static_assert(sizeof(FriBidiChar) == sizeof(char32_t));
+  const auto len = static_cast<FriBidiStrIndex>(n);
+  fribidi_get_bidi_types(str, len, types.data());
+  fribidi_get_bracket_types(str, len, types.data(), brackets.data());
+  FriBidiParType dir = fonts.RightToLeft() ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &dir, p.level.data()) == 0) {
+    p.level.assign(n, fonts.RightToLeft() ? 1 : 0);
+  }
+
+  // Faces per word (the stretch up to the next break opportunity or change of
+  // style), so a word stays in one face wherever a face has it all.
+  size_t start = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 1 < n && p.breaks[i] == LINEBREAK_NOBREAK && p.bold[i + 1] == p.bold[i]) continue;
+    std::string word;
+    for (size_t k = start; k <= i; ++k) word += EncodeUtf8(p.chars[k]);
+    size_t k = start;
+    for (const auto& [part, face] : fonts.SplitByFace(word, size, p.bold[start] != 0)) {
+      for (size_t m = DecodeUtf8(part).size(); m > 0 && k <= i; --m) p.face[k++] = face;
+    }
+    start = i + 1;
+  }
+  return p;
 }
 
-// Each piece in the faces that have its characters; a piece that needs two
-// faces becomes glued pieces.
-std::vector<Piece> AssignFaces(Fonts& fonts, std::vector<Piece> pieces, int size) {
-  std::vector<Piece> out;
-  for (auto& p : pieces) {
-    if (p.word.empty()) {
-      out.push_back(std::move(p));
-      continue;
+// The stretches of [from, to) that share style, face and level, in reading order.
+std::vector<TextRun> LogicalRuns(const Paragraph& p, size_t from, size_t to, std::vector<FriBidiLevel>* levels) {
+  std::vector<TextRun> runs;
+  for (size_t i = from; i < to; ++i) {
+    if (IsBidiControl(p.chars[i])) continue;
+    const bool bold = p.bold[i] != 0;
+    const bool rtl = (p.level[i] & 1) != 0;
+    if (runs.empty() || runs.back().bold != bold || runs.back().face != p.face[i] || levels->back() != p.level[i]) {
+      runs.push_back({{}, bold, 0, 0, p.face[i], rtl});
+      levels->push_back(p.level[i]);
     }
-    auto parts = fonts.SplitByFace(p.word, size, p.bold);
-    for (size_t k = 0; k < parts.size(); ++k) {
-      Piece q{std::move(parts[k].first), {}, p.bold, k == 0 ? p.joins : true, parts[k].second};
-      if (k + 1 == parts.size()) q.blanks = p.blanks;
-      out.push_back(std::move(q));
+    runs.back().text += EncodeUtf8(p.chars[i]);
+  }
+  return runs;
+}
+
+int MeasureRange(Fonts& fonts, const Paragraph& p, size_t from, size_t to, int size) {
+  std::vector<FriBidiLevel> levels;
+  int w = 0;
+  for (const auto& r : LogicalRuns(p, from, to, &levels))
+    w += Measure(fonts, r.text, size, r.bold, r.face, r.rightToLeft);
+  return w;
+}
+
+// One line of the paragraph, its runs reordered for drawing (rule L2 of the
+// bidi algorithm: from the highest level down, reverse each stretch at that
+// level or above).
+TextLine MakeLine(Fonts& fonts, const Paragraph& p, size_t from, size_t to, int size) {
+  while (to > from && (IsBlank(p.chars[to - 1]) || IsBidiControl(p.chars[to - 1]))) --to;
+  TextLine line;
+  for (size_t i = from; i < to; ++i) {
+    if (!IsBidiControl(p.chars[i])) line.text += EncodeUtf8(p.chars[i]);
+  }
+  std::vector<FriBidiLevel> levels;
+  line.runs = LogicalRuns(p, from, to, &levels);
+  if (!levels.empty()) {
+    const int highest = *std::max_element(levels.begin(), levels.end());
+    int lowestOdd = highest + 1;
+    for (auto l : levels) {
+      if (l & 1) lowestOdd = std::min<int>(lowestOdd, l);
+    }
+    for (int at = highest; at >= lowestOdd; --at) {
+      for (size_t i = 0; i < levels.size();) {
+        if (levels[i] < at) {
+          ++i;
+          continue;
+        }
+        size_t j = i;
+        while (j < levels.size() && levels[j] >= at) ++j;
+        std::reverse(line.runs.begin() + static_cast<long>(i), line.runs.begin() + static_cast<long>(j));
+        std::reverse(levels.begin() + static_cast<long>(i), levels.begin() + static_cast<long>(j));
+        i = j;
+      }
     }
   }
-  return out;
+  int x = 0;
+  for (auto& r : line.runs) {
+    r.x = x;
+    r.width = Measure(fonts, r.text, size, r.bold, r.face, r.rightToLeft);
+    x += r.width;
+  }
+  line.width = x;
+  return line;
 }
 }  // namespace
 
@@ -418,52 +470,37 @@ TextLayoutResult LayoutText(Fonts& fonts, const std::string& text, int pixelSize
   out.lineHeight = base ? TTF_FontLineSkip(base) : pixelSize;
   const int glyphHeight = base ? TTF_FontHeight(base) : pixelSize;
   out.rightToLeft = fonts.RightToLeft();
-  for (const auto& paragraph : ParseMarkup(text)) {
-    const auto pieces = AssignFaces(fonts, Split(paragraph), pixelSize);
-    TextLine line;
-    int x = 0;
-    auto append = [&](const std::string& s, bool bold, int face) {
-      if (s.empty()) return;
-      if (!line.runs.empty() && line.runs.back().bold == bold && line.runs.back().face == face) {
-        line.runs.back().text += s;
-        line.runs.back().width = Measure(fonts, line.runs.back().text, pixelSize, bold, face);
-        x = line.runs.back().x + line.runs.back().width;
-      } else {
-        const int w = Measure(fonts, s, pixelSize, bold, face);
-        line.runs.push_back({s, bold, x, w, face});
-        x += w;
-      }
-    };
-    auto endLine = [&] {
-      // Trailing blanks do not count for fitting or aligning.
-      if (!line.runs.empty()) {
-        auto& last = line.runs.back();
-        while (!last.text.empty() && last.text.back() == ' ') last.text.pop_back();
-        last.width = Measure(fonts, last.text, pixelSize, last.bold, last.face);
-        line.width = last.x + last.width;
-      }
-      if (out.rightToLeft) {
-        for (auto& r : line.runs) r.x = line.width - r.x - r.width;
-      }
-      out.lines.push_back(std::move(line));
-      line = {};
-      x = 0;
-    };
-    // Glued pieces (a bold part inside a word) wrap as one word.
-    for (size_t i = 0; i < pieces.size();) {
-      size_t j = i + 1;
-      while (j < pieces.size() && pieces[j].joins) ++j;
-      int wordWidth = 0;
-      for (size_t k = i; k < j; ++k)
-        wordWidth += Measure(fonts, pieces[k].word, pixelSize, pieces[k].bold, pieces[k].face);
-      if (wrapWidth > 0 && !line.runs.empty() && x + wordWidth > wrapWidth) endLine();
-      for (size_t k = i; k < j; ++k) {
-        append(pieces[k].word, pieces[k].bold, pieces[k].face);
-        append(pieces[k].blanks, pieces[k].bold, pieces[k].face);
-      }
-      i = j;
+  for (const auto& runs : ParseMarkup(text)) {
+    const Paragraph p = Analyse(fonts, runs, pixelSize);
+    const size_t n = p.size();
+    if (n == 0) {
+      out.lines.emplace_back();
+      continue;
     }
-    endLine();
+    // Greedy: each word on the line while it fits (its trailing blanks need not).
+    size_t lineStart = 0;
+    int x = 0;
+    for (size_t a = 0; a < n;) {
+      size_t b = a;
+      while (b < n && p.breaks[b] == LINEBREAK_NOBREAK) ++b;
+      b = std::min(b + 1, n);
+      size_t inked = b;
+      while (inked > a && IsBlank(p.chars[inked - 1])) --inked;
+      const int inkWidth = MeasureRange(fonts, p, a, inked, pixelSize);
+      if (wrapWidth > 0 && a > lineStart && x + inkWidth > wrapWidth) {
+        out.lines.push_back(MakeLine(fonts, p, lineStart, a, pixelSize));
+        lineStart = a;
+        x = 0;
+      }
+      x += inked == b ? inkWidth : MeasureRange(fonts, p, a, b, pixelSize);
+      if (p.breaks[b - 1] == LINEBREAK_MUSTBREAK && b < n) {
+        out.lines.push_back(MakeLine(fonts, p, lineStart, b, pixelSize));
+        lineStart = b;
+        x = 0;
+      }
+      a = b;
+    }
+    out.lines.push_back(MakeLine(fonts, p, lineStart, n, pixelSize));
   }
   for (const auto& l : out.lines) out.width = std::max(out.width, l.width);
   out.height = out.lineHeight * static_cast<int>(out.lines.size());
@@ -478,10 +515,8 @@ SDL_Surface* RenderText(Fonts& fonts, const TextLayoutResult& layout, int pixelS
   if (!target) return nullptr;
   SDL_FillRect(target, nullptr, SDL_MapRGBA(target->format, 255, 255, 255, 0));
   SDL_SetSurfaceBlendMode(target, SDL_BLENDMODE_NONE);
-  // A right-to-left language starts its lines at the right.
-  if (layout.rightToLeft && align != TextAlign::Center) {
-    align = align == TextAlign::Left ? TextAlign::Right : TextAlign::Left;
-  }
+  if (align == TextAlign::Start) align = layout.rightToLeft ? TextAlign::Right : TextAlign::Left;
+  if (align == TextAlign::End) align = layout.rightToLeft ? TextAlign::Left : TextAlign::Right;
   int y = 0;
   if (valign == TextVAlign::Middle) y = (box.y - layout.height) / 2;
   if (valign == TextVAlign::Bottom) y = box.y - layout.height;
@@ -496,7 +531,7 @@ SDL_Surface* RenderText(Fonts& fonts, const TextLayoutResult& layout, int pixelS
       if (run.text.empty()) continue;
       TTF_Font* f = fonts.Get(pixelSize, run.bold, run.face);
       if (!f) continue;
-      Fonts::Prepare(f, run.text);
+      Fonts::Prepare(f, run.text, run.rightToLeft);
       SDL_Surface* glyphs = TTF_RenderUTF8_Blended(f, run.text.c_str(), white);
       if (!glyphs) continue;
       SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_BLEND);

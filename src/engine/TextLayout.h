@@ -15,7 +15,9 @@ namespace engine {
 
 class Log;
 
-enum class TextAlign { Left, Center, Right };
+// Left and Right are sides of the box in every language (a caption against its
+// field); Start and End follow the language's direction (a paragraph).
+enum class TextAlign { Left, Center, Right, Start, End };
 enum class TextVAlign { Top, Middle, Bottom };
 
 // A piece of a line in one face.
@@ -24,13 +26,16 @@ struct TextRun {
   bool bold = false;
   int x = 0;  // from the line's left edge, pixels
   int width = 0;
-  int face = 0;  // in the font chain
+  int face = 0;              // in the font chain
+  bool rightToLeft = false;  // shaped right to left (its text stays in reading order)
 };
 
+// One line: its runs from left to right as drawn (the bidi algorithm's order).
 struct TextLine {
   std::vector<TextRun> runs;
   int width = 0;
-  std::string Plain() const;  // the runs in reading order
+  std::string text;  // the line in reading order
+  std::string Plain() const { return text; }
 };
 
 struct TextLayoutResult {
@@ -61,9 +66,10 @@ class Fonts {
 
   // Regular and bold files of the Latin face; by default the first found of the known places.
   void SetFiles(std::filesystem::path regular, std::filesystem::path bold);
-  // The families tried first (by name, as the languages list gives them) and
-  // the writing direction of the language's paragraphs.
-  void SetLanguage(const std::vector<std::string>& families, bool rightToLeft);
+  // The families tried first (by name, as the languages list gives them), the
+  // writing direction of the language's paragraphs and its code ("ja", "pt_BR"),
+  // which tailors the line breaks.
+  void SetLanguage(const std::vector<std::string>& families, bool rightToLeft, const std::string& code = "");
   // Another folder searched for the known font files (before the system's).
   void AddSearchDir(std::filesystem::path dir);
 
@@ -71,6 +77,7 @@ class Fonts {
   bool Available();
   const std::vector<FontFace>& Chain();
   bool RightToLeft() const { return rightToLeft_; }
+  const std::string& LanguageCode() const { return code_; }
   // Changes each time the faces change, so drawn text can tell it is stale.
   int Generation() const { return generation_; }
 
@@ -82,8 +89,8 @@ class Fonts {
   void ClearMissingGlyphs() { missing_.clear(); }
 
   static std::filesystem::path FindSystemFont(bool bold);
-  // Prepares a face for text of this script ("Arab", "Latn"...) and direction.
-  static void Prepare(TTF_Font* font, const std::string& utf8);
+  // Prepares a face for shaping this run: its script (from its first letter) and direction.
+  static void Prepare(TTF_Font* font, const std::string& utf8, bool rightToLeft);
 
  private:
   void BuildChain();
@@ -99,6 +106,7 @@ class Fonts {
   std::vector<std::filesystem::path> searchDirs_;
   std::vector<FontFace> chain_;
   bool rightToLeft_ = false;
+  std::string code_;
   int generation_ = 0;
   std::map<std::tuple<int, bool, int>, TTF_Font*> open_;
   std::set<char32_t> missing_;
@@ -108,10 +116,12 @@ class Fonts {
 // characters \ and n) break lines, <b>…</b> is bold.
 std::vector<std::vector<TextRun>> ParseMarkup(const std::string& text);
 
-// Lays the text out at `pixelSize`; with `wrapWidth` > 0 words wrap to fit.
-// A word wider than the line stays whole on a line of its own. Lines may break
-// between Chinese and Japanese characters; right-to-left languages lay each
-// line out from the right.
+// Lays the text out at `pixelSize`; with `wrapWidth` > 0 lines wrap to fit.
+// Lines break only where the Unicode line-breaking rules allow (between words,
+// between Chinese characters, never after an opening bracket); a word wider
+// than the line stays whole on a line of its own. Each paragraph runs in the
+// language's direction and the Unicode bidi algorithm orders its runs, so
+// numbers and Latin names read left to right inside right-to-left text.
 TextLayoutResult LayoutText(Fonts& fonts, const std::string& text, int pixelSize, int wrapWidth);
 
 // Draws the layout into a new ARGB surface of `box` pixels (the caller frees

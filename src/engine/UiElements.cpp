@@ -270,6 +270,8 @@ void UiText::Configure(const nlohmann::json& s) {
   if (a == "left") align = TextAlign::Left;
   if (a == "center") align = TextAlign::Center;
   if (a == "right") align = TextAlign::Right;
+  if (a == "start") align = TextAlign::Start;
+  if (a == "end") align = TextAlign::End;
   const std::string v = s.value("valign", std::string());
   if (v == "top") valign = TextVAlign::Top;
   if (v == "middle") valign = TextVAlign::Middle;
@@ -511,7 +513,7 @@ void UiInputField::Draw(Renderer& renderer, const UiLaidOut& at, glm::vec4 tint,
   const bool showPlaceholder = text_.empty() && !focused_;
   label_.size = size;
   label_.wrap = false;
-  label_.align = TextAlign::Left;
+  label_.align = TextAlign::Start;
   label_.valign = TextVAlign::Middle;
   label_.color = showPlaceholder ? placeholderColor : color;
   // The placeholder is the layout's text; what the child typed is not translated.
@@ -525,7 +527,10 @@ void UiInputField::Draw(Renderer& renderer, const UiLaidOut& at, glm::vec4 tint,
     if (!text_.empty() && !label_.cache_.layout.lines.empty()) {
       textWidth = static_cast<float>(label_.cache_.layout.lines.front().width) / scale;
     }
-    const float x = std::min(1.0f, (pad + textWidth + 2.0f) / at.size.x);
+    // The end of the text: its left edge in a right-to-left language.
+    const bool rtl = Engine::Get().ui().fonts().RightToLeft();
+    const float caret = rtl ? at.size.x - pad - textWidth - 6.0f : pad + textWidth + 2.0f;
+    const float x = std::clamp(caret / at.size.x, 0.0f, 1.0f);
     const float h = std::min(1.0f, size * 1.1f / std::max(1.0f, at.size.y));
     renderer.SubmitScreen(at.Item(nullptr, color * tint, {x, 0.5f - h * 0.5f, 4.0f / at.size.x, h}), layer);
   }

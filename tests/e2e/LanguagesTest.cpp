@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every screen in every shipped language: no text overflows its box, no
 // character lacks a face, and a complete language leaves no text in English.
+#include <SDL.h>
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "engine/Object.h"
 #include "engine/Platform.h"
 #include "engine/SettingsStore.h"
+#include "engine/TextLayout.h"
 #include "engine/UiElements.h"
 #include "engine/UiSystem.h"
 #include "engine/World.h"
@@ -212,6 +215,94 @@ TEST_P(LanguageScreens, EveryScreenFitsHasItsGlyphsAndIsTranslated) {
       }
     }
   }
+}
+
+// The alpha of a surface, rows × columns (the surface is freed).
+struct Ink {
+  int w = 0, h = 0;
+  std::vector<int> a;
+  int At(int x, int y) const { return x >= 0 && x < w && y >= 0 && y < h ? a[static_cast<size_t>(y * w + x)] : 0; }
+};
+Ink Read(SDL_Surface* s) {
+  Ink ink{s->w, s->h, {}};
+  SDL_LockSurface(s);
+  for (int y = 0; y < s->h; ++y) {
+    for (int x = 0; x < s->w; ++x)
+      ink.a.push_back(static_cast<int>(static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] >> 24));
+  }
+  SDL_UnlockSurface(s);
+  SDL_FreeSurface(s);
+  return ink;
+}
+// How far the best placement of `part` in `whole` is from a pixel match (0: exact).
+long BestMismatch(const Ink& whole, const Ink& part) {
+  long best = -1;
+  for (int dy = -3 - part.h / 4; dy <= 3 + part.h / 4; ++dy) {
+    for (int dx = -2; dx + part.w <= whole.w + 2; ++dx) {
+      long d = 0;
+      for (int y = 0; y < part.h; ++y) {
+        for (int x = 0; x < part.w; ++x) d += std::abs(whole.At(dx + x, dy + y) - part.At(x, y));
+      }
+      if (best < 0 || d < best) best = d;
+    }
+  }
+  return best;
+}
+
+// The Arabic Family tab's daily limits ("10 د"): drawn, each number's digits
+// stand in reading order (10, not 01), found by their pixels in the label.
+TEST(RightToLeft, TheArabicDailyLimitsDrawTheirDigitsInOrder) {
+  testutil::ResetAppStatics();
+  testutil::TempDir data("bimsy-rtl");
+  engine::TestAppOptions o;
+  o.dataDir = data.path();
+  o.registerComponents = app::RegisterAppComponents;
+  engine::TestApp t(std::move(o));
+  ASSERT_TRUE(t.Ok());
+  ASSERT_TRUE(t.engine().languages().Set("ar"));
+  ASSERT_TRUE(t.LoadScreen("ParentCorner"));
+  t.Step(2);
+  ASSERT_TRUE(t.TapOn("Button5"));
+  t.Step(3);
+  auto& ui = t.engine().ui();
+  int checked = 0;
+  for (engine::UiCanvas* canvas : ui.Canvases()) {
+    for (const auto& at : ui.Layout(*canvas, false)) {
+      const std::string name = at.object->Name();
+      auto* text = at.object->GetComponent<engine::UiText>();
+      if (!text || name.rfind("TextLimit", 0) != 0 || name == "TextLimitTitle" || name == "TextLimitBody") continue;
+      const std::string number = name.substr(9);
+      if (number == "0") continue;
+      SCOPED_TRACE(name);
+      const std::string shown = text->Measure(at).shown;
+      ASSERT_NE(shown.find(number), std::string::npos) << shown;
+      const int px = static_cast<int>(std::lround(text->size * ui.Scale()));
+      const auto layout = engine::LayoutText(ui.fonts(), shown, px, 0);
+      ASSERT_EQ(layout.lines.size(), 1u);
+      const Ink label = Read(engine::RenderText(ui.fonts(), layout, px, {layout.width, layout.height},
+                                                engine::TextAlign::Left, engine::TextVAlign::Top));
+      // The number alone, shaped left to right straight from its face.
+      int face = -1;
+      for (const auto& r : layout.lines[0].runs) {
+        if (r.text.find(number[0]) != std::string::npos) face = r.face;
+      }
+      ASSERT_GE(face, 0);
+      TTF_Font* f = ui.fonts().Get(px, false, face);
+      ASSERT_NE(f, nullptr);
+      auto digits = [&](const std::string& s) {
+        engine::Fonts::Prepare(f, s, false);
+        return Read(TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255}));
+      };
+      const std::string backwards(number.rbegin(), number.rend());
+      const long right = BestMismatch(label, digits(number));
+      const long wrong = BestMismatch(label, digits(backwards));
+      EXPECT_LT(right * 4, wrong) << "\"" << shown << "\": " << number << " differs by " << right << ", " << backwards
+                                  << " by " << wrong;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 5);  // 10, 20, 30, 45 and 60 minutes
+  testutil::ResetAppStatics();
 }
 
 std::vector<std::string> Codes() {

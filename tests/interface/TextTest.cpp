@@ -132,3 +132,60 @@ TEST_F(TextTest, RenderedTextSitsWhereItIsAligned) {
 }
 
 }  // namespace
+
+namespace {
+
+// The runs of a one-line layout from left to right, as drawn.
+std::vector<std::string> VisualRuns(Fonts& fonts, const std::string& text) {
+  std::vector<std::string> out;
+  const auto layout = LayoutText(fonts, text, 32, 0);
+  EXPECT_EQ(layout.lines.size(), 1u) << text;
+  if (layout.lines.empty()) return out;
+  int x = 0;
+  bool lastRtl = false;
+  for (const auto& r : layout.lines[0].runs) {
+    EXPECT_EQ(r.x, x) << "runs abut, left to right";
+    x += r.width;
+    // Neighbours of one direction as one run (faces may split them); a
+    // right-to-left stretch reads from its right end.
+    if (!out.empty() && lastRtl == r.rightToLeft) {
+      out.back() = r.rightToLeft ? "<" + r.text + out.back().substr(1) : out.back() + r.text;
+    } else {
+      out.push_back((r.rightToLeft ? "<" : ">") + r.text);
+    }
+    lastRtl = r.rightToLeft;
+  }
+  return out;
+}
+
+TEST_F(TextTest, MixedDirectionsAreOrderedByTheBidiAlgorithm) {
+  const std::vector<std::string> arabic{"Noto Sans Arabic UI"};
+  struct Case {
+    bool rightToLeft;
+    std::string text;
+    std::vector<std::string> runs;  // left to right; "<" shaped right to left
+  };
+  const Case cases[] = {
+      // An Arabic name in an English line keeps its blanks on both sides.
+      {false, "Remove ليلى and everything", {">Remove ", "<ليلى", "> and everything"}},
+      // A Latin name at the start of an Arabic line is drawn at its right end.
+      {true, "Bimsy Toddlers لعبة", {"< لعبة", ">Bimsy Toddlers"}},
+      // Numbers read left to right inside Arabic, with their decimal point.
+      {true, "10 د", {"< د", ">10"}},
+      {true, "بعد 0.6 ث", {"< ث", ">0.6", "<بعد "}},
+      // A bullet starts the line at the right; brackets face the text.
+      {true, "- اسمح (أو)", {"<- اسمح (أو)"}},
+      // An isolated equation reads left to right in an Arabic line.
+      {true,
+       "\u2066"
+       "8 × 4 = ?\u2069 ما",
+       {"< ما", ">8 × 4 = ?"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    fonts.SetLanguage(c.rightToLeft ? arabic : std::vector<std::string>{}, c.rightToLeft, c.rightToLeft ? "ar" : "en");
+    EXPECT_EQ(VisualRuns(fonts, c.text), c.runs);
+  }
+}
+
+}  // namespace
