@@ -28,11 +28,14 @@ foreach(p IN LISTS BIMSY_WEB_PREFIXES)
   if(EXISTS "${p}/include/freetype2")
     list(APPEND _web_includes "${p}/include/freetype2")
   endif()
+  if(EXISTS "${p}/include/fribidi")
+    list(APPEND _web_includes "${p}/include/fribidi")
+  endif()
 endforeach()
 
 # SDL2 and its companions, in link order (users before what they use).
 set(_sdl_libs "")
-foreach(name SDL2_ttf SDL2_image SDL2_mixer freetype png16 z SDL2)
+foreach(name SDL2_ttf SDL2_image SDL2_mixer harfbuzz freetype png16 z SDL2)
   bimsy_web_find(_l ${name})
   list(APPEND _sdl_libs "${_l}")
 endforeach()
@@ -40,6 +43,13 @@ add_library(PkgConfig::SDL2 INTERFACE IMPORTED)
 # Our SDL headers come before the SDL 1 headers of Emscripten's own system root.
 target_include_directories(PkgConfig::SDL2 SYSTEM BEFORE INTERFACE ${_web_includes})
 target_link_libraries(PkgConfig::SDL2 INTERFACE ${_sdl_libs})
+
+# The text's bidi order and line breaks.
+bimsy_web_find(_fribidi fribidi)
+bimsy_web_find(_unibreak unibreak)
+add_library(PkgConfig::TEXT INTERFACE IMPORTED)
+target_include_directories(PkgConfig::TEXT SYSTEM INTERFACE ${_web_includes})
+target_link_libraries(PkgConfig::TEXT INTERFACE "${_fribidi}" "${_unibreak}")
 
 bimsy_web_find(_nettle nettle)
 add_library(PkgConfig::NETTLE INTERFACE IMPORTED)
