@@ -121,8 +121,9 @@ void Calculator::GenerateNewQuestion() {
   const auto pairs = FactorPairs(answer);
   const auto [first, second] = pairs[static_cast<size_t>(random.Range(0, static_cast<int>(pairs.size())))];
   correctAnswer = first * second;
-  // A sum reads the same in every language.
-  ui_switch::SetTranslatedText(calcTextQuestion, std::to_string(first) + " x " + std::to_string(second) + " = ");
+  // A sum reads the same in every language: isolated left to right, also in Arabic.
+  ui_switch::SetTranslatedText(calcTextQuestion,
+                               "\u2066" + std::to_string(first) + " x " + std::to_string(second) + " = \u2069");
 }
 
 void Calculator::OnButton(int k) {

@@ -24,7 +24,11 @@ TEST_F(GateTest, RightAnswerFromTheParentsButtonOpensTheInformationWindow) {
   const int answer = Gate()->correctAnswer;
   std::smatch m;
   const std::string q = Question();
-  ASSERT_TRUE(std::regex_match(q, m, std::regex(R"((\d) x (\d) = )"))) << q;
+  ASSERT_TRUE(std::regex_match(q, m,
+                               std::regex("\u2066"
+                                          R"((\d) x (\d) = )"
+                                          "\u2069")))
+      << q;
   EXPECT_EQ(std::stoi(m[1]) * std::stoi(m[2]), answer);
 
   const std::string digits = std::to_string(answer);
@@ -133,7 +137,11 @@ TEST_F(GateTest, QuestionsAreSpreadEvenlyOverTheAnswers) {
     Gate()->GenerateNewQuestion();
     std::smatch m;
     const std::string q = Question();
-    ASSERT_TRUE(std::regex_match(q, m, std::regex(R"(([2-9]) x ([2-9]) = )"))) << q;
+    ASSERT_TRUE(std::regex_match(q, m,
+                                 std::regex("\u2066"
+                                            R"(([2-9]) x ([2-9]) = )"
+                                            "\u2069")))
+        << q;
     ASSERT_EQ(std::stoi(m[1]) * std::stoi(m[2]), Gate()->correctAnswer);
     ++seen[Gate()->correctAnswer];
   }

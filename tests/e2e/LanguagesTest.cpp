@@ -17,6 +17,7 @@
 #include "content/Global.h"
 #include "engine/Audio.h"
 #include "engine/Catalog.h"
+#include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Languages.h"
 #include "engine/Object.h"
@@ -31,6 +32,7 @@
 #include "screens/ParentCorner.h"
 #include "screens/PermissionScreens.h"
 #include "support/AppState.h"
+#include "support/Overlaps.h"
 #include "support/ParamName.h"
 #include "support/ScreenList.h"
 #include "support/TempDir.h"
@@ -212,6 +214,39 @@ TEST_P(LanguageScreens, EveryScreenFitsHasItsGlyphsAndIsTranslated) {
         }
         ADD_FAILURE() << "\"" << miss << "\" shows in English"
                       << (current.count(miss) ? "" : " (not in the template: mark it with N_ or Tr)");
+      }
+    }
+    // What shows runs into nothing (after the catalogue's misses: a tab redraws
+    // translated texts), on each tab of the parents' corner too.
+    auto overlaps = [&](const std::string& where) {
+      for (const auto& p : testutil::OverlapProblems(ui)) ADD_FAILURE() << where << ": " << p;
+    };
+    overlaps(screen);
+    // The gate, asking and then refusing (counting down where its question was).
+    if (engine::Object* gate = t.world().Find("CanvasCalculator")) {
+      gate->GetComponent<engine::UiCanvas>()->SetEnabled(true);
+      t.Step(2);
+      overlaps(screen + " gate");
+      if (auto* calc = gate->GetComponent<Calculator>()) {
+        // The last wrong answer before the gate refuses for a while.
+        Global::calculatorWrongInARow = Calculator::kWrongAnswersBeforeRefusal - 1;
+        const int wrong = calc->correctAnswer == 11 ? 22 : 11;
+        calc->OnButton(wrong / 10);
+        calc->OnButton(wrong % 10);
+        t.Step(2);
+        overlaps(screen + " gate refusing");
+        Global::calculatorRefusedUntil = -1.0;
+        Global::calculatorWrongInARow = 0;
+        t.Step(2);
+      }
+      gate->GetComponent<engine::UiCanvas>()->SetEnabled(false);
+      t.Step(2);
+    }
+    if (screen == "ParentCorner") {
+      for (int k = 1; k <= 6; ++k) {
+        if (!t.TapOn("Button" + std::to_string(k))) continue;
+        t.Step(2);
+        overlaps("tab " + std::to_string(k));
       }
     }
   }

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a person sees run together on a screen: a text whose ink leaves the
+// screen or the pill it sits in, or runs into a control or text beside it, and
+// controls that overlap each other. Only what is shown counts.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace engine {
+class UiSystem;
+}
+
+namespace testutil {
+
+// One line per fault ("TextAbout: ink 12 px past the right edge of ButtonAbout"), empty when clear.
+std::vector<std::string> OverlapProblems(engine::UiSystem& ui);
+
+}  // namespace testutil
