@@ -38,8 +38,11 @@ int DumpData(engine::Engine& engine, std::ostream& out) {
     }
     if (file.parent_path() == dir && file.filename() == PlayerHash::kSecureFileName) {
       // Deciphered as it lies: the store is not loaded, so nothing is written or moved.
+      const auto kept = PlayerHash::KeptKey(file.string());
       if (auto plain = PlayerHash::DecryptWith(*text, PlayerHash::KeyBytes())) {
         out << "--- " << name << " (deciphered)\n" << *plain;
+      } else if (kept && (plain = PlayerHash::DecryptWith(*text, *kept))) {
+        out << "--- " << name << " (deciphered with the key kept beside it)\n" << *plain;
       } else {
         out << "--- " << name << " (cannot be deciphered)\n" << *text;
       }

@@ -6,6 +6,7 @@
 
 #include "engine/Clock.h"
 #include "engine/Engine.h"
+#include "engine/JsonRead.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Resources.h"
@@ -78,7 +79,7 @@ void Animator::Awake() {
     atlasLoaded_ = true;
     std::string error = "no such atlas";
     auto text = engine().resources().ReadText(atlasPath_);
-    auto doc = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    auto doc = text ? engine::ParseJsonOrDiscarded(*text) : nlohmann::json();
     if (!text || doc.is_discarded() || !atlas_.Parse(doc, &error)) {
       engine().log().Warning("animator: atlas \"" + atlasPath_ + "\" of " + object().Name() + ": " +
                              (text && doc.is_discarded() ? std::string("unreadable") : error));

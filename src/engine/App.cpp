@@ -24,6 +24,7 @@
 #include "engine/FileUtil.h"
 #include "engine/Input.h"
 #include "engine/InstanceLock.h"
+#include "engine/JsonRead.h"
 #include "engine/Languages.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -58,7 +59,7 @@ class LayoutCamera : public System {
     nlohmann::json spec = nlohmann::json::object();
     if (auto text = engine_.resources().ReadText("screens/" + name)) {
       try {
-        auto doc = nlohmann::json::parse(*text);
+        auto doc = engine::ParseJson(*text);
         if (auto c = doc.find("camera"); c != doc.end() && c->is_object()) spec = *c;
       } catch (const std::exception&) {
         return;  // the world has reported the broken layout already

@@ -10,6 +10,7 @@
 #include "engine/Camera.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
+#include "engine/JsonRead.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 
@@ -273,7 +274,7 @@ void Audio::SetMasterVolume(float v) {
 void Audio::OnScreenLoaded(const std::string& screen) {
   std::string music;
   if (auto text = world_.engine().resources().ReadText("screens/" + screen)) {
-    auto doc = nlohmann::json::parse(*text, nullptr, false);
+    auto doc = engine::ParseJsonOrDiscarded(*text);
     if (doc.is_object() && doc.contains("music") && doc["music"].is_string()) {
       music = doc["music"].get<std::string>();
     }

@@ -3,23 +3,26 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "engine/FileUtil.h"
+
 namespace engine {
 
 InstanceLock::InstanceLock(const std::filesystem::path& dataDir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
+  // The lock is the first thing made in the data folder, so it makes the
+  // folder the user's alone.
+  SetDataFolder(dataDir);
+  MakeFolder(dataDir);
   const auto file = dataDir / kFileName;
-  // Close-on-exec: a browser or mail program the app starts must not keep the lock.
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error_ = "cannot open " + file.string() + ": " + std::strerror(errno);
-    return;
-  }
+  // Close-on-exec (OpenFile adds it): a browser or mail program the app starts must not keep the lock.
+  const int fd = OpenFile(file, O_RDWR | O_CREAT, 0600, &error_);
+  if (fd < 0) return;
+  ::fchmod(fd, 0600);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     heldElsewhere_ = errno == EWOULDBLOCK;

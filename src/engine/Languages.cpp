@@ -7,6 +7,7 @@
 
 #include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "engine/JsonRead.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Resources.h"
@@ -50,7 +51,7 @@ void Languages::Load() {
     engine_.log().Warning("languages: no languages list; English only");
     return;
   }
-  const auto doc = nlohmann::json::parse(*text, nullptr, false);
+  const auto doc = engine::ParseJsonOrDiscarded(*text);
   if (!doc.is_object() || !doc.contains("languages") || !doc["languages"].is_array()) {
     engine_.log().Warning("languages: the languages list is not readable; English only");
     return;

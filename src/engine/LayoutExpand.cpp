@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/JsonRead.h"
+
 namespace engine {
 
 namespace {
@@ -167,7 +169,7 @@ nlohmann::json RowScope(const nlohmann::json& row, size_t index, const nlohmann:
 }
 
 nlohmann::json ParseTable(const std::string& name, const std::string& text) {
-  json doc = json::parse(text, nullptr, false);
+  json doc = ParseJsonOrDiscarded(text);
   if (doc.is_object()) {
     auto it = doc.find(name.substr(name.rfind('/') + 1));
     return it != doc.end() && it->is_array() ? *it : json();

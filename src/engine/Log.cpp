@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/Log.h"
 
-#include <spdlog/sinks/basic_file_sink.h>
+#include <fcntl.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "engine/FileUtil.h"
 
 namespace engine {
 
@@ -19,6 +26,33 @@ std::string_view Cut(std::string_view text, std::string& buffer) {
   buffer += "... (" + std::to_string(text.size()) + " bytes)";
   return buffer;
 }
+
+// Appends to a file opened the safe way (never through a link); spdlog's own
+// file sink opens by name and follows one.
+class FdSink : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  ~FdSink() override { ::close(fd_); }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    spdlog::memory_buf_t line;
+    formatter_->format(msg, line);
+    const char* p = line.data();
+    size_t left = line.size();
+    while (left > 0) {
+      const ssize_t n = ::write(fd_, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;  // a full disk loses log lines, never the app
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
+  void flush_() override {}
+
+ private:
+  int fd_;
+};
 
 spdlog::level::level_enum ToSpd(LogLevel level) {
   switch (level) {
@@ -78,16 +112,17 @@ void Log::SetFile(const std::filesystem::path& file) {
     impl_->file.reset();
     return;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  try {
-    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string(), false);
-    impl_->file = std::make_shared<spdlog::logger>("bimsy-file", sink);
-    impl_->file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
-    impl_->file->flush_on(spdlog::level::warn);
-  } catch (const spdlog::spdlog_ex& e) {
-    impl_->console->warn("cannot open log file {}: {}", file.string(), e.what());
+  std::string error;
+  const int fd = OpenFile(file, O_WRONLY | O_APPEND | O_CREAT, 0600, &error);
+  if (fd < 0) {
+    impl_->console->warn("cannot open log file: {}", error);
+    return;
   }
+  ::fchmod(fd, 0600);
+  auto sink = std::make_shared<FdSink>(fd);
+  impl_->file = std::make_shared<spdlog::logger>("bimsy-file", sink);
+  impl_->file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+  impl_->file->flush_on(spdlog::level::warn);
 }
 
 void Log::SetStderr(bool on) {

@@ -23,13 +23,11 @@ namespace engine {
 
 Platform::Platform(std::filesystem::path userDataDir, Log& log)
     : dataDir_(std::move(userDataDir)), log_(log), permissions_(std::make_unique<DesktopPermissionService>()) {
-  std::error_code ec;
-  // A child's personal data: a folder made here is the user's alone.
-  if (std::filesystem::create_directories(dataDir_, ec)) {
-    std::filesystem::permissions(dataDir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
-                                 ec);
-  }
-  if (ec) log_.Error("platform: cannot create data folder " + dataDir_.string() + ": " + ec.message());
+  // A child's personal data: the folder is the user's alone, and nothing in
+  // it is reached through a link.
+  SetDataFolder(dataDir_);
+  std::string error;
+  if (!MakeFolder(dataDir_, &error)) log_.Error("platform: cannot create data folder: " + error);
 }
 
 void Platform::SetProfileDir(std::filesystem::path dir) {
@@ -38,9 +36,8 @@ void Platform::SetProfileDir(std::filesystem::path dir) {
     profileDir_.clear();
     return;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(profileDir_, ec);
-  if (ec) log_.Error("platform: cannot create profile folder " + profileDir_.string() + ": " + ec.message());
+  std::string error;
+  if (!MakeFolder(profileDir_, &error)) log_.Error("platform: cannot create profile folder: " + error);
 }
 
 std::string Platform::DeviceId() {
@@ -50,11 +47,11 @@ std::string Platform::DeviceId() {
   const auto size = std::filesystem::file_size(file, ec);
   if (!ec && size > kMaxDeviceIdBytes) {
     // Ours holds 33 bytes; a huge one is not read whole into memory.
-    auto aside = file;
-    aside += ".corrupt";
-    std::filesystem::rename(file, aside, ec);
+    std::string error;
+    const std::string aside = SetAside(file, &error);
     log_.Error("platform: " + file.string() + " has " + std::to_string(size) + " bytes, more than " +
-               std::to_string(kMaxDeviceIdBytes) + "; set aside as " + aside.string() + ", making a new identifier");
+               std::to_string(kMaxDeviceIdBytes) + "; " + (aside.empty() ? error : "set aside as " + aside) +
+               ", making a new identifier");
   } else if (auto text = ReadWholeFile(file)) {
     std::string id;
     for (char c : *text) {

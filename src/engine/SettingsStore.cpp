@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/SettingsStore.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "engine/FileUtil.h"
+#include "engine/JsonRead.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -33,60 +39,158 @@ std::optional<int> IntOf(float f) {
 
 SettingsStore::SettingsStore(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) { LoadFile(); }
 
+void SettingsStore::Take(const std::string& key, const nlohmann::json& v, std::map<std::string, Value>& read,
+                         std::map<std::string, std::string>& kept) {
+  if (v.is_number_integer()) {
+    const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= uint64_t{std::numeric_limits<int>::max()}
+                                             : v.get<int64_t>() >= std::numeric_limits<int>::min() &&
+                                                   v.get<int64_t>() <= std::numeric_limits<int>::max();
+    if (fits) {
+      read[key] = static_cast<int>(v.get<int64_t>());
+    } else {
+      kept[key] = v.dump();
+    }
+  } else if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (std::fabs(d) <= std::numeric_limits<float>::max()) {
+      read[key] = static_cast<float>(d);
+    } else {
+      kept[key] = v.dump();
+    }
+  } else if (v.is_string()) {
+    read[key] = v.get<std::string>();
+  } else {
+    // One stray value (hand-edited file) is not worth losing the rest.
+    log_.Warning("settings: value of \"" + key + "\" is neither number nor text; ignored");
+  }
+}
+
+namespace {
+
+// One "key": value pair after another, skipping what does not read: the
+// values of a damaged file that are still whole. A key seen twice keeps its
+// first value, as the strict reader's callers would not know which to trust.
+std::vector<std::pair<std::string, nlohmann::json>> ScanPairs(std::string_view text, size_t& skipped) {
+  std::vector<std::pair<std::string, nlohmann::json>> out;
+  std::set<std::string> seen;
+  size_t i = 0;
+  auto blanks = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  };
+  // A JSON string starting at i, as its text with the quotes; "" when it does not end.
+  auto stringToken = [&]() -> std::string_view {
+    const size_t start = i;
+    for (size_t k = i + 1; k < text.size(); ++k) {
+      if (text[k] == '\\') {
+        ++k;
+      } else if (text[k] == '"') {
+        i = k + 1;
+        return text.substr(start, k + 1 - start);
+      } else if (text[k] == '\n') {
+        break;
+      }
+    }
+    return {};
+  };
+  int depth = 0;  // only the outer object's own keys count
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '{' || c == '[') {
+      ++depth;
+      ++i;
+      continue;
+    }
+    if (c == '}' || c == ']') {
+      depth = std::max(0, depth - 1);
+      ++i;
+      continue;
+    }
+    if (c != '"') {
+      ++i;
+      continue;
+    }
+    const size_t quote = i;
+    const std::string_view keyText = stringToken();
+    if (keyText.empty()) {
+      ++skipped;
+      i = quote + 1;
+      continue;
+    }
+    if (depth != 1) continue;
+    blanks();
+    if (i >= text.size() || text[i] != ':') continue;  // not a key: look on from after it
+    ++i;
+    blanks();
+    std::string_view valueText;
+    if (i < text.size() && text[i] == '"') {
+      valueText = stringToken();
+    } else if (i < text.size() && (text[i] == '{' || text[i] == '[')) {
+      continue;  // no value of ours nests
+    } else {
+      const size_t start = i;
+      while (i < text.size() &&
+             (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '+' || text[i] == '-' || text[i] == '.'))
+        ++i;
+      valueText = text.substr(start, i - start);
+    }
+    nlohmann::json key = nlohmann::json::parse(keyText, nullptr, false);
+    nlohmann::json value = valueText.empty() ? nlohmann::json(nlohmann::json::value_t::discarded)
+                                             : nlohmann::json::parse(valueText, nullptr, false);
+    if (!key.is_string() || value.is_discarded()) {
+      ++skipped;
+      continue;
+    }
+    if (!seen.insert(key.get<std::string>()).second) {
+      ++skipped;
+      continue;
+    }
+    out.emplace_back(key.get<std::string>(), std::move(value));
+  }
+  return out;
+}
+
+}  // namespace
+
 void SettingsStore::LoadFile() {
   std::error_code ec;
-  if (!std::filesystem::exists(file_, ec)) return;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file_, ec))) return;
   auto text = ReadWholeFile(file_);
   std::string reason;
+  std::map<std::string, Value> read;
+  std::map<std::string, std::string> kept;
   if (!text) {
     reason = "cannot read the file";
   } else {
     try {
-      auto doc = nlohmann::json::parse(*text);
+      auto doc = engine::ParseJson(*text);
       if (!doc.is_object()) throw std::runtime_error("not a JSON object");
-      std::map<std::string, Value> read;
-      std::map<std::string, std::string> kept;
-      for (auto& [key, v] : doc.items()) {
-        if (v.is_number_integer()) {
-          const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= uint64_t{std::numeric_limits<int>::max()}
-                                                   : v.get<int64_t>() >= std::numeric_limits<int>::min() &&
-                                                         v.get<int64_t>() <= std::numeric_limits<int>::max();
-          if (fits) {
-            read[key] = static_cast<int>(v.get<int64_t>());
-          } else {
-            kept[key] = v.dump();
-          }
-        } else if (v.is_number_float()) {
-          const double d = v.get<double>();
-          if (std::fabs(d) <= std::numeric_limits<float>::max()) {
-            read[key] = static_cast<float>(d);
-          } else {
-            kept[key] = v.dump();
-          }
-        } else if (v.is_string()) {
-          read[key] = v.get<std::string>();
-        } else {
-          // One stray value (hand-edited file) is not worth losing the rest.
-          log_.Warning("settings: value of \"" + key + "\" is neither number nor text; ignored");
-        }
-      }
-      for (const auto& [key, raw] : kept) {
-        log_.Warning("settings: \"" + key + "\" holds " + raw.substr(0, 40) +
-                     ", out of range; read as absent and kept in the file");
-      }
-      values_ = std::move(read);
-      kept_ = std::move(kept);
-      return;
+      for (auto& [key, v] : doc.items()) Take(key, v, read, kept);
     } catch (const std::exception& e) {
       reason = e.what();
+      read.clear();
+      kept.clear();
     }
   }
-  // Keep the unreadable file for inspection and start empty.
-  auto aside = file_;
-  aside += ".corrupt";
-  std::filesystem::rename(file_, aside, ec);
-  log_.Error("settings: " + file_.string() + " is unreadable (" + reason + "); kept as " + aside.string() +
-             ", starting empty");
+  size_t skipped = 0;
+  if (!reason.empty() && text) {
+    for (const auto& [key, v] : ScanPairs(*text, skipped)) Take(key, v, read, kept);
+  }
+  for (const auto& [key, raw] : kept) {
+    log_.Warning("settings: \"" + key + "\" holds " + raw.substr(0, 40) +
+                 ", out of range; read as absent and kept in the file");
+  }
+  values_ = std::move(read);
+  kept_ = std::move(kept);
+  if (reason.empty()) return;
+  // Keep the damaged file for inspection; what could be read of it goes on.
+  std::string error;
+  const std::string aside = SetAside(file_, &error);
+  log_.Error("settings: " + file_.string() + " is unreadable (" + reason + "); " +
+             (aside.empty() ? "cannot set it aside: " + error : "kept as " + aside) + "; " +
+             std::to_string(values_.size() + kept_.size()) + " values read back, " + std::to_string(skipped) +
+             " pieces not");
+  dirty_ = true;
+  if (!values_.empty() || !kept_.empty()) Save();
 }
 
 int SettingsStore::GetInt(const std::string& key, int fallback) const {
@@ -145,7 +249,7 @@ void SettingsStore::DeleteAll() {
 
 bool SettingsStore::Save() {
   nlohmann::json doc = nlohmann::json::object();
-  for (const auto& [key, text] : kept_) doc[key] = nlohmann::json::parse(text);
+  for (const auto& [key, text] : kept_) doc[key] = engine::ParseJson(text);
   for (const auto& entry : values_) {
     // Not a structured binding: clang 14 cannot capture one in the lambda.
     const std::string& key = entry.first;

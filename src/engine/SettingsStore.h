@@ -2,6 +2,7 @@
 #pragma once
 #include <filesystem>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <variant>
 
@@ -40,6 +41,8 @@ class SettingsStore {
 
  private:
   void LoadFile();
+  void Take(const std::string& key, const nlohmann::json& v, std::map<std::string, Value>& read,
+            std::map<std::string, std::string>& kept);
 
   std::filesystem::path file_;
   Log& log_;

@@ -10,6 +10,7 @@
 #include "engine/Camera.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
+#include "engine/JsonRead.h"
 #include "engine/LayoutExpand.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
@@ -311,7 +312,7 @@ bool World::LoadBuildOrder() {
     return false;
   }
   try {
-    auto doc = nlohmann::json::parse(*text);
+    auto doc = engine::ParseJson(*text);
     std::vector<std::string> errors;
     BuildOrderDoc order = ExpandBuildOrder(doc, Tables(), errors);
     buildOrder_ = std::move(order.screens);
@@ -451,7 +452,7 @@ void World::PrefetchPictures(const nlohmann::json& spec) {
         paths.push_back(s);
       } else if (key == "atlas" && seen.insert("atlas:" + s).second) {
         if (auto text = engine_.resources().ReadText(s)) {
-          auto doc = nlohmann::json::parse(*text, nullptr, false);
+          auto doc = engine::ParseJsonOrDiscarded(*text);
           if (doc.is_object() && doc.contains("image") && doc["image"].is_string()) paths.push_back(doc["image"]);
         }
       } else if (key == "template" && seen.insert("template:" + s).second &&
@@ -481,7 +482,7 @@ void World::PrefetchScreen(const std::string& name) {
 
 nlohmann::json World::ParseLayout(const std::string& name, const std::string& text, const nlohmann::json& scope) {
   std::vector<std::string> problems;
-  auto doc = ExpandLayout(nlohmann::json::parse(text), problems, scope, Tables());
+  auto doc = ExpandLayout(engine::ParseJson(text), problems, scope, Tables());
   for (const auto& p : problems) engine_.log().Error("screens: layout of \"" + name + "\": " + p);
   ClampToIntRange(doc);
   return doc;
@@ -509,7 +510,7 @@ const nlohmann::json* World::Template(const std::string& name) {
   }
   try {
     std::vector<std::string> problems;
-    auto doc = ExpandTemplate(nlohmann::json::parse(*text), problems, scope, Tables());
+    auto doc = ExpandTemplate(engine::ParseJson(*text), problems, scope, Tables());
     for (const auto& p : problems) engine_.log().Error("templates: \"" + name + "\": " + p);
     ClampToIntRange(doc);
     auto [it, _] = templates_.emplace(name, std::move(doc));

@@ -44,6 +44,10 @@ class Family {
   static int AddChild(const std::string& animal, const std::string& name = "");
   static void RenameChild(int i, const std::string& name);
   static void SetAnimal(int i, const std::string& animal);
+  // Folders "childN" on disk that hold a child's files but no entry names (a
+  // damaged family.json, more than four children), in number order: never
+  // deleted nor reused; at a start each one that fits is back in the list.
+  static std::vector<std::string> ForgottenFolders();
   // Deletes the child's files and forgets it; the last child stays.
   static bool RemoveChild(int i);
   static std::filesystem::path ChildFolder(int i);

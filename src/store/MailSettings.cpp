@@ -9,6 +9,7 @@
 
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
+#include "engine/JsonRead.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 
@@ -40,7 +41,7 @@ MailSettings MailSettings::Load() {
     if (::stat(file.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO))) {
       log.Warning("mail: " + file.string() + " can be read by other users; chmod 600 it");
     }
-    const auto json = nlohmann::json::parse(*text, nullptr, false);
+    const auto json = engine::ParseJsonOrDiscarded(*text);
     if (!json.is_object()) {
       s.problem = file.string() + " is not a JSON object";
     } else {

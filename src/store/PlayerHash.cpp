@@ -219,14 +219,77 @@ std::optional<std::string> ReadStoreFile(const std::string& file, std::string& w
 
 // Moves a file that is no store out of the way, so the next flush cannot overwrite it.
 void SetAside(const std::string& file, const std::string& why) {
-  const std::string aside = file + ".corrupt";
-  std::error_code ec;
-  std::filesystem::remove_all(aside, ec);
-  ec.clear();
-  std::filesystem::rename(file, aside, ec);
+  std::string error;
+  const std::string aside = engine::SetAside(file, &error);
   Log().Error(std::string(kLabel) + ": " + file + " is not a store (" + why + "); " +
-              (ec ? "setting it aside as " + aside + " failed (" + ec.message() + ")" : "kept as " + aside) +
+              (aside.empty() ? "setting it aside failed (" + error + ")" : "kept as " + aside) +
               ", starting without it");
+}
+
+// The key of an enciphered store, kept beside it: losing the device
+// identifier (or the key piece's setting) alone must not lose the progress.
+// It adds nothing to what a reader of the folder has: the identifier lies
+// beside the store as well.
+std::string KeyFileOf(const std::string& secureFile) { return secureFile + ".key"; }
+
+std::string HexOf(const std::array<uint8_t, 8>& key) {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (uint8_t b : key) {
+    out += hex[b >> 4];
+    out += hex[b & 0x0F];
+  }
+  return out;
+}
+
+std::optional<std::array<uint8_t, 8>> ReadKeyFile(const std::string& file) {
+  auto text = engine::ReadWholeFile(file);
+  if (!text || text->size() < 16) return std::nullopt;
+  std::array<uint8_t, 8> key{};
+  for (size_t i = 0; i < 8; ++i) {
+    unsigned v = 0;
+    auto r = std::from_chars(text->data() + 2 * i, text->data() + 2 * i + 2, v, 16);
+    if (r.ec != std::errc() || r.ptr != text->data() + 2 * i + 2) return std::nullopt;
+    key[i] = static_cast<uint8_t>(v);
+  }
+  return key;
+}
+
+// What can be deciphered of a cut or damaged enciphered file: every whole
+// block before the damage, as far as it is text. Its last entry may be cut;
+// the reader drops it.
+std::optional<std::string> SalvageCipher(const std::string& text, const std::array<uint8_t, 8>& key) {
+  std::string b64;
+  for (char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/')
+      b64 += c;
+    else if (c == '=' || !std::isspace(static_cast<unsigned char>(c)))
+      break;
+  }
+  b64.resize(b64.size() / 4 * 4);
+  if (b64.empty()) return std::nullopt;
+  base64_decode_ctx ctx;
+  base64_decode_init(&ctx);
+  std::vector<uint8_t> cipher(BASE64_DECODE_LENGTH(b64.size()) + 1);
+  size_t length = cipher.size();
+  if (!base64_decode_update(&ctx, &length, cipher.data(), b64.size(), b64.data())) return std::nullopt;
+  cipher.resize(length / DES_BLOCK_SIZE * DES_BLOCK_SIZE);
+  if (cipher.empty()) return std::nullopt;
+  des_ctx des;
+  des_set_key(&des, key.data());
+  uint8_t chain[DES_BLOCK_SIZE];
+  std::memcpy(chain, key.data(), DES_BLOCK_SIZE);
+  std::vector<uint8_t> plain(cipher.size());
+  cbc_decrypt(&des, reinterpret_cast<nettle_cipher_func*>(des_decrypt), DES_BLOCK_SIZE, chain, cipher.size(),
+              plain.data(), cipher.data());
+  // A wrong key gives noise: only a plain text that starts like a store counts.
+  size_t good = 0;
+  while (good < plain.size() && plain[good] >= 0x09 && plain[good] != 0x7F &&
+         (plain[good] >= 0x20 || plain[good] == '\n' || plain[good] == '\r' || plain[good] == '\t'))
+    ++good;
+  const std::string out(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(good));
+  if (out.find(" : ") == std::string::npos) return std::nullopt;
+  return out;
 }
 
 }  // namespace
@@ -247,16 +310,26 @@ void PlayerHash::EnsureLoaded() {
   // The file that was read, when what it held could not all be read back.
   std::string damagedFile;
   std::string damagedText;
-  if (std::filesystem::exists(s.secureFileName, ec)) {
+  if (std::filesystem::exists(std::filesystem::symlink_status(s.secureFileName, ec))) {
     std::string why;
     auto text = ReadStoreFile(s.secureFileName, why);
     // An empty file deciphers to nothing; it is not a store, and taking it for
     // one would skip the plain file and overwrite it at the next flush.
     std::optional<std::string> plain;
-    if (text && text->empty())
+    const auto keptKey = KeptKey(s.secureFileName);
+    if (text && text->empty()) {
       why = "it is empty";
-    else if (text && !(plain = Decrypt(*text)))
-      why = "it cannot be deciphered";
+    } else if (text && !(plain = Decrypt(*text))) {
+      if (keptKey && *keptKey != s.bytes && (plain = DecryptWith(*text, *keptKey))) {
+        engine.log().Warning(std::string(kLabel) + ": " + s.secureFileName +
+                             " was enciphered under another key (a lost or changed device identifier); read with "
+                             "the key kept beside it, written under the new one from now on");
+      } else if ((plain = SalvageCipher(*text, s.bytes)) || (keptKey && (plain = SalvageCipher(*text, *keptKey)))) {
+        s.damaged = true;
+      } else {
+        why = "it cannot be deciphered";
+      }
+    }
     if (plain) {
       s.wasEncrypted = true;
       s.serializedInput = *plain;
@@ -266,7 +339,7 @@ void PlayerHash::EnsureLoaded() {
       SetAside(s.secureFileName, why);
     }
   }
-  if (!s.wasEncrypted && std::filesystem::exists(s.fileName, ec)) {
+  if (!s.wasEncrypted && std::filesystem::exists(std::filesystem::symlink_status(s.fileName, ec))) {
     std::string why;
     if (auto text = ReadStoreFile(s.fileName, why)) {
       s.serializedInput = *text;
@@ -279,19 +352,20 @@ void PlayerHash::EnsureLoaded() {
   if (!s.serializedInput.empty()) {
     if (s.serializedInput.back() == '\n') s.serializedInput.pop_back();
     if (!s.serializedInput.empty() && s.serializedInput.back() == '\r') s.serializedInput.pop_back();
-    s.damaged = false;
     Deserialize(s.serializedInput);
     // Every entry that could be read is kept; the file as it was is kept
     // beside it before anything overwrites it.
     if (s.damaged) {
-      const std::string copy = damagedFile + ".corrupt";
       std::string error;
-      if (engine::WriteFileAtomically(copy, damagedText, &error)) {
-        engine.log().Error(std::string(kLabel) + ": " + damagedFile +
-                           " is damaged; what could be read is kept, the file as it was in " + copy);
+      const std::string copy = engine::KeepCorruptCopy(damagedFile, damagedText, &error);
+      if (!copy.empty()) {
+        engine.log().Error(std::string(kLabel) + ": " + damagedFile + " is damaged; " +
+                           std::to_string(s.prefsHashtable.size()) + " whole entries are kept, the file as it was in " +
+                           copy);
       } else {
         engine.log().Error(std::string(kLabel) + ": " + damagedFile + " is damaged; cannot keep a copy: " + error);
       }
+      s.hashTableChanged = true;  // the next flush writes what was kept, whole
     }
   }
   // Support mail and statistics carry this identifier.
@@ -303,6 +377,10 @@ void PlayerHash::EnsureLoaded() {
 }
 
 void PlayerHash::ResetClassState() { S() = State{}; }
+
+std::optional<std::array<uint8_t, 8>> PlayerHash::KeptKey(const std::string& secureFile) {
+  return ReadKeyFile(KeyFileOf(secureFile));
+}
 
 std::array<uint8_t, 8> PlayerHash::KeyBytes() {
   std::string text = KeyPiece() + engine::Engine::Get().platform().DeviceId().substr(0, 4);
@@ -454,7 +532,9 @@ std::string PlayerHash::Serialize() {
 void PlayerHash::Deserialize(const std::string& text) {
   EnsureLoaded();
   State& s = S();
-  for (const std::string& piece : Split(text, kEntrySeparator, true)) {
+  const auto pieces = Split(text, kEntrySeparator, true);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const std::string& piece = pieces[i];
     const auto parts = Split(piece, kPartSeparator, false);
     if (parts.size() < 3) {
       Log().Warning(std::string(kLabel) + "::Deserialize() parameterContent has " + std::to_string(parts.size()) +
@@ -466,6 +546,13 @@ void PlayerHash::Deserialize(const std::string& text) {
     const std::string value = DeEscapeNonSeperators(parts[1], s.seperators);
     const std::string typeName = DeEscapeNonSeperators(parts[2], s.seperators);
     auto typed = GetTypeValue(typeName, value);
+    // A type or value that does not read is kept as it came. A value of a
+    // known type that does not read, or a type unknown in the last entry
+    // (the file cut there), is damage: a copy is kept.
+    bool knownType = false;
+    for (const char* t : {"System.String", "System.Int32", "System.Int64", "System.Single", "System.Boolean"})
+      knownType = knownType || typeName == t;
+    if (!typed && (knownType || i + 1 == pieces.size())) s.damaged = true;
     // A later duplicate replaces an earlier one.
     s.prefsHashtable[key] = typed ? std::move(*typed) : Value(Unreadable{typeName, value});
     if (parts.size() > 3) {
@@ -590,7 +677,16 @@ void PlayerHash::Flush() {
     return;
   }
   std::error_code ec;
+  if (s.securityModeEnabled) {
+    if (!engine::WriteFileAtomically(KeyFileOf(s.secureFileName), HexOf(s.bytes) + "\n", &error)) {
+      Log().Warning(std::string(kLabel) + ": cannot keep the key beside the store: " + error);
+    }
+  } else if (std::filesystem::exists(std::filesystem::symlink_status(s.secureFileName, ec))) {
+    Log().Warning(std::string(kLabel) + ": the store is written in plain text from now on (" + kEncipherSetting +
+                  " is not 1); the enciphered " + s.secureFileName + " is removed");
+  }
   std::filesystem::remove(other, ec);
+  if (!s.securityModeEnabled) std::filesystem::remove(KeyFileOf(s.secureFileName), ec);
   s.serializedOutput.clear();
 }
 

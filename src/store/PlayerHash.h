@@ -93,6 +93,9 @@ class PlayerHash {
                                                            const uint8_t iv[8]);
   // The 8 key bytes: the key piece followed by the first 4 characters of the device identifier.
   static std::array<uint8_t, 8> KeyBytes();
+  // The key an enciphered store was last written under, kept beside it
+  // (NAME.key), so that a lost or changed device identifier loses nothing.
+  static std::optional<std::array<uint8_t, 8>> KeptKey(const std::string& secureFile);
 
   static const std::map<std::string, Value>& Table();
   static std::string FileName();

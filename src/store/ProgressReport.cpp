@@ -135,7 +135,7 @@ ProgressReport ProgressReport::FromRecords(const std::string& records, const std
 }
 
 ProgressReport ProgressReport::Build() {
-  std::string records = engine::ReadWholeFile(Statistics::FilePath()).value_or("");
+  std::string records = Statistics::ReadLastRecords(Statistics::FilePath()).value_or("");
   records += "\n" + Statistics::sUnflushedStatistics;
   return FromRecords(records, DateText(TimeFunctions::Now()));
 }

@@ -28,27 +28,6 @@
 
 namespace {
 
-// Appends all of data; false with errno set on failure.
-bool AppendToFile(const std::filesystem::path& file, const std::string& data) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const char* p = data.data();
-  size_t left = data.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return ::close(fd) == 0;
-}
-
 // The file is appended to on the main thread and cut after a background
 // send; both hold this while they touch it.
 std::mutex g_fileMutex;
@@ -58,7 +37,9 @@ std::atomic<bool> g_sending{false};
 // Keeps the last kMaxRecords records (non-empty lines), each after a line
 // feed as the tail records are written.
 void TrimToLastRecords(const std::filesystem::path& file) {
-  auto text = engine::ReadWholeFile(file);
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(file, ec);
+  auto text = Statistics::ReadLastRecords(file);
   if (!text) return;
   std::vector<std::string_view> records;
   const std::string_view all(*text);
@@ -68,9 +49,10 @@ void TrimToLastRecords(const std::filesystem::path& file) {
     if (nl > pos) records.push_back(all.substr(pos, nl - pos));
     pos = nl + 1;
   }
-  if (records.size() <= Statistics::kMaxRecords) return;
+  if (records.size() <= Statistics::kMaxRecords && (ec || size <= Statistics::kMaxReadBytes)) return;
   std::string kept;
-  for (size_t i = records.size() - Statistics::kMaxRecords; i < records.size(); ++i) {
+  for (size_t i = records.size() > Statistics::kMaxRecords ? records.size() - Statistics::kMaxRecords : 0;
+       i < records.size(); ++i) {
     kept += '\n';
     kept += records[i];
   }
@@ -88,6 +70,19 @@ std::string IsoDate(const std::tm& t) {
 
 }  // namespace
 
+std::optional<std::string> Statistics::ReadLastRecords(const std::filesystem::path& file) {
+  auto text = engine::ReadFileTail(file, kMaxReadBytes);
+  if (!text) return text;
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(file, ec);
+  // Cut inside a record: the part before the first line feed is no record.
+  if (!ec && size > text->size()) {
+    const size_t nl = text->find('\n');
+    text->erase(0, nl == std::string::npos ? text->size() : nl);
+  }
+  return text;
+}
+
 std::filesystem::path Statistics::FilePath() {
   Global::EnsureStarted();
   return Global::fileNameSatistics;
@@ -100,10 +95,11 @@ void Statistics::AddStatisticsTail(const std::string& s) { sUnflushedStatistics 
 void Statistics::FlushToLocalFile() {
   const auto file = FilePath();
   std::lock_guard lock(g_fileMutex);
-  if (!AppendToFile(file, sUnflushedStatistics)) {
+  std::string error;
+  if (!engine::AppendToFile(file, sUnflushedStatistics, &error)) {
     // Keeping the buffer means the records go out with the next flush instead of being lost.
     engine::Engine::Get().log().Error("Statistics::FlushToLocalFile() cannot append to " + file.string() + ": " +
-                                      std::strerror(errno));
+                                      error);
     return;
   }
   const bool added = !sUnflushedStatistics.empty();
@@ -134,6 +130,7 @@ bool Statistics::StartDailySend() {
   std::string snapshot;
   {
     std::lock_guard lock(g_fileMutex);
+    TrimToLastRecords(file);  // a file grown by hand or by an older version goes out bounded
     snapshot = engine::ReadWholeFile(file).value_or("");
   }
   if (snapshot.find_first_not_of('\n') == std::string::npos) return false;
@@ -141,9 +138,8 @@ bool Statistics::StartDailySend() {
   const auto outbox = eng.platform().UserDataDir() / "outbox";
   const auto copy = outbox / "statistics.csv";
   std::error_code ec;
-  std::filesystem::create_directories(outbox, ec);
   std::string error;
-  if (!engine::WriteFileAtomically(copy, snapshot, &error)) {
+  if (!engine::MakeFolder(outbox, &error) || !engine::WriteFileAtomically(copy, snapshot, &error)) {
     log.Error("Statistics: cannot prepare the mail: " + error);
     return false;
   }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/Component.h"
@@ -28,6 +29,10 @@ class Statistics : public engine::Component {
   // The file keeps the latest records only, so it cannot grow for ever when
   // it is never mailed.
   static constexpr size_t kMaxRecords = 10000;
+  // Readers take the file's last this many bytes at most: a record is a short line.
+  static constexpr uintmax_t kMaxReadBytes = 2u << 20;
+  // The file's last records (whole lines), at most kMaxReadBytes of them.
+  static std::optional<std::string> ReadLastRecords(const std::filesystem::path& file);
   // The local date ("2026-12-23") of the last day a mail was started.
   static constexpr const char* kMailedOnKey = "StatisticsMailedOn";
   // At start: when mail is configured, the file holds records and no mail was

@@ -82,21 +82,43 @@ TEST_F(SettingsTest, DeleteKeyAndDeleteAll) {
   EXPECT_EQ(nlohmann::json::parse(FileText()), nlohmann::json::object());
 }
 
-TEST_F(SettingsTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
-  for (const std::string bad : {"{\"A\": 1,", "[1, 2]", "", "\xff\xfe garbage"}) {
+TEST_F(SettingsTest, ADamagedFileIsSetAsideAndEveryValueThatStillReadsIsKept) {
+  const struct {
+    std::string bad;
+    nlohmann::json kept;
+  } cases[] = {
+      {"{\"A\": 1,", {{"A", 1}}},
+      {"[1, 2]", nlohmann::json::object()},
+      {"", nlohmann::json::object()},
+      {"\xff\xfe garbage", nlohmann::json::object()},
+      // A number out of every range made the whole file unreadable.
+      {R"({"Last": 7, "Big": 1e400, "Name": "Mia \"M\""})", {{"Last", 7}, {"Name", "Mia \"M\""}}},
+      // One bad byte costs only its own value.
+      {"{\"A\": 1, \"B\": 2\x01, \"C\": \"three\", \"D\": [1, {\"E\": 5}]}", {{"A", 1}, {"B", 2}, {"C", "three"}}},
+      // A key given twice keeps its first value.
+      {R"({"A": 1, "A": 2, )", {{"A", 1}}},
+      {std::string(100000, '[') + "1" + std::string(100000, ']'), nlohmann::json::object()},
+  };
+  for (const auto& c : cases) {
     engine_.reset();
     std::error_code ec;
     std::filesystem::remove(dir_.path() / "settings.json.corrupt", ec);
-    std::ofstream(File(), std::ios::binary) << bad;
+    std::filesystem::remove(File(), ec);
+    std::ofstream(File(), std::ios::binary) << c.bad;
     Restart();
-    EXPECT_TRUE(settings().Values().empty()) << bad;
-    EXPECT_FALSE(std::filesystem::exists(File())) << bad;
-    EXPECT_EQ(engine::ReadWholeFile(dir_.path() / "settings.json.corrupt").value_or("?"), bad);
-    EXPECT_TRUE(engine().log().Contains("settings.json.corrupt")) << bad;
+    SCOPED_TRACE(c.bad.substr(0, 80));
+    nlohmann::json got = nlohmann::json::object();
+    for (const auto& [key, v] : settings().Values()) std::visit([&, k = key](const auto& x) { got[k] = x; }, v);
+    EXPECT_EQ(got, c.kept);
+    EXPECT_EQ(engine::ReadWholeFile(dir_.path() / "settings.json.corrupt").value_or("?"), c.bad);
+    EXPECT_TRUE(engine().log().Contains("settings.json.corrupt"));
+    // What was kept is on disk at once, before anything else is saved.
+    EXPECT_EQ(std::filesystem::exists(File()), !c.kept.empty());
     settings().SetInt("Fresh", 1);
     ASSERT_TRUE(settings().Save());
     Restart();
-    EXPECT_EQ(settings().GetInt("Fresh"), 1) << bad;
+    EXPECT_EQ(settings().GetInt("Fresh"), 1);
+    EXPECT_EQ(settings().Values().size(), c.kept.size() + 1);
   }
 }
 
@@ -250,6 +272,30 @@ TEST(DataFolder, AnOversizedDeviceIdIsSetAsideAndReplaced) {
   EXPECT_TRUE(engine.log().Contains("device-id has 100000 bytes, more than 64; set aside"));
 }
 
+TEST(FileUtil, EachDamagedCopyIsKeptUpToAFewTheOldestDropped) {
+  testutil::TempDir dir;
+  const auto file = dir.path() / "settings.json";
+  for (int i = 0; i < engine::kCorruptCopies + 2; ++i) {
+    ASSERT_TRUE(engine::WriteFileAtomically(file, "damage " + std::to_string(i)));
+    ASSERT_EQ(engine::SetAside(file), file.string() + ".corrupt");
+  }
+  EXPECT_FALSE(std::filesystem::exists(file));
+  const int last = engine::kCorruptCopies + 1;
+  EXPECT_EQ(engine::ReadWholeFile(dir.path() / "settings.json.corrupt").value_or(""), "damage " + std::to_string(last));
+  for (int k = 1; k < engine::kCorruptCopies; ++k) {
+    const auto copy = dir.path() / ("settings.json.corrupt." + std::to_string(k));
+    EXPECT_EQ(engine::ReadWholeFile(copy).value_or(""), "damage " + std::to_string(last - k));
+  }
+  EXPECT_FALSE(
+      std::filesystem::exists(dir.path() / ("settings.json.corrupt." + std::to_string(engine::kCorruptCopies))));
+  // A copy kept beside a file that stays (a store that read in part) joins the same line.
+  ASSERT_TRUE(engine::WriteFileAtomically(file, "kept"));
+  EXPECT_EQ(engine::KeepCorruptCopy(file, "damage x"), file.string() + ".corrupt");
+  EXPECT_EQ(engine::ReadWholeFile(file).value_or(""), "kept");
+  EXPECT_EQ(engine::ReadWholeFile(dir.path() / "settings.json.corrupt.1").value_or(""),
+            "damage " + std::to_string(last));
+}
+
 TEST(FileUtil, AFailedSaveReportsItsCauseAndKeepsTheOldFile) {
   testutil::TempDir dir;
   const auto file = dir.path() / "settings.json";
@@ -258,7 +304,7 @@ TEST(FileUtil, AFailedSaveReportsItsCauseAndKeepsTheOldFile) {
   std::filesystem::create_directory(dir.path() / "settings.json.tmp");
   std::string error;
   EXPECT_FALSE(engine::WriteFileAtomically(file, "new", &error));
-  EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+  EXPECT_NE(error.find("settings.json.tmp: File exists"), std::string::npos) << error;
   EXPECT_EQ(engine::ReadWholeFile(file).value_or(""), "old");
 }
 

@@ -237,15 +237,21 @@ TEST(CommandLine, DumpDataPrintsEachFileWithThePreferencesDeciphered) {
   ASSERT_EQ(RunApp("--dump-data --data-dir " + data.string(), &out), 0) << out;
   for (const char* expected :
        {"--- AdvancedPlayerHash.txt (deciphered)\nPLAYER_GUID : ",
-        " ; Space_01 : Scene Completed : System.String\n--- bimsy-toddlers.log",
+        " ; Space_01 : Scene Completed : System.String\n--- AdvancedPlayerHash.txt.key\n",
         "--- settings.json\n{\"LastPuzzleSolvedInTheme0\": 2}\n", "--- sub/note.txt\nno line end\n--- end\n"}) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\nin:\n" << out;
   }
   EXPECT_LT(out.find("--- AdvancedPlayerHash.txt"), out.find("--- settings.json")) << "name order";
 
-  // Another device's file cannot be read, and says so.
+  // A changed device identifier: read with the key kept beside the store.
   std::filesystem::remove(data / "device-id");
   std::ofstream(data / "device-id") << "zzzz0123456789abcdef0123456789ab\n";
+  ASSERT_EQ(RunApp("--dump-data --data-dir " + data.string(), &out), 0) << out;
+  EXPECT_NE(out.find("--- AdvancedPlayerHash.txt (deciphered with the key kept beside it)\nPLAYER_GUID"),
+            std::string::npos)
+      << out;
+  // Another device's file without its key cannot be read, and says so.
+  std::filesystem::remove(data / "AdvancedPlayerHash.txt.key");
   ASSERT_EQ(RunApp("--dump-data --data-dir " + data.string(), &out), 0) << out;
   EXPECT_NE(out.find("--- AdvancedPlayerHash.txt (cannot be deciphered)"), std::string::npos) << out;
   EXPECT_TRUE(std::filesystem::exists(data / "AdvancedPlayerHash.txt")) << "a dump moves nothing aside";

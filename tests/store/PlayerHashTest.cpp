@@ -371,9 +371,88 @@ TEST_F(PlayerHashTest, ADamagedFileIsKeptAsItWasAndItsReadableEntriesStay) {
   }
   // A sound file leaves no copy.
   std::filesystem::remove(DataFile("PlayerHash.txt.corrupt"));
-  WriteData("PlayerHash.txt", "n : 5 : System.Int32 ; odd : 1 : System.Decimal");
+  WriteData("PlayerHash.txt", "odd : 1 : System.Decimal ; n : 5 : System.Int32");
   Restart();
+  EXPECT_EQ(PlayerHash::GetInt("n"), 5);
   EXPECT_FALSE(std::filesystem::exists(DataFile("PlayerHash.txt.corrupt")));
+}
+
+// Nine entries cut anywhere: every whole entry stays, the file as it was is
+// kept, and what was kept is written whole at the next flush.
+TEST_F(PlayerHashTest, ACutFileKeepsItsWholeEntries) {
+  std::string full;
+  for (int i = 1; i <= 9; ++i)
+    full += (i > 1 ? " ; " : "") + ("Space_0" + std::to_string(i)) + " : Scene Completed : System.String";
+  for (bool enciphered : {false, true}) {
+    for (size_t cut : {full.size() - 3, full.size() - 12, full.size() - 30, full.size() / 2}) {
+      SCOPED_TRACE(std::to_string(cut) + (enciphered ? " enciphered" : " plain"));
+      const std::string name = enciphered ? "AdvancedPlayerHash.txt" : "PlayerHash.txt";
+      for (const auto& e : std::filesystem::directory_iterator(data_.path())) {
+        if (e.path().filename() != "device-id") std::filesystem::remove(e.path());
+      }
+      std::string text = full.substr(0, cut);
+      if (enciphered) {
+        PlayerHash::DeleteAll();
+        text = PlayerHash::Encrypt(full);
+        text.resize(text.size() * cut / full.size() / 4 * 4);  // cut as far into the cipher text
+      }
+      WriteData(name, text);
+      if (enciphered) WriteData("settings.json", "{\"PlayerHashEnciphered\": 1}");
+      Restart();
+      // Whole cipher blocks decipher; the entries whole in them are kept.
+      const std::string plain = enciphered ? full.substr(0, text.size() / 4 * 3 / 8 * 8) : text;
+      int whole = 0, kept = 0;
+      for (int i = 1; i <= 9; ++i) {
+        const std::string key = "Space_0" + std::to_string(i);
+        whole += plain.find(key + " : Scene Completed : System.String") != std::string::npos;
+        kept += PlayerHash::GetString(key) == "Scene Completed";
+      }
+      EXPECT_EQ(kept, whole);
+      EXPECT_GE(kept, 4);
+      EXPECT_EQ(ReadData(name + ".corrupt"), text);
+      EXPECT_TRUE(engine().log().Contains(name + " is damaged"));
+      PlayerHash::Flush();
+      Restart();
+      int again = 0;
+      for (int i = 1; i <= 9; ++i) again += PlayerHash::GetString("Space_0" + std::to_string(i)) == "Scene Completed";
+      EXPECT_EQ(again, kept);
+    }
+  }
+}
+
+// The device identifier is half the key: lost or changed, it lost every
+// status. The key the store was written under is kept beside it.
+TEST_F(PlayerHashTest, LosingTheDeviceIdentifierLosesNoProgress) {
+  WriteData("settings.json", "{\"PlayerHashEnciphered\": 1}");
+  Restart();
+  PlayerHash::SetString("Space_01", "Scene Completed");
+  PlayerHash::Flush();
+  ASSERT_TRUE(std::filesystem::exists(DataFile("AdvancedPlayerHash.txt.key")));
+  for (const char* id : {"", "ffff0123456789abcdef0123456789ab\n"}) {
+    std::filesystem::remove(DataFile("device-id"));
+    if (*id) WriteData("device-id", id);
+    Restart();
+    EXPECT_EQ(PlayerHash::GetString("Space_01"), "Scene Completed") << id;
+    EXPECT_TRUE(engine().log().Contains("read with the key kept beside it")) << id;
+    EXPECT_FALSE(std::filesystem::exists(DataFile("AdvancedPlayerHash.txt.corrupt")));
+    PlayerHash::SetInt("n", 1);
+    PlayerHash::Flush();  // now under the new key
+  }
+  Restart();
+  EXPECT_EQ(PlayerHash::GetString("Space_01"), "Scene Completed");
+  EXPECT_FALSE(engine().log().Contains("read with the key kept beside it"));
+}
+
+TEST_F(PlayerHashTest, GoingFromEncipheredToPlainSaysSo) {
+  PlayerHash::EnableEncryption(true);
+  PlayerHash::SetString("Space_01", "Scene Completed");
+  PlayerHash::Flush();
+  Restart();  // the setting was never stored: plain from now on
+  PlayerHash::SetInt("n", 1);
+  PlayerHash::Flush();
+  EXPECT_TRUE(engine().log().Contains("the store is written in plain text from now on"));
+  EXPECT_FALSE(std::filesystem::exists(DataFile("AdvancedPlayerHash.txt.key")));
+  EXPECT_NE(ReadData("PlayerHash.txt").find("Space_01 : Scene Completed"), std::string::npos);
 }
 
 // Unknown type names were written back unescaped and cut at a NUL byte: the
