@@ -320,6 +320,7 @@ UiText::Fit UiText::Measure(const UiLaidOut& at) const {
   int used = pixelSize;
   Fit fit = FitOf(FitLayout(ui.fonts(), shown, pixelSize, box, wrap, &used), box);
   fit.shown = shown;
+  fit.pixelSize = used;
   return fit;
 }
 

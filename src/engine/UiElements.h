@@ -182,6 +182,7 @@ class UiText : public Component {
     std::string shown;
     glm::ivec2 need{0}, box{0};
     bool fits = true;
+    int pixelSize = 0;  // the letters' size it is set in, after shrinking to fit
   };
   Fit Measure(const struct UiLaidOut& at) const;
 

@@ -295,24 +295,25 @@ void FamilyCorner::BuildProgressTab() {
     // The home screen's bold theme names, translated as they are there.
     items.push_back(
         Text("TextThemeName" + t.bundle, "<b>" + t.name + "</b>", At(0, y, 230, y + 64), 36, kInk, "right"));
-    items.push_back(Box("BarTheme" + t.bundle, At(250, y + 16, 560, y + 48), {0.86, 0.89, 0.96, 1}));
+    items.push_back(Box("BarTheme" + t.bundle, At(250, y + 16, 470, y + 48), {0.86, 0.89, 0.96, 1}));
     const double share = t.puzzles > 0 ? static_cast<double>(t.done ? t.puzzles : t.reached - 1) / t.puzzles : 0.0;
     if (share > 0)
-      items.push_back(Box("FillTheme" + t.bundle, At(250, y + 16, 250 + 310 * share, y + 48), {0.45, 0.78, 0.5, 1}));
+      items.push_back(Box("FillTheme" + t.bundle, At(250, y + 16, 250 + 220 * share, y + 48), {0.45, 0.78, 0.5, 1}));
     const auto n = static_cast<unsigned long>(t.completed);
     const std::string line =
         t.done ? Fill(engine::TrN("%d solved, all done", "%d solved, all done", n), {std::to_string(t.completed)})
                : Fill(engine::TrN("%1$d solved, at %2$d of %3$d", "%1$d solved, at %2$d of %3$d", n),
                       {std::to_string(t.completed), std::to_string(t.reached), std::to_string(t.puzzles)});
-    items.push_back(Shown("TextThemeCompleted" + t.bundle, line, At(575, y, 880, y + 64), 30, kSoft, "left"));
+    // 34 reference pixels: 17 px on a 1024 x 768 tablet, where 30 read at 15.
+    items.push_back(Shown("TextThemeCompleted" + t.bundle, line, At(485, y, 890, y + 64), 34, kSoft, "left"));
   }
 
   // Per difficulty step: the median time and wrong drops.
   items.push_back(Text("TextStepsTitle", N_("<b>Each step</b>"), At(920, 890, 1800, 950), 42));
-  items.push_back(Text("TextStepsHeadStep", N_("step"), At(900, 800, 1040, 890), 30, kSoft));
-  items.push_back(Text("TextStepsHeadSolved", N_("puzzles"), At(1040, 800, 1180, 890), 30, kSoft));
-  items.push_back(Text("TextStepsHeadTime", N_("median time"), At(1200, 800, 1430, 890), 30, kSoft));
-  items.push_back(Text("TextStepsHeadWrong", N_("median wrong drops"), At(1450, 800, 1790, 890), 30, kSoft));
+  items.push_back(Text("TextStepsHeadStep", N_("step"), At(900, 800, 1040, 890), 34, kSoft));
+  items.push_back(Text("TextStepsHeadSolved", N_("puzzles"), At(1040, 800, 1190, 890), 34, kSoft));
+  items.push_back(Text("TextStepsHeadTime", N_("median time"), At(1200, 800, 1440, 890), 34, kSoft));
+  items.push_back(Text("TextStepsHeadWrong", N_("median wrong drops"), At(1450, 800, 1800, 890), 34, kSoft));
   for (size_t i = 0; i < report.steps.size() && i < 8; ++i) {
     const auto& s = report.steps[i];
     const double y = 780 - static_cast<double>(i) * 54;
@@ -342,9 +343,9 @@ void FamilyCorner::BuildProgressTab() {
         Box("BarDay" + k, At(cx - kBarW / 2, kBase, cx + kBarW / 2, kBase + std::max(h, 3.0)),
             d.puzzles > 0 ? (today ? json{0.98, 0.6, 0.3, 1} : json{0.42, 0.62, 0.95, 1}) : json{0.86, 0.89, 0.96, 1}));
     items.push_back(Text("TextDayCount" + k, d.puzzles > 0 ? std::to_string(d.puzzles) : "",
-                         At(cx - 60, kBase + h + 2, cx + 60, kBase + h + 46), 30));
-    items.push_back(Shown("TextDayDate" + k, today ? Tr(N_("today")) : d.date.substr(8, 2),
-                          At(cx - 60, 15, cx + 60, 65), 28, kSoft));
+                         At(cx - 60, kBase + h + 2, cx + 60, kBase + h + 50), 34));
+    items.push_back(Shown("TextDayDate" + k, today ? Tr(N_("today")) : d.date.substr(8, 2), At(cx - 62, 8, cx + 62, 68),
+                          34, kSoft));
   }
   Replace("PanelTab6", items);
 }
