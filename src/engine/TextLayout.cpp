@@ -34,7 +34,6 @@ const KnownFace kKnownFaces[] = {
     {"Noto Sans CJK KR", "opentype/noto/NotoSansCJK-Regular.ttc", "opentype/noto/NotoSansCJK-Bold.ttc", 1},
     {"Noto Sans CJK TC", "opentype/noto/NotoSansCJK-Regular.ttc", "opentype/noto/NotoSansCJK-Bold.ttc", 3},
     {"Noto Sans Hebrew", "truetype/noto/NotoSansHebrew-Regular.ttf", "truetype/noto/NotoSansHebrew-Bold.ttf"},
-    {"Noto Nastaliq Urdu", "truetype/noto/NotoNastaliqUrdu-Regular.ttf", "truetype/noto/NotoNastaliqUrdu-Bold.ttf"},
     {"Noto Sans Thai UI", "truetype/noto/NotoSansThaiUI-Regular.ttf", "truetype/noto/NotoSansThaiUI-Bold.ttf"},
     {"Noto Sans Bengali UI", "truetype/noto/NotoSansBengaliUI-Regular.ttf", "truetype/noto/NotoSansBengaliUI-Bold.ttf"},
     {"Noto Sans Tamil UI", "truetype/noto/NotoSansTamilUI-Regular.ttf", "truetype/noto/NotoSansTamilUI-Bold.ttf"},
