@@ -66,6 +66,7 @@ void Global::ResetClassState() {
   calculatorActionType = 0;
   calculatorWrongInARow = 0;
   calculatorRefusedUntil = -1.0;
+  calculatorStateRead = false;
   smilikPuzzleFinishedTypeCounter = 1;
   ScXGlobal = 1.0f;
   ScYGlobal = 1.0f;

@@ -55,6 +55,8 @@ class Global {
   // answers; kept here so that another screen's gate refuses as well.
   static inline int calculatorWrongInARow = 0;
   static inline double calculatorRefusedUntil = -1.0;
+  // Both are kept in "gate.json" across runs; read once a run.
+  static inline bool calculatorStateRead = false;
   static inline int smilikPuzzleFinishedTypeCounter = 1;
   static inline float ScXGlobal = 1.0f;
   static inline float ScYGlobal = 1.0f;

@@ -416,7 +416,21 @@ bool App::Start() {
     Fail("bimsy-toddlers: no screen \"" + screen + "\"", 2);
     return false;
   }
-  return world.LoadScreenNow(screen);
+  const bool loaded = world.LoadScreenNow(screen);
+  return !EndedByInstallFault() && loaded;
+}
+
+bool App::EndedByInstallFault() {
+  const std::string& fault = engine_->world().InstallFault();
+  if (fault.empty()) return false;
+  // One line, as for a missing data folder: a reinstall mends it, waiting does not.
+  if (error_.empty()) {
+    error_ = "bimsy-toddlers: the installed data is damaged: " + fault + "; reinstall the app";
+    exitCode_ = 2;
+    status_ = 2;
+  }
+  ended_ = true;
+  return true;
 }
 
 void App::Frame(float delta) {
@@ -504,6 +518,7 @@ bool App::LoopStep() {
   World& world = engine_->world();
   world.Step(dt);
   ++stats_.steps;
+  if (EndedByInstallFault()) return false;
   // Scripts and fixed steps see every frame drawn; a frame limit counts every frame.
   const bool scripted = script_ && !script_->Finished();
   const bool everyFrame = fixed || scripted;

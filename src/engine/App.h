@@ -100,6 +100,8 @@ class App {
 
   // Loads the starting screen (the option's, else the build order's first).
   bool Start();
+  // True (and the run ends with status 2) once a shipped layout could not be read.
+  bool EndedByInstallFault();
   // One frame of logic, then drawing.
   void Frame(float delta);
   void Draw(bool present = true);

@@ -77,7 +77,7 @@ class PluralParser {
   NodePtr Parse() {
     NodePtr e = Ternary();
     Blanks();
-    if (!e || i_ != s_.size()) return nullptr;
+    if (!e || i_ != s_.size() || tooBig_) return nullptr;
     return e;
   }
 
@@ -95,8 +95,22 @@ class PluralParser {
     i_ += token.size();
     return true;
   }
-  static NodePtr Make(Node::Op op, NodePtr a, NodePtr b = nullptr, NodePtr c = nullptr) {
+  // The rules of real languages have a few dozen terms and nest a few levels;
+  // evaluating and freeing the tree recurse, so a damaged catalogue's rule
+  // of any size is refused rather than overflowing the stack.
+  static constexpr int kMaxNodes = 256;
+  static constexpr int kMaxNesting = 100;  // a level of brackets counts two
+  struct Nest {
+    explicit Nest(PluralParser& p) : p_(p) {
+      if (++p_.nesting_ > kMaxNesting) p_.tooBig_ = true;
+    }
+    ~Nest() { --p_.nesting_; }
+    PluralParser& p_;
+  };
+  NodePtr Make(Node::Op op, NodePtr a, NodePtr b = nullptr, NodePtr c = nullptr) {
     if (!a || (op != Node::Op::Not && !b)) return nullptr;
+    if (++nodes_ > kMaxNodes) tooBig_ = true;
+    if (tooBig_) return nullptr;
     auto n = std::make_unique<Node>();
     n->op = op;
     n->a = std::move(a);
@@ -105,6 +119,8 @@ class PluralParser {
     return n;
   }
   NodePtr Ternary() {
+    Nest nest(*this);
+    if (tooBig_) return nullptr;
     NodePtr cond = Or();
     if (!cond || !Eat("?")) return cond;
     NodePtr yes = Ternary();
@@ -178,6 +194,8 @@ class PluralParser {
     return l;
   }
   NodePtr Unary() {
+    Nest nest(*this);
+    if (tooBig_) return nullptr;
     if (Eat("!")) return Make(Node::Op::Not, Unary());
     if (Eat("(")) {
       NodePtr e = Ternary();
@@ -185,6 +203,8 @@ class PluralParser {
       return e;
     }
     Blanks();
+    if (++nodes_ > kMaxNodes) tooBig_ = true;
+    if (tooBig_) return nullptr;
     if (i_ < s_.size() && s_[i_] == 'n') {
       ++i_;
       auto n = std::make_unique<Node>();
@@ -202,6 +222,9 @@ class PluralParser {
 
   std::string_view s_;
   size_t i_ = 0;
+  int nodes_ = 0;
+  int nesting_ = 0;
+  bool tooBig_ = false;
 };
 
 std::string Trim(std::string s) {

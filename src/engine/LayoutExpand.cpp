@@ -13,6 +13,11 @@ namespace {
 using nlohmann::json;
 
 constexpr int kMaxDepth = 16;  // a layout template that includes itself stops here
+// Writing out and building recurse per level, and repeats in templates in
+// repeats multiply: a damaged layout stops here rather than exhausting the
+// stack or the memory. Ours nest about ten levels and make a few hundred objects.
+constexpr int kMaxNesting = 64;
+constexpr size_t kMaxObjects = 20000;
 
 std::string NameOf(const json& spec) {
   auto n = spec.find("name");
@@ -93,6 +98,21 @@ class Expander {
       errors_.push_back("the template of " + NameOf(spec) + " nests too deeply");
       return nullptr;
     }
+    if (nesting_ >= kMaxNesting) {
+      errors_.push_back(NameOf(spec) + " is nested more than " + std::to_string(kMaxNesting) + " levels deep");
+      return nullptr;
+    }
+    if (++made_ > kMaxObjects) {
+      if (made_ == kMaxObjects + 1) {
+        errors_.push_back("the layout makes more than " + std::to_string(kMaxObjects) + " objects; the rest left out");
+      }
+      return nullptr;
+    }
+    struct Level {
+      int& n;
+      explicit Level(int& c) : n(++c) {}
+      ~Level() { --n; }
+    } level(nesting_);
     json out = json::object();
     for (const auto& [key, value] : spec.items()) {
       if (key == "children" && value.is_array()) {
@@ -156,6 +176,8 @@ class Expander {
 
   const json* locals_;
   std::vector<std::string>& errors_;
+  int nesting_ = 0;
+  size_t made_ = 0;
   const TableRows& tables_;
 };
 

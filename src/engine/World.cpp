@@ -324,6 +324,7 @@ bool World::LoadBuildOrder() {
     return true;
   } catch (const std::exception& e) {
     engine_.log().Error(std::string("screens: build-order.json is unreadable: ") + e.what());
+    if (installFault_.empty()) installFault_ = std::string("build-order.json is unreadable (") + e.what() + ")";
     return false;
   }
 }
@@ -422,6 +423,7 @@ void World::SwitchScreen(const std::string& name) {
       }
     } catch (const std::exception& e) {
       engine_.log().Error("screens: layout of \"" + name + "\" is unreadable: " + e.what());
+      if (installFault_.empty()) installFault_ = "the screen \"" + name + "\" is unreadable (" + e.what() + ")";
     }
   }
   --batch_;
@@ -517,6 +519,7 @@ const nlohmann::json* World::Template(const std::string& name) {
     return &it->second;
   } catch (const std::exception& e) {
     engine_.log().Error("templates: \"" + name + "\" is unreadable: " + e.what());
+    if (installFault_.empty()) installFault_ = "the template \"" + name + "\" is unreadable (" + e.what() + ")";
     return nullptr;
   }
 }

@@ -102,6 +102,10 @@ class World {
   // missing or not a list.
   const nlohmann::json* Table(const std::string& name);
   const std::vector<std::string>& BuildOrder() const { return buildOrder_; }
+  // A shipped layout or template that cannot be read: the install is damaged
+  // (the app says so and ends, rather than showing a screen without it). ""
+  // while none was met.
+  const std::string& InstallFault() const { return installFault_; }
   // A screen made by code rather than by a layout file (tests, demos).
   void RegisterScreen(const std::string& name, std::function<void(World&)> builder);
   bool HasScreen(const std::string& name) const;
@@ -174,6 +178,7 @@ class World {
   int batch_ = 0;  // >0 while a tree is being built: Awake waits for the whole tree
   std::vector<System*> systems_;
   std::vector<std::string> buildOrder_;
+  std::string installFault_;
   std::map<std::string, std::function<void(World&)>> codeScreens_;
   std::map<std::string, nlohmann::json> templates_;
   // Screens and templates made from a shared file with a row's variables.

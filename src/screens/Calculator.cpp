@@ -5,11 +5,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "content/Global.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
+#include "engine/FileUtil.h"
+#include "engine/JsonRead.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Platform.h"
@@ -19,6 +22,57 @@
 #include "screens/KIPO_HomeScreen.h"
 #include "screens/SupportLinks.h"
 #include "screens/UiSwitch.h"
+#include "store/TimeFunctions.h"
+
+namespace {
+
+// The refusal and the count of wrong answers outlive the run: restarting the
+// app must not give a child fresh tries. Kept for the whole data folder, as
+// the gate guards every child's parents' pages.
+constexpr const char* kGateFile = "gate.json";
+
+double WallSeconds() {
+  std::tm now = TimeFunctions::Now();
+  return static_cast<double>(std::mktime(&now));
+}
+
+}  // namespace
+
+void Calculator::ReadGateState(engine::Engine& eng) {
+  if (Global::calculatorStateRead) return;
+  Global::calculatorStateRead = true;
+  const auto text = engine::ReadWholeFile(eng.platform().UserDataDir() / kGateFile);
+  if (!text) return;
+  const auto j = engine::ParseJsonOrDiscarded(*text);
+  auto number = [&](const char* key) {
+    const auto it = j.is_object() ? j.find(key) : j.end();
+    return it != j.end() && it->is_number() && std::isfinite(it->get<double>()) ? it->get<double>() : 0.0;
+  };
+  const double wrong = std::clamp(number("wrongInARow"), 0.0, double(kWrongAnswersBeforeRefusal));
+  const double savedAt = number("savedAt");
+  double left = std::clamp(number("refusedSeconds"), 0.0, kRefusalSeconds);
+  // A clock set back counts as no time passed; the wait is never longer than one refusal.
+  const double passed = WallSeconds() - savedAt;
+  if (passed > 0) left = std::max(0.0, left - passed);
+  Global::calculatorWrongInARow = static_cast<int>(wrong);
+  if (left > 0) {
+    Global::calculatorRefusedUntil = eng.clock().TimeExact() + left;
+    eng.log().Info("Calculator: answers still refused for " + std::to_string(static_cast<int>(std::ceil(left))) +
+                   " s from the last run");
+  } else if (Global::calculatorWrongInARow >= kWrongAnswersBeforeRefusal) {
+    Global::calculatorWrongInARow = 0;  // the refusal is over
+  }
+}
+
+void Calculator::SaveGateState() {
+  const double left = std::max(0.0, Global::calculatorRefusedUntil - engine().clock().TimeExact());
+  const nlohmann::json j = {
+      {"wrongInARow", Global::calculatorWrongInARow}, {"refusedSeconds", left}, {"savedAt", WallSeconds()}};
+  std::string error;
+  if (!engine::WriteFileAtomically(engine().platform().UserDataDir() / kGateFile, j.dump() + "\n", &error)) {
+    engine().log().Warning("Calculator: cannot keep the gate's state: " + error);
+  }
+}
 
 void Calculator::Configure(const nlohmann::json& settings) {
   Component::Configure(settings);
@@ -41,6 +95,7 @@ void Calculator::Awake() {
     engine().log().Warning("Calculator: missing text controls \"" + inputTextName_ + "\" / \"" + questionTextName_ +
                            "\"");
   }
+  ReadGateState(engine());
   for (int k = 1; k <= 9; ++k) Register("OnButton" + std::to_string(k), [this, k] { OnButton(k); });
   Register("OnButtonCalculatorClose", [this] { OnButtonCalculatorClose(); });
 }
@@ -104,7 +159,10 @@ void Calculator::ShowRefusal() {
 
 void Calculator::EndRefusal() {
   shownSeconds_ = -1;
-  Global::calculatorWrongInARow = 0;
+  if (Global::calculatorWrongInARow != 0) {
+    Global::calculatorWrongInARow = 0;
+    SaveGateState();
+  }
   ui_switch::SetText(TextIncorrect, incorrectText_);
   if (TextIncorrect) TextIncorrect->SetActive(false);
   if (TextActionCall) TextActionCall->SetActive(true);
@@ -148,16 +206,21 @@ void Calculator::UpdateCalcInputField() {
       CancelInvoke("OnButtonCalculatorClose");
       calcInput.clear();
       ui_switch::SetText(calcInputText, "");
+      SaveGateState();
       ShowRefusal();
       return;
     }
+    SaveGateState();
     if (TextActionCall) TextActionCall->SetActive(false);
     if (TextIncorrect) TextIncorrect->SetActive(true);
     Invoke("OnButtonCalculatorClose", kWrongAnswerCloseDelay);
     return;
   }
 
-  Global::calculatorWrongInARow = 0;
+  if (Global::calculatorWrongInARow != 0) {
+    Global::calculatorWrongInARow = 0;
+    SaveGateState();
+  }
   OnButtonCalculatorClose();
   switch (Global::calculatorActionType) {
     case kActionInformation:

@@ -10,6 +10,7 @@
 namespace engine {
 class Object;
 class World;
+class Engine;
 }  // namespace engine
 
 // The parental gate on "CanvasCalculator": a small multiplication question
@@ -64,6 +65,8 @@ class Calculator : public engine::Component {
 
  private:
   void ShowRefusal();
+  static void ReadGateState(engine::Engine& eng);
+  void SaveGateState();
   void EndRefusal();
 
   std::string incorrectText_;  // as laid out; the refusal borrows the control

@@ -6,6 +6,8 @@
 #include "HomeFixture.h"
 #include "engine/Audio.h"
 #include "screens/SupportLinks.h"
+#include "store/TimeFunctions.h"
+#include "support/LocalDay.h"
 
 using hometest::GateTest;
 
@@ -241,4 +243,49 @@ TEST_F(GateTest, TheGalleryLockOpensTheGrownUpsWindowWhateverCameBefore) {
   EXPECT_EQ(opened.size(), 1u);
   EXPECT_TRUE(CanvasDrawn("CanvasInfoModalWindow"));
   EXPECT_TRUE(CoverOn());
+}
+
+// Six restarts gave 55 tries a minute: the refusal and the wrong answers so far
+// are kept across a restart, and end by the wall clock.
+TEST_F(GateTest, TheRefusalAndTheWrongAnswersOutliveARestart) {
+  std::tm now = testutil::LocalDay(2027, 1, 2, 10);
+  auto run = [&] {  // a new run of the app (which forgets the clock set for it)
+    StartApp();
+    TimeFunctions::SetClock([&now] { return now; });
+    StartHome();
+  };
+  TimeFunctions::SetClock([&now] { return now; });
+  StartHome();
+  Tap("ButtonParents");
+  Answer(WrongAnswer());
+  app_->StepSeconds(1.1f);
+  // Two wrong answers, then a new run: the next wrong one is the third.
+  run();
+  Tap("ButtonParents");
+  Answer(WrongAnswer());
+  app_->StepSeconds(1.1f);
+  run();
+  Tap("ButtonParents");
+  Answer(WrongAnswer());
+  EXPECT_NE(ui_switch::GetText(world().FindAny("TextIncorrect")).find("Please wait 30 s"), std::string::npos);
+
+  // Ten seconds later, a new run still refuses for the rest of the half minute.
+  now.tm_sec += 10;
+  run();
+  Tap("ButtonParents");
+  EXPECT_EQ(ui_switch::GetText(world().FindAny("TextIncorrect")), "Too many wrong answers. Please wait 20 s.");
+  Answer(Gate()->correctAnswer);
+  EXPECT_FALSE(CanvasDrawn("CanvasInfoModalWindow"));
+
+  // Past it, the gate asks afresh with the count back at zero.
+  now.tm_sec += 21;
+  run();
+  Tap("ButtonParents");
+  EXPECT_FALSE(world().FindAny("TextIncorrect")->ActiveSelf());
+  Answer(WrongAnswer());
+  app_->StepSeconds(1.1f);
+  Tap("ButtonParents");
+  Answer(Gate()->correctAnswer);
+  EXPECT_TRUE(CanvasDrawn("CanvasInfoModalWindow"));
+  TimeFunctions::SetClock({});
 }

@@ -98,6 +98,34 @@ TEST(Catalog, MalformedFilesLeaveItEmpty) {
   EXPECT_FALSE(c.LoadMo(dir.path() / "absent.mo"));
 }
 
+// Deep or long rules overflowed the stack while parsing, evaluating or freeing.
+TEST(Catalog, APluralRuleOfAnySizeIsRefusedRatherThanCrashing) {
+  std::string sum = "n";
+  for (int i = 0; i < 200000; ++i) sum += "+1";
+  std::string ternary;
+  for (int i = 0; i < 20000; ++i) ternary += "n==1?0:";
+  const std::string rules[] = {
+      std::string(50000, '(') + "n" + std::string(50000, ')'),
+      std::string(50000, '!') + "n",
+      sum,
+      ternary + "1",
+  };
+  for (const auto& rule : rules) {
+    PluralRule r;
+    EXPECT_FALSE(r.Parse("nplurals=2; plural=" + rule + ";")) << rule.substr(0, 20);
+    EXPECT_EQ(r.FormFor(1), 0);
+    EXPECT_EQ(r.FormFor(5), 1);
+  }
+  // Long enough for any language: nested twenty deep, and a hundred terms.
+  std::string hundred = "n";
+  for (int i = 0; i < 99; ++i) hundred += "+0";
+  PluralRule r;
+  EXPECT_TRUE(r.Parse("nplurals=2; plural=" + std::string(20, '(') + "n!=1" + std::string(20, ')') + ";"));
+  EXPECT_TRUE(r.Parse("nplurals=2; plural=(" + hundred + ")!=1;"));
+  EXPECT_EQ(r.FormFor(1), 0);
+  EXPECT_EQ(r.FormFor(2), 1);
+}
+
 TEST(Catalog, PluralRulesOfTheShippedLanguages) {
   struct Case {
     const char* rule;

@@ -98,6 +98,34 @@ TEST(LayoutExpandTemplate, ATemplateFileRepeatsItsChildren) {
   EXPECT_TRUE(errors.empty());
 }
 
+// A damaged layout nested far deeper than any of ours, or with repeats of
+// templates that repeat, is cut with one problem, never followed to the end.
+TEST(LayoutExpandTemplate, NestingAndSizeAreBounded) {
+  json deep = json::object();
+  for (int i = 0; i < 5000; ++i) deep = json{{"name", "n"}, {"children", json::array({std::move(deep)})}};
+  std::vector<std::string> errors;
+  (void)engine::ExpandTemplate(deep, errors);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors.front().find("nested more than 64 levels deep"), std::string::npos) << errors.front();
+
+  // Ten copies of a template of ten copies of a template ... six levels: a million objects.
+  json layout = {{"templates", json::object()}, {"objects", json::array()}};
+  json ten = json::array();
+  for (int i = 0; i < 10; ++i) ten.push_back({{"i", i}});
+  layout["templates"]["T0"] = {{"name", "leaf"}};
+  const std::string names[] = {"T0", "T1", "T2", "T3", "T4", "T5", "T6"};
+  for (int level = 1; level <= 6; ++level) {
+    layout["templates"][names[level]] = {{"name", "t"},
+                                         {"children", {{{"template", names[level - 1]}, {"repeat", ten}}}}};
+  }
+  layout["objects"].push_back({{"template", "T6"}, {"repeat", ten}});
+  errors.clear();
+  const json out = engine::ExpandLayout(layout, errors, json::object(), Tables);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors.front().find("makes more than 20000 objects"), std::string::npos) << errors.front();
+  EXPECT_LE(out.dump().size(), 20000u * 200);
+}
+
 TEST(BuildOrder, ATableEntryMakesOneScreenPerRowAndTemplatesCrossTheirLists) {
   std::vector<std::string> errors;
   const auto order = engine::ExpandBuildOrder(json::parse(R"({

@@ -15,6 +15,7 @@
 #include "PlatformSupport.h"
 #include "app/AppComponents.h"
 #include "app/Options.h"
+#include "engine/FileUtil.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/ScriptRunner.h"
@@ -255,6 +256,28 @@ TEST(CommandLine, DumpDataPrintsEachFileWithThePreferencesDeciphered) {
   ASSERT_EQ(RunApp("--dump-data --data-dir " + data.string(), &out), 0) << out;
   EXPECT_NE(out.find("--- AdvancedPlayerHash.txt (cannot be deciphered)"), std::string::npos) << out;
   EXPECT_TRUE(std::filesystem::exists(data / "AdvancedPlayerHash.txt")) << "a dump moves nothing aside";
+}
+
+// A cut layout gave a black screen for ever (and an autoplay thousands of
+// error lines): damaged shipped data is an install fault, said in one line.
+TEST(CommandLine, ADamagedShippedLayoutEndsTheAppWithStatus2) {
+  const auto dir = platform_test::TempDir("install");
+  std::filesystem::copy(BIMSY_ASSET_DIR, dir / "assets", std::filesystem::copy_options::recursive);
+  const auto home = dir / "assets" / "screens" / "KIPO_Home.json";
+  const std::string text = engine::ReadWholeFile(home).value_or("");
+  ASSERT_GT(text.size(), 100u);
+  for (const auto& [start, cut] : {std::pair<std::string, size_t>{"KIPO_Home", text.size() / 2}, {"KIPO_Home", 0}}) {
+    ASSERT_TRUE(engine::WriteFileAtomically(home, text.substr(0, cut)));
+    std::string out;
+    EXPECT_EQ(RunApp("--headless --fixed-dt 0.05 --seconds 3 --data-dir " + (dir / "data").string() + " --assets-dir " +
+                         (dir / "assets").string() + " --screen " + start,
+                     &out),
+              2)
+        << out;
+    const std::string line = "bimsy-toddlers: the installed data is damaged: the screen \"KIPO_Home\" is unreadable";
+    EXPECT_NE(out.find(line), std::string::npos) << out;
+    EXPECT_EQ(out.find(line), out.rfind(line)) << "one line: " << out;
+  }
 }
 
 TEST(CommandLine, WithoutADisplayTheWindowedAppNamesHeadless) {
