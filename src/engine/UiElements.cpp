@@ -74,6 +74,13 @@ DrawItem UiLaidOut::Item(const Texture* texture, glm::vec4 colour, glm::vec4 par
 void UiCanvas::Configure(const nlohmann::json& s) {
   Component::Configure(s);
   sortOrder = s.value("sortOrder", sortOrder);
+  portraitWidth = s.value("portraitWidth", portraitWidth);
+}
+
+bool UiCanvas::InPortrait() const {
+  if (portraitWidth <= 0.0f) return false;
+  const glm::vec2 s = Engine::Get().ui().ScreenSize();
+  return s.y > s.x;
 }
 
 void UiCanvas::Awake() { engine().ui().Add(this); }
@@ -139,6 +146,14 @@ void UiRect::Configure(const nlohmann::json& s) {
   pivot = ReadPair(s, "pivot", pivot);
   rotation = s.value("rotation", rotation);
   raycast = s.value("raycast", raycast);
+  if (auto p = s.find("portrait"); p != s.end() && p->is_object()) {
+    Placement at{anchorMin, anchorMax, offsetMin, offsetMax};
+    at.anchorMin = ReadPair(*p, "anchorMin", at.anchorMin);
+    at.anchorMax = ReadPair(*p, "anchorMax", at.anchorMax);
+    at.offsetMin = ReadPair(*p, "offsetMin", at.offsetMin);
+    at.offsetMax = ReadPair(*p, "offsetMax", at.offsetMax);
+    portrait = at;
+  }
 }
 
 // ---- grid ----
@@ -265,6 +280,7 @@ void UiText::Configure(const nlohmann::json& s) {
   text_ = s.value("text", text_);
   translate = s.value("translate", translate);
   size = s.value("size", size);
+  portraitSize = s.value("portraitSize", portraitSize);
   color = ReadColor(s, "color", color);
   const std::string a = s.value("align", std::string());
   if (a == "left") align = TextAlign::Left;
@@ -311,10 +327,15 @@ TextLayoutResult FitLayout(Fonts& fonts, const std::string& shown, int pixelSize
 }
 }  // namespace
 
+float UiText::ShownSize() const {
+  const UiCanvas* canvas = UiSystem::CanvasOf(owner ? *owner : object());
+  return portraitSize > 0.0f && canvas && canvas->InPortrait() ? portraitSize : size;
+}
+
 UiText::Fit UiText::Measure(const UiLaidOut& at) const {
   UiSystem& ui = Engine::Get().ui();
-  const float scale = ui.Scale();
-  const int pixelSize = std::max(1, static_cast<int>(std::lround(size * scale)));
+  const float scale = ui.ScaleFor(owner ? *owner : object());
+  const int pixelSize = std::max(1, static_cast<int>(std::lround(ShownSize() * scale)));
   const glm::ivec2 box = PixelBox(at, scale);
   const std::string shown = ShownText();
   int used = pixelSize;
@@ -327,8 +348,8 @@ UiText::Fit UiText::Measure(const UiLaidOut& at) const {
 void UiText::Draw(Renderer& renderer, const UiLaidOut& at, glm::vec4 tint, int layer) {
   if (text_.empty()) return;
   UiSystem& ui = Engine::Get().ui();
-  const float scale = ui.Scale();
-  const int pixelSize = std::max(1, static_cast<int>(std::lround(size * scale)));
+  const float scale = ui.ScaleFor(owner ? *owner : object());
+  const int pixelSize = std::max(1, static_cast<int>(std::lround(ShownSize() * scale)));
   const glm::ivec2 box = PixelBox(at, scale);
   const std::string shown = ShownText();
   const int fonts = ui.fonts().Generation();
@@ -512,6 +533,7 @@ void UiInputField::Draw(Renderer& renderer, const UiLaidOut& at, glm::vec4 tint,
   inner.min.x += pad;
   inner.size.x = std::max(1.0f, inner.size.x - 2.0f * pad);
   const bool showPlaceholder = text_.empty() && !focused_;
+  label_.owner = &object();
   label_.size = size;
   label_.wrap = false;
   label_.align = TextAlign::Start;
@@ -523,7 +545,7 @@ void UiInputField::Draw(Renderer& renderer, const UiLaidOut& at, glm::vec4 tint,
   label_.Draw(renderer, inner, tint, layer);
   // The caret blinks twice a second at the end of the text.
   if (focused_ && std::fmod(Engine::Get().clock().Time(), 1.0f) < 0.5f) {
-    const float scale = Engine::Get().ui().Scale();
+    const float scale = Engine::Get().ui().ScaleFor(object());
     float textWidth = 0.0f;
     if (!text_.empty() && !label_.cache_.layout.lines.empty()) {
       textWidth = static_cast<float>(label_.cache_.layout.lines.front().width) / scale;

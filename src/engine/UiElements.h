@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/Component.h"
@@ -30,11 +31,17 @@ class UiCanvas : public Component, public Drawable {
   void Draw(Renderer& renderer) override;
 
   bool Drawn() const { return Enabled(); }
+  // On a screen taller than wide, a canvas with a portrait width lays its
+  // children out that many reference units wide (scaled to the screen's
+  // width, so its letters stay large on a phone) and uses its elements'
+  // portrait placements and sizes; 0 keeps the landscape layout, smaller.
+  bool InPortrait() const;
   void SetDrawn(bool drawn) { SetEnabled(drawn); }
   // A canvas under another canvas is drawn as part of it.
   bool IsRoot() const;
 
   int sortOrder = 0;
+  float portraitWidth = 0.0f;
 };
 
 // An element's rectangle: anchors as fractions of the parent rectangle (x from
@@ -57,6 +64,11 @@ class UiRect : public Component {
   glm::vec2 pivot{0.5f};
   float rotation = 0.0f;
   bool raycast = true;  // false: presses pass through
+  // Anchors and offsets under a canvas in portrait ("portrait": {...}), where set.
+  struct Placement {
+    glm::vec2 anchorMin{0.5f}, anchorMax{0.5f}, offsetMin{0.0f}, offsetMax{0.0f};
+  };
+  std::optional<Placement> portrait;
 };
 
 // Lays its active children out in rows and columns inside its rectangle,
@@ -189,6 +201,12 @@ class UiText : public Component {
   bool translate = true;
 
   float size = 48.0f;
+  float portraitSize = 0.0f;  // the size under a canvas in portrait, where set
+  // The size it is set in under its canvas now.
+  float ShownSize() const;
+  // The element whose canvas scales it, where it is drawn for another one
+  // (a control's own label) rather than sitting on an object.
+  const Object* owner = nullptr;
   glm::vec4 color{0.0f, 0.0f, 0.0f, 1.0f};
   TextAlign align = TextAlign::Left;
   TextVAlign valign = TextVAlign::Top;

@@ -75,15 +75,18 @@ bool TakesPointer(const Object& o, glm::vec2 screen) {
 }
 
 void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& parent, glm::vec4 tint, int depth,
-            std::vector<UiLaidOut>& out, bool includeHidden) {
+            std::vector<UiLaidOut>& out, bool includeHidden, bool portrait) {
   if ((!o.ActiveSelf() && !includeHidden) || o.Destroyed()) return;
   UiLaidOut at;
   at.object = const_cast<Object*>(&o);
   at.depth = depth;
   float rotation = 0.0f;
   if (auto* r = o.GetComponent<UiRect>()) {
-    const glm::vec2 mn = pmin + r->anchorMin * psize + r->offsetMin;
-    const glm::vec2 mx = pmin + r->anchorMax * psize + r->offsetMax;
+    const bool turned = portrait && r->portrait.has_value();
+    const glm::vec2 aMin = turned ? r->portrait->anchorMin : r->anchorMin;
+    const glm::vec2 aMax = turned ? r->portrait->anchorMax : r->anchorMax;
+    const glm::vec2 mn = pmin + aMin * psize + (turned ? r->portrait->offsetMin : r->offsetMin);
+    const glm::vec2 mx = pmin + aMax * psize + (turned ? r->portrait->offsetMax : r->offsetMax);
     at.min = mn;
     at.size = mx - mn;
     at.pivot = r->pivot;
@@ -120,16 +123,35 @@ void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& p
       const int inRow = std::min(g.columns, n - row * g.columns);
       const float left = mn.x + sz.x * 0.5f - (inRow * cell.x + (inRow - 1) * gap.x) * 0.5f;
       const glm::vec2 cmin{left + col * (cell.x + gap.x), top - (row + 1) * cell.y - row * gap.y};
-      LayOut(*shown[static_cast<size_t>(k)], cmin, cell, m, tint, depth + 1, out, includeHidden);
+      LayOut(*shown[static_cast<size_t>(k)], cmin, cell, m, tint, depth + 1, out, includeHidden, portrait);
     }
     return;
   }
   for (const auto& child : o.Children()) {
     if (auto* nested = child->GetComponent<UiCanvas>(); nested && !nested->Enabled() && !includeHidden) continue;
-    LayOut(*child, mn, sz, m, tint, depth + 1, out, includeHidden);
+    LayOut(*child, mn, sz, m, tint, depth + 1, out, includeHidden, portrait);
   }
 }
 }  // namespace
+
+float UiSystem::ScaleOf(const UiCanvas& canvas) const {
+  const glm::vec2 s = ScreenSize();
+  if (canvas.portraitWidth > 0.0f && s.y > s.x) return s.x / canvas.portraitWidth;
+  return Scale();
+}
+
+const UiCanvas* UiSystem::CanvasOf(const Object& element) {
+  const UiCanvas* root = nullptr;
+  for (const Object* o = &element; o; o = o->Parent()) {
+    if (auto* c = o->GetComponent<UiCanvas>()) root = c;
+  }
+  return root;
+}
+
+float UiSystem::ScaleFor(const Object& element) const {
+  const UiCanvas* canvas = CanvasOf(element);
+  return canvas ? ScaleOf(*canvas) : Scale();
+}
 
 void UiSystem::ReportOverflow(const std::string& object, const std::string& text, glm::ivec2 need, glm::ivec2 box) {
   for (const auto& o : overflows_) {
@@ -211,8 +233,9 @@ const std::vector<UiLaidOut>& UiSystem::LaidOut(const UiCanvas& canvas, std::vec
 std::vector<UiLaidOut> UiSystem::Layout(const UiCanvas& canvas, bool includeHidden) const {
   std::vector<UiLaidOut> out;
   const glm::vec2 screen = ScreenSize();
-  const float s = Scale();
+  const float s = ScaleOf(canvas);
   if (s <= 0.0f) return out;
+  const bool portrait = canvas.InPortrait();
   const glm::vec2 ref{screen.x / s, screen.y / s};
   const glm::mat3 root = Scale2(glm::vec2(s));
   // The canvas object is the whole screen; its children lay out inside it.
@@ -223,7 +246,7 @@ std::vector<UiLaidOut> UiSystem::Layout(const UiCanvas& canvas, bool includeHidd
   out.push_back(whole);
   for (const auto& child : canvas.object().Children()) {
     if (auto* nested = child->GetComponent<UiCanvas>(); nested && !nested->Enabled() && !includeHidden) continue;
-    LayOut(*child, glm::vec2(0.0f), ref, root, glm::vec4(1.0f), 1, out, includeHidden);
+    LayOut(*child, glm::vec2(0.0f), ref, root, glm::vec4(1.0f), 1, out, includeHidden, portrait);
   }
   return out;
 }

@@ -42,6 +42,12 @@ class UiSystem : public System {
     const glm::vec2 s = ScreenSize();
     return std::min(s.y / UiCanvas::kReferenceHeight, s.x / UiCanvas::kReferenceWidth);
   }
+  // The scale of one canvas (its portrait width where it is in portrait), and
+  // of the root canvas an element is drawn under.
+  float ScaleOf(const UiCanvas& canvas) const;
+  float ScaleFor(const Object& element) const;
+  // The root canvas an element is drawn under; null when there is none.
+  static const UiCanvas* CanvasOf(const Object& element);
 
   // Every element of a canvas in drawing order (parents before children),
   // skipping inactive objects and switched-off nested canvases unless
