@@ -16,6 +16,7 @@
 #include "engine/SettingsStore.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
+#include "screens/LanguageChoice.h"
 #include "screens/PermissionScreens.h"
 #include "screens/RegistrationScene.h"
 #include "screens/SelectionMarker.h"
@@ -199,17 +200,10 @@ void ParentCorner::ShowLanguage() {
 }
 
 void ParentCorner::OnButtonLanguage() {
-  // The next language of the list, in its own name; the choice is stored.
-  auto& languages = engine().languages();
-  std::vector<std::string> listed;
-  for (const auto& l : languages.All()) {
-    if (l.listed) listed.push_back(l.code);
-  }
-  if (listed.empty()) return;
-  auto it = std::find(listed.begin(), listed.end(), languages.Current().code);
-  const std::string next = it == listed.end() || it + 1 == listed.end() ? listed.front() : *(it + 1);
-  languages.SetAndStore(next);
-  engine().log().Info("ParentCorner: language " + next);
+  if (auto* choice = object().GetComponent<LanguageChoice>()) choice->Open();
+}
+
+void ParentCorner::LanguageChanged() {
   // Texts made up here are made again; the rest follow on their next frame.
   if (shownTip_ > 0) ShowTip(shownTip_);
   UpdateAllTexts();

@@ -40,9 +40,11 @@ class ParentCorner : public engine::Component {
   void SetGlobal();
   void SetTipOfTheDay();
   void ShowTip(int c);
-  // The language choice: the button shows the current language and goes to the next.
+  // The language button shows the current language and opens the list of all.
   void OnButtonLanguage();
   void ShowLanguage();
+  // After a new language is chosen: the texts made up here are made again.
+  void LanguageChanged();
   void UpdateAllTexts();
   void SendEmail();
 

@@ -8,6 +8,7 @@
 #include "screens/GoodNight.h"
 #include "screens/InfoModalWindow.h"
 #include "screens/KIPO_HomeScreen.h"
+#include "screens/LanguageChoice.h"
 #include "screens/LoadNextLevel.h"
 #include "screens/PlaySoundOnClick.h"
 
@@ -21,4 +22,5 @@ void RegisterScreenComponents(engine::ComponentRegistry& registry) {
   registry.Register<CoverCameraView>("CoverCameraView");
   registry.Register<GoodNight>("GoodNight");
   registry.Register<FamilyCorner>("FamilyCorner");
+  registry.Register<LanguageChoice>("LanguageChoice");
 }

@@ -180,7 +180,8 @@ TEST_P(LanguageScreens, EveryScreenFitsHasItsGlyphsAndIsTranslated) {
       const auto fit = text->Measure(at);
       EXPECT_TRUE(fit.fits) << at.object->Name() << ": \"" << fit.shown << "\" needs " << fit.need.x << "x"
                             << fit.need.y << ", its box is " << fit.box.x << "x" << fit.box.y;
-      if (code == "en@pseudo") {
+      // A text the layout marks as not translated (a language's own name) shows as it stands.
+      if (code == "en@pseudo" && text->translate) {
         for (const auto& w : PlainWords(fit.shown))
           ADD_FAILURE() << at.object->Name() << ": \"" << w << "\" in \"" << fit.shown << "\" is not translated";
       }

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The parent corner on the headless app over its real layout.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "HomeFixture.h"
+#include "engine/Languages.h"
 #include "play/PlayFixture.h"
 #include "screens/Gallery.h"
+#include "screens/LanguageChoice.h"
 #include "screens/ParentCorner.h"
 #include "screens/PermissionScreens.h"
 #include "store/TimeFunctions.h"
@@ -345,6 +348,46 @@ TEST_F(ParentCornerSession, FivePuzzlesChosenAfterEightSolvedBringsPlaytimeAtThe
   ASSERT_TRUE(app_->StepUntil([&] { return world().CurrentScreen() != "Puzzles"; }, 60 * 10));
   EXPECT_EQ(world().CurrentScreen(), "Transition_Start-Playtime");
   EXPECT_EQ(Global::puzzleNumInThisSession, 0);
+}
+
+// The globe beside the back button, on every tab, lists every language in its
+// own name and writing; a tap switches and stores the choice.
+TEST_F(ParentCornerTest, GlobeListsEveryLanguageInItsOwnNameAndSwitchesToOne) {
+  Visit();
+  auto* choice = world().FindComponent<LanguageChoice>();
+  ASSERT_NE(choice, nullptr);
+  auto& languages = app_->engine().languages();
+  const auto& codes = choice->Codes();
+  EXPECT_GE(codes.size(), 41u);
+  auto button = [&](const std::string& code) {
+    const auto at = std::find(codes.begin(), codes.end(), code);
+    return std::to_string(at - codes.begin() + 1);
+  };
+  EXPECT_FALSE(CanvasDrawn(LanguageChoice::kCanvas));
+  Tap("Button3");
+  Tap("ButtonGlobe");
+  EXPECT_TRUE(CanvasDrawn(LanguageChoice::kCanvas));
+  Tap("ButtonLanguagePick" + button("ja"));
+  EXPECT_FALSE(CanvasDrawn(LanguageChoice::kCanvas));
+  EXPECT_EQ(languages.Current().code, "ja");
+  EXPECT_EQ(settings().GetString("Language", ""), "ja");
+  EXPECT_EQ(TextOf("TextLanguage"), "日本語");
+  for (const std::string& code : codes) {
+    EXPECT_EQ(TextOf("TextLanguagePick" + button(code)), languages.Find(code)->name) << code;
+  }
+  // The Settings tab's button opens the same list; closing it changes nothing.
+  Tap("ButtonLanguage");
+  EXPECT_TRUE(CanvasDrawn(LanguageChoice::kCanvas));
+  Tap("ButtonLanguageClose");
+  EXPECT_FALSE(CanvasDrawn(LanguageChoice::kCanvas));
+  EXPECT_EQ(languages.Current().code, "ja");
+  // A new visit keeps the stored language; English is in the list too.
+  Visit();
+  EXPECT_EQ(TextOf("TextLanguage"), "日本語");
+  Tap("ButtonGlobe");
+  const auto& again = world().FindComponent<LanguageChoice>()->Codes();
+  Tap("ButtonLanguagePick" + std::to_string(std::find(again.begin(), again.end(), "en") - again.begin() + 1));
+  EXPECT_EQ(languages.Current().code, "en");
 }
 
 }  // namespace

@@ -317,6 +317,29 @@ void Buttons(const Context& ctx) {
     cairo_line_to(cr, s * 0.35, s * 0.65);
     cairo_stroke(cr);
   });
+  // The language choice: a globe, the sign parents know from other apps.
+  IconButton(ctx, "button_globe", Hex(0x5cc8ff), [](cairo_t* cr, double s) {
+    const double c = s * 0.5, r = s * 0.27;
+    cairo_set_line_width(cr, s * 0.045);
+    cairo_arc(cr, c, c, r, 0, 2 * kPi);
+    cairo_stroke(cr);
+    cairo_save(cr);
+    cairo_translate(cr, c, c);
+    cairo_scale(cr, 0.45, 1.0);
+    cairo_arc(cr, 0, 0, r, 0, 2 * kPi);
+    cairo_restore(cr);
+    cairo_stroke(cr);
+    cairo_move_to(cr, c, c - r);
+    cairo_line_to(cr, c, c + r);
+    cairo_move_to(cr, c - r, c);
+    cairo_line_to(cr, c + r, c);
+    for (double k : {-0.55, 0.55}) {
+      const double y = c + k * r, half = r * std::sqrt(1 - k * k);
+      cairo_move_to(cr, c - half, y);
+      cairo_line_to(cr, c + half, y);
+    }
+    cairo_stroke(cr);
+  });
   IconButton(ctx, "button_parents", Hex(0xa8a2ff), [](cairo_t* cr, double s) {
     // A padlock: the way in for grown-ups.
     RoundedRect(cr, s * 0.3, s * 0.45, s * 0.4, s * 0.3, s * 0.05);

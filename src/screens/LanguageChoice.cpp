@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "screens/LanguageChoice.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Engine.h"
+#include "engine/Languages.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/UiElements.h"
+#include "engine/World.h"
+#include "screens/ParentCorner.h"
+#include "screens/UiJson.h"
+#include "screens/UiSwitch.h"
+
+namespace {
+
+using nlohmann::json;
+
+const std::string kOwner = "ParentCorner.";
+const json kInk = {0.1, 0.27, 0.47, 1};
+
+json Rect(double ax, double ay, double x0, double y0, double x1, double y1) {
+  return {{"type", "Rect"},
+          {"anchorMin", {ax, ay}},
+          {"anchorMax", {ax, ay}},
+          {"offsetMin", {x0, y0}},
+          {"offsetMax", {x1, y1}}};
+}
+
+json Click(const std::string& handler) {
+  return {{"type", "Button"}, {"onClick", kOwner + handler}, {"pressedScale", 0.92}};
+}
+
+const json kClickSound = {{"type", "PlaySoundOnClick"}, {"audioClip", "sounds/click"}, {"volume", 0.8}};
+
+}  // namespace
+
+void LanguageChoice::Awake() {
+  Register("OnButtonGlobe", [this] { Open(); });
+  Register("OnButtonLanguageClose", [this] { Close(); });
+  for (const auto& l : engine().languages().All()) {
+    if (!l.listed) continue;
+    codes_.push_back(l.code);
+    const std::string code = l.code;
+    Register("OnButtonLanguagePick" + std::to_string(codes_.size()), [this, code] { Pick(code); });
+  }
+  if (engine::Object* main = world().Find("CanvasMain"); main && !world().Find("ButtonGlobe")) {
+    world().Build({{"name", "ButtonGlobe"},
+                   {"components",
+                    {Rect(0, 1, 240, -195, 380, -55),
+                     {{"type", "Image"}, {"picture", "ui/button_globe.png"}, {"preserveAspect", true}},
+                     Click("OnButtonGlobe"),
+                     kClickSound}}},
+                  main);
+  }
+  if (!world().FindAny(kCanvas)) {
+    json canvas = uijson::CoverCanvas(kCanvas, 30, "PanelLanguagesCover", {0.12, 0.14, 0.3, 0.55});
+    canvas["components"][0]["enabled"] = false;
+    canvas["children"].push_back(
+        {{"name", "PanelLanguages"},
+         {"components", {Rect(0.5, 0.5, -960, -700, 960, 700), {{"type", "Image"}, {"picture", "ui/panel.png"}}}}});
+    world().Build(canvas);
+  }
+  BuildList();
+  Highlight();
+}
+
+void LanguageChoice::BuildList() {
+  engine::Object* panel = world().FindAny("PanelLanguages");
+  if (!panel || panel->ChildCount() > 0) return;
+  json children = json::array();
+  children.push_back({{"name", "TextLanguagesTitle"},
+                      {"components",
+                       {Rect(0.5, 1, -700, -170, 700, -50),
+                        {{"type", "Text"},
+                         {"text", engine::N_("Language")},
+                         {"size", 70},
+                         {"color", {0.78, 0.22, 0.42, 1}},
+                         {"align", "center"},
+                         {"valign", "middle"}}}}});
+  children.push_back({{"name", "ButtonLanguageClose"},
+                      {"components",
+                       {Rect(1, 1, -170, -170, -50, -50),
+                        {{"type", "Image"}, {"picture", "ui/button_close.png"}, {"preserveAspect", true}},
+                        Click("OnButtonLanguageClose"),
+                        kClickSound}}});
+  const int rows = static_cast<int>((codes_.size() + kColumns - 1) / kColumns);
+  constexpr double kLeft = 60, kTop = 200, kWidth = 1800, kBottom = 60;
+  const double cellW = kWidth / kColumns, cellH = rows > 0 ? (1400 - kTop - kBottom) / rows : 0;
+  for (size_t i = 0; i < codes_.size(); ++i) {
+    const auto* l = engine().languages().Find(codes_[i]);
+    if (!l) continue;
+    const int col = static_cast<int>(i) % kColumns, row = static_cast<int>(i) / kColumns;
+    const double x0 = kLeft + col * cellW + 10, y1 = -kTop - row * cellH - 6;
+    const json image = {{"type", "Image"}, {"picture", "ui/button_wide.png"}};
+    const std::string n = std::to_string(i + 1);
+    children.push_back({{"name", "ButtonLanguagePick" + n},
+                        {"components",
+                         {Rect(0, 1, x0, y1 - cellH + 12, x0 + cellW - 20, y1), image,
+                          Click("OnButtonLanguagePick" + n), kClickSound}},
+                        {"children",
+                         // Each language in its own name and writing, whatever the current language.
+                         {{{"name", "TextLanguagePick" + n},
+                           {"components",
+                            {uijson::FillRect({12, 0}, {-12, 0}),
+                             {{"type", "Text"},
+                              {"text", l->name},
+                              {"translate", false},
+                              {"size", 44},
+                              {"color", kInk},
+                              {"align", "center"},
+                              {"valign", "middle"}}}}}}}});
+  }
+  for (const auto& c : children) world().Build(c, panel);
+}
+
+bool LanguageChoice::IsOpen() const { return ui_switch::CanvasEnabled(world(), kCanvas); }
+
+// The current language's button is green, the others plain.
+void LanguageChoice::Highlight() {
+  const std::string current = engine().languages().Current().code;
+  for (size_t i = 0; i < codes_.size(); ++i) {
+    const bool chosen = codes_[i] == current;
+    const std::string n = std::to_string(i + 1);
+    if (engine::Object* b = world().FindAny("ButtonLanguagePick" + n)) {
+      if (auto* image = b->GetComponent<engine::UiImage>())
+        image->color = chosen ? glm::vec4(0.55f, 0.9f, 0.6f, 1.0f) : glm::vec4(1.0f);
+    }
+    if (engine::Object* t = world().FindAny("TextLanguagePick" + n)) {
+      if (auto* text = t->GetComponent<engine::UiText>())
+        text->color = chosen ? glm::vec4(0.1f, 0.35f, 0.15f, 1.0f) : glm::vec4(0.1f, 0.27f, 0.47f, 1.0f);
+    }
+  }
+}
+
+void LanguageChoice::Open() {
+  Highlight();
+  ui_switch::EnableCanvas(world(), kCanvas, true);
+}
+
+void LanguageChoice::Close() { ui_switch::EnableCanvas(world(), kCanvas, false); }
+
+void LanguageChoice::Pick(const std::string& code) {
+  if (!engine().languages().SetAndStore(code)) return;
+  engine().log().Info("ParentCorner: language " + code);
+  Close();
+  if (auto* corner = object().GetComponent<ParentCorner>()) corner->LanguageChanged();
+}
