@@ -5,6 +5,7 @@ error, and a PNG reader for screenshots. Used by the browser test and the
 browser benchmark."""
 
 import base64
+import fcntl
 import functools
 import http.server
 import json
@@ -21,11 +22,15 @@ CONSOLE = re.compile(r':INFO:CONSOLE[^\]]*\] "(.*)", source: ')
 
 
 class Server:
-    """The site on 127.0.0.1 at a free port, in a thread of this process."""
+    """The site on 127.0.0.1 at a free port (or the one given), in a thread of
+    this process. `site` may be changed while it runs (a new build)."""
 
-    def __init__(self, site):
-        handler = functools.partial(_QuietHandler, directory=site)
-        self.httpd = _QuietServer(("127.0.0.1", 0), handler)
+    def __init__(self, site, port=0):
+        self.site = site
+        self.delays = []  # (pattern, seconds): files matching it are held back that long
+        self.served = []  # (time.monotonic(), path) of every file sent
+        handler = functools.partial(_QuietHandler, server_site=self)
+        self.httpd = _QuietServer(("127.0.0.1", port), handler)
         self.port = self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
@@ -48,6 +53,10 @@ class _QuietServer(http.server.ThreadingHTTPServer):
 
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *args, server_site=None, **kwargs):
+        self.server_site = server_site
+        super().__init__(*args, directory=server_site.site, **kwargs)
+
     protocol_version = "HTTP/1.1"  # connections kept open: the site is over a thousand files
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".webmanifest": "application/manifest+json",
@@ -55,6 +64,55 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    # As a real server set up by docs/web-server.md does: the .br or .gz beside
+    # a file when the browser takes it, files named by hash kept for a year,
+    # the rest checked each time.
+    HASHED = re.compile(r"\.[0-9a-f]{16}\.[a-z0-9]+$")
+
+    def send_head(self):
+        for pattern, seconds in self.server_site.delays:
+            if re.search(pattern, self.path):
+                time.sleep(seconds)
+        self.server_site.served.append((time.monotonic(), self.path))
+        path = self.translate_path(self.path)
+        if os.path.isdir(path):
+            path = os.path.join(path, "index.html")
+        accepted = self.headers.get("Accept-Encoding", "")
+        encoding = None
+        for enc, ext in (("br", ".br"), ("gzip", ".gz")):
+            if re.search(r"(^|[\s,])" + enc + r"($|[\s,;])", accepted) and os.path.isfile(path + ext):
+                encoding = enc
+                break
+        if encoding is None or not os.path.isfile(path):
+            return self._plain_head(path)
+        f = open(path + (".br" if encoding == "br" else ".gz"), "rb")
+        size = os.fstat(f.fileno()).st_size
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Encoding", encoding)
+        self.send_header("Content-Length", str(size))
+        self._cache_headers(path)
+        self.end_headers()
+        return f
+
+    def _plain_head(self, path):
+        if not os.path.isfile(path):
+            return super().send_head()
+        f = open(path, "rb")
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
+        self._cache_headers(path)
+        self.end_headers()
+        return f
+
+    def _cache_headers(self, path):
+        self.send_header("Vary", "Accept-Encoding")
+        if self.HASHED.search(path):
+            self.send_header("Cache-Control", "public, max-age=31536000, immutable")
+        else:
+            self.send_header("Cache-Control", "no-cache")
 
 
 def chromium():
@@ -122,19 +180,29 @@ class DevTools:
         from_chrome_r, from_chrome_w = os.pipe()
 
         def child_fds():
-            os.dup2(to_chrome_r, 3)
-            os.dup2(from_chrome_w, 4)
+            # Through high numbers first: a pipe end that is already 3 or 4
+            # would keep its close-on-exec flag through dup2 onto itself.
+            r = fcntl.fcntl(to_chrome_r, fcntl.F_DUPFD, 10)
+            w = fcntl.fcntl(from_chrome_w, fcntl.F_DUPFD, 10)
+            os.dup2(r, 3)
+            os.dup2(w, 4)
 
         args = base_args(profile) + [f"--window-size={size[0]},{size[1]}", "--remote-debugging-pipe",
                                      "about:blank"]
-        self.proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                     preexec_fn=child_fds, close_fds=False)
+        # Chromium's own messages beside the profile, for when it fails to start.
+        self.log_path = profile.rstrip("/") + ".chromium.log"
+        with open(self.log_path, "wb") as log:
+            self.proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=log,
+                                         preexec_fn=child_fds, close_fds=False)
         os.close(to_chrome_r)
         os.close(from_chrome_w)
         self.writer = os.fdopen(to_chrome_w, "wb", buffering=0)
         self.reader = os.fdopen(from_chrome_r, "rb", buffering=0)
         self.started = time.monotonic()
         self.lines = []  # (seconds after launch, text) of the page's console
+        self.network = []  # (seconds after launch, method, params) once enable_network was called
+        self.network_on = False
+        self.conditions = None
         self.replies = {}
         self.changed = threading.Condition()
         self.closed = False
@@ -148,9 +216,11 @@ class DevTools:
                                      browser=True)["sessionId"]
             self.call("Runtime.enable")
             self.call("Page.enable")
-        except Exception:
+        except Exception as e:
             self.close()
-            raise
+            with open(self.log_path, errors="replace") as f:
+                tail = f.read()[-3000:]
+            raise RuntimeError(f"Chromium did not start ({e}); the end of {self.log_path}:\n{tail}") from e
 
     def _read(self):
         pending = b""
@@ -168,18 +238,26 @@ class DevTools:
                     elif message.get("method") == "Runtime.consoleAPICalled":
                         texts = [str(a.get("value", "")) for a in message["params"].get("args", [])]
                         self.lines.append((time.monotonic() - self.started, " ".join(texts)))
+                    elif message.get("method") == "Target.attachedToTarget" and self.network_on:
+                        # The service worker's own requests (what it fetches for the page).
+                        sid = message["params"]["sessionId"]
+                        threading.Thread(target=self._watch_worker, args=(sid,), daemon=True).start()
+                    elif message.get("method", "").startswith("Network."):
+                        params = message.get("params", {})
+                        params["_page"] = message.get("sessionId") == self.session
+                        self.network.append((time.monotonic() - self.started, message["method"], params))
                     self.changed.notify_all()
         with self.changed:
             self.closed = True
             self.changed.notify_all()
 
-    def call(self, method, params=None, browser=False, timeout=60):
+    def call(self, method, params=None, browser=False, timeout=60, session=None):
         with self.changed:
             self.next_id += 1
             mid = self.next_id
         message = {"id": mid, "method": method, "params": params or {}}
         if not browser:
-            message["sessionId"] = self.session
+            message["sessionId"] = session or self.session
         self.writer.write(json.dumps(message).encode() + b"\0")
         with self.changed:
             if not self.changed.wait_for(lambda: mid in self.replies or self.closed, timeout):
@@ -209,6 +287,69 @@ class DevTools:
 
     def evaluate(self, expression):
         reply = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+        return reply.get("result", {}).get("value")
+
+    def enable_network(self, conditions=None):
+        """Network events of the page and of its service worker, both on
+        emulated link conditions if given (Network.emulateNetworkConditions)."""
+        self.network_on = True
+        self.conditions = conditions
+        self.call("Network.enable")
+        if conditions:
+            self.call("Network.emulateNetworkConditions", conditions)
+        self.call("Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": False, "flatten": True})
+
+    def _watch_worker(self, sid):
+        try:
+            self.call("Network.enable", session=sid, timeout=20)
+            if self.conditions:
+                self.call("Network.emulateNetworkConditions", self.conditions, session=sid, timeout=20)
+        except (RuntimeError, OSError, ValueError):
+            pass
+
+    def visit(self, url, timeout):
+        """Navigates and waits for the first drawn frame. Returns None if it
+        never comes, else (ms after navigation, bytes as sent of the requests
+        the page made before it, their URLs); Network.enable first."""
+        since, since_net = len(self.lines), len(self.network)
+        self.navigate(url)
+        deadline = time.monotonic() + timeout
+        drawn = None
+        while drawn is None and time.monotonic() < deadline and not self.closed:
+            for t, text in self.lines[since:]:
+                m = re.search(r"first frame drawn (\d+) ms after navigation", text)
+                if m:
+                    drawn = (t, int(m.group(1)))
+                    break
+            time.sleep(0.05)
+        if drawn is None:
+            return None
+        urls, worker = {}, {}
+        for t, method, p in self.network[since_net:]:
+            if t > drawn[0]:
+                break
+            if method == "Network.requestWillBeSent" and not p["request"]["url"].startswith("data:"):
+                # The page's requests, and its service worker's fetches for them
+                # (the page sees those answered with no bytes).
+                (urls if p["_page"] else worker)[p["requestId"]] = p["request"]["url"]
+        ids = set(urls) | set(worker)
+        # Their whole size as sent, once each has finished (some finish a moment
+        # after the frame: their end reaches us later than the console line).
+        finished = {}
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and not self.closed:
+            for _, method, p in self.network[since_net:]:
+                if method in ("Network.loadingFinished", "Network.loadingFailed") and p["requestId"] in ids:
+                    finished[p["requestId"]] = p.get("encodedDataLength", 0)
+            if len(finished) >= len(ids):
+                break
+            time.sleep(0.1)
+        return drawn[1], sum(finished.values()), sorted(urls.values())
+
+    def evaluate_async(self, expression, timeout=120):
+        """The value of an expression that gives a promise, once it settles."""
+        reply = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                               "awaitPromise": True}, timeout=timeout)
         return reply.get("result", {}).get("value")
 
     def wait_true(self, expression, timeout):
@@ -322,3 +463,13 @@ def read_png(path):
         rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
         prev = line
     return width, height, rows
+
+
+if __name__ == "__main__":
+    # python3 scripts/web_browser.py SITE PORT: serves the site as the tests do.
+    server = Server(sys.argv[1], int(sys.argv[2]))
+    print(f"web: serving {server.url()} (Ctrl-C stops)", file=sys.stderr, flush=True)
+    try:
+        server.thread.join()
+    except KeyboardInterrupt:
+        server.close()

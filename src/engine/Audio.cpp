@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "engine/Camera.h"
 #include "engine/Clock.h"
@@ -13,6 +14,9 @@
 #include "engine/JsonRead.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/web/Browser.h"
+#endif
 
 namespace engine {
 
@@ -32,8 +36,13 @@ AudioClip::AudioClip(std::string name, std::filesystem::path file, Log* log)
 
 Mix_Chunk* AudioClip::Chunk() const {
   if (tried_) return chunk_;
+  if (file_.empty()) {
+    tried_ = true;
+    return nullptr;
+  }
+  // Still on its way (the browser): silent this time, played once it is there.
+  if (Resources::Arrival(file_) == 0) return nullptr;
   tried_ = true;
-  if (file_.empty()) return nullptr;
   // The mixer thread is held off while a clip loads: loads racing it failed now and then.
   SDL_LockAudio();
   chunk_ = Mix_LoadWAV(file_.string().c_str());
@@ -125,13 +134,8 @@ AudioClipPtr Audio::Load(const std::string& path) {
   }
   if (missing_.count(path)) return nullptr;
   Open();
-  std::string name = path;
-  std::optional<std::filesystem::path> file;
-  if (!voice_.empty() && path.rfind("sounds/", 0) == 0) {
-    const std::string spoken = "sounds/" + voice_ + "/" + path.substr(7);
-    if ((file = world_.engine().resources().Locate(spoken))) name = spoken;
-  }
-  if (!file) file = world_.engine().resources().Locate(path);
+  std::string name;
+  auto file = Find(path, name);
   if (!file) {
     missing_[path] = true;
     log_.Warning("sound: no clip \"" + path + "\"");
@@ -145,6 +149,9 @@ AudioClipPtr Audio::Load(const std::string& path) {
 void Audio::SetVoiceLanguage(const std::string& code) {
   if (code == voice_) return;
   voice_ = code;
+#ifdef __EMSCRIPTEN__
+  web::UseVoice(code);
+#endif
   // Clips already handed out play on; the next load finds the new voice.
   cache_.clear();
   missing_.clear();
@@ -232,13 +239,8 @@ void Audio::PlayMusic(const std::string& path, float volume) {
   if (path == musicPath_) return;
   StopMusic();
   Open();
-  std::string name = path;
-  std::optional<std::filesystem::path> file;
-  if (!voice_.empty() && path.rfind("sounds/", 0) == 0) {
-    const std::string spoken = "sounds/" + voice_ + "/" + path.substr(7);
-    if ((file = world_.engine().resources().Locate(spoken))) name = spoken;
-  }
-  if (!file) file = world_.engine().resources().Locate(path);
+  std::string name;
+  auto file = Find(path, name);
   if (!file) {
     log_.Warning("sound: no music \"" + path + "\"");
     return;
@@ -246,18 +248,56 @@ void Audio::PlayMusic(const std::string& path, float volume) {
   musicPath_ = path;
   played_.push_back({path, PlayedSound::Kind::Music, volume, 0.0f, 1.0f, true, clock_.TimeExact()});
   if (!open_) return;
+  if (Resources::Arrival(*file) == 0) {
+    comingMusic_ = *file;
+    comingVolume_ = volume;
+    return;
+  }
+  StartMusic(*file, volume);
+}
+
+std::optional<std::filesystem::path> Audio::Find(const std::string& path, std::string& name) const {
+  // The chosen language's spoken clip, else the clip itself; in the browser
+  // one that is still on its way counts (it plays once it is there).
+  const Resources& res = world_.engine().resources();
+  if (!voice_.empty() && path.rfind("sounds/", 0) == 0) {
+    const std::string spoken = "sounds/" + voice_ + "/" + path.substr(7);
+    auto file = res.Locate(spoken);
+    if (!file) file = res.Coming(spoken);
+    if (file) {
+      name = spoken;
+      return file;
+    }
+  }
+  name = path;
+  auto file = res.Locate(path);
+  return file ? file : res.Coming(path);
+}
+
+void Audio::StartMusic(const std::filesystem::path& file, float volume) {
   SDL_LockAudio();
-  music_ = Mix_LoadMUS(file->string().c_str());
+  music_ = Mix_LoadMUS(file.string().c_str());
   SDL_UnlockAudio();
   if (!music_) {
-    log_.Warning("sound: cannot read " + file->string() + ": " + Mix_GetError());
+    log_.Warning("sound: cannot read " + file.string() + ": " + Mix_GetError());
     return;
   }
   Mix_VolumeMusic(ToMixVolume(volume * master_));
   if (Mix_PlayMusic(music_, -1) < 0) log_.Warning(std::string("sound: music: ") + Mix_GetError());
 }
 
+void Audio::PreUpdate() {
+  if (comingMusic_.empty() || Resources::Arrival(comingMusic_) == 0) return;
+  const auto file = std::exchange(comingMusic_, {});
+  if (Resources::Arrival(file) > 0) {
+    StartMusic(file, comingVolume_);
+  } else {
+    log_.Warning("sound: music " + file.string() + " did not arrive");
+  }
+}
+
 void Audio::StopMusic() {
+  comingMusic_.clear();
   if (open_) Mix_HaltMusic();
   if (music_) Mix_FreeMusic(music_);
   music_ = nullptr;

@@ -4,6 +4,7 @@
 #include <glm/glm.hpp>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,9 @@ class Audio : public System {
 
   // The screen's "music" key starts its music; a screen without one stops it.
   void OnScreenLoaded(const std::string& screen) override;
+  // Starts music whose file was still on its way (the browser) once it is there.
+  void PreUpdate() override;
+  double IdleFor() const override { return comingMusic_.empty() ? kIdleForever : 0.0; }
 
  private:
   struct ChannelState {
@@ -111,6 +115,8 @@ class Audio : public System {
     double ends = 0.0;  // game time it ends; < 0 while looping
   };
   int Start(const AudioClipPtr& clip, float volume, float pan, bool loop, int channel);
+  std::optional<std::filesystem::path> Find(const std::string& path, std::string& name) const;
+  void StartMusic(const std::filesystem::path& file, float volume);
   void Record(const AudioClipPtr& clip, PlayedSound::Kind kind, float volume, float pan, float pitch, bool loop);
   float ScreenPan(const glm::vec3& worldPoint) const;
 
@@ -128,6 +134,8 @@ class Audio : public System {
   std::vector<PlayedSound> played_;
   Mix_Music* music_ = nullptr;
   std::string musicPath_;
+  std::filesystem::path comingMusic_;  // its file, while it is on its way
+  float comingVolume_ = 1.0f;
   std::string voice_;
 };
 

@@ -3,6 +3,9 @@
 
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/web/Browser.h"
+#endif
 
 namespace engine {
 
@@ -36,6 +39,35 @@ std::optional<std::filesystem::path> Resources::Locate(const std::string& path) 
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::filesystem::path> Resources::Coming(const std::string& path) const {
+#ifdef __EMSCRIPTEN__
+  if (!SafeRelative(path)) return std::nullopt;
+  for (const auto& dir : {contentDir_, assetDir_}) {
+    if (dir.empty()) continue;
+    for (const char* ext : kExtensions) {
+      auto file = dir / (path + ext);
+      if (web::Known(file.string()) && web::FileState(file.string()) >= 0) {
+        web::RequestFile(file.string());
+        return file;
+      }
+    }
+  }
+#else
+  (void)path;
+#endif
+  return std::nullopt;
+}
+
+int Resources::Arrival(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(file, ec)) return 1;
+#ifdef __EMSCRIPTEN__
+  return web::FileState(file.string()) == 0 ? 0 : -1;
+#else
+  return -1;
+#endif
 }
 
 std::optional<std::string> Resources::ReadText(const std::string& path) const {

@@ -23,6 +23,13 @@ class Resources {
   // The file behind a resource path, trying the known extensions; nullopt when absent.
   std::optional<std::filesystem::path> Locate(const std::string& path) const;
   std::optional<std::string> ReadText(const std::string& path) const;
+  // In the browser the content arrives as it is needed: the file a resource
+  // path will have once fetched (asked for now), when Locate has none yet.
+  // Always nullopt on the desktop.
+  std::optional<std::filesystem::path> Coming(const std::string& path) const;
+  // Whether a file from Locate or Coming can be read: 1 yes, 0 still on its
+  // way, -1 never (missing, or its fetch failed).
+  static int Arrival(const std::filesystem::path& file);
 
   // A folder searched after the asset folder (test fixtures with their own
   // screens and pictures).

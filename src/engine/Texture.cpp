@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <utility>
 
 namespace engine {
 
@@ -21,6 +22,17 @@ void Texture::Destroy() {
   handle_ = nullptr;
   cpuPixels_.clear();
   cpuPixels_.shrink_to_fit();
+}
+
+void Texture::Adopt(Texture& other) {
+  Destroy();
+  std::swap(handle_, other.handle_);
+  std::swap(serial_, other.serial_);  // a new picture, as far as any cache of the renderer knows
+  width_ = other.width_;
+  height_ = other.height_;
+  opaque_ = other.opaque_;
+  lockReadable_ = other.lockReadable_;
+  cpuPixels_.swap(other.cpuPixels_);
 }
 
 }  // namespace engine

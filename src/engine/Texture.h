@@ -31,6 +31,9 @@ class Texture {
   bool Opaque() const { return opaque_; }
   void SetOpaque(bool opaque) { opaque_ = opaque; }
   void Destroy();
+  // Takes over another texture's pixels (a picture that arrived after it was
+  // asked for): everything holding this one shows it from now on.
+  void Adopt(Texture& other);
 
   // For the renderer only.
   SDL_Texture* Handle() const { return handle_; }

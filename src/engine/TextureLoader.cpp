@@ -228,7 +228,33 @@ bool TextureLoader::Stalled() {
                      [&](Job& j) { return j.fetch && j.fetch->frame_ < frame && !Arrived(j); });
 }
 
+void TextureLoader::FillArrived() {
+  for (auto it = coming_.begin(); it != coming_.end();) {
+    const int arrival = Resources::Arrival(it->second.file);
+    if (arrival == 0) {
+      ++it;
+      continue;
+    }
+    std::string error = "no picture \"" + it->first + "\" (its file did not arrive)";
+    SDL_Surface* s = arrival > 0 ? Decode(it->second.file, error) : nullptr;
+    if (s) {
+      TexturePtr t = Upload(s, it->first);
+      SDL_FreeSurface(s);
+      if (t) {
+        it->second.texture->Adopt(*t);
+        cache_[it->first] = it->second.texture;
+      } else {
+        log_.Error("pictures: cannot upload " + it->first + ": " + SDL_GetError());
+      }
+    } else {
+      log_.Error("pictures: " + error);
+    }
+    it = coming_.erase(it);
+  }
+}
+
 void TextureLoader::Pump() {
+  if (!coming_.empty()) FillArrived();
   const uint64_t frame = clock_.Frame();
   if (workers_.empty()) {
     DecodeBetweenFrames();
@@ -340,6 +366,7 @@ void TextureLoader::OnScreenLoaded(const std::string&) {
 
 TexturePtr TextureLoader::Load(const std::string& path) {
   if (auto it = cache_.find(path); it != cache_.end() && it->second->Valid()) return it->second;
+  if (auto it = coming_.find(path); it != coming_.end()) return it->second.texture;
   SDL_Surface* s = nullptr;
   std::string error;
   if (auto pre = prefetched_.find(path); pre != prefetched_.end()) {
@@ -352,6 +379,11 @@ TexturePtr TextureLoader::Load(const std::string& path) {
   } else {
     auto file = resources_.Locate(path);
     if (!file) {
+      if (auto coming = resources_.Coming(path)) {
+        auto t = std::make_shared<Texture>(nullptr, 0, 0, path);
+        coming_[path] = {t, *coming};
+        return t;
+      }
       log_.Error("pictures: no picture \"" + path + "\"");
       return nullptr;
     }

@@ -76,8 +76,12 @@ class TextureLoader : public System {
   size_t Pending() const;
 
   // A packaged picture by resource path; shared and cached. Decoded now,
-  // unless a prefetch is decoding it (then it waits for that).
+  // unless a prefetch is decoding it (then it waits for that). In the browser
+  // a picture still on its way comes back empty (not Valid) and fills in
+  // when it arrives.
   TexturePtr Load(const std::string& path);
+  // Pictures asked for that are still on their way.
+  size_t Coming() const { return coming_.size(); }
   // Starts decoding a packaged picture on the decoder threads, for a Load
   // soon after (a screen being built names its pictures first). Prefetches
   // nobody loaded are dropped when the next screen has loaded.
@@ -96,7 +100,7 @@ class TextureLoader : public System {
   // A new screen: pictures no screen holds any more are released.
   void OnScreenLoaded(const std::string&) override;
   // Fetches in flight finish on a later frame.
-  double IdleFor() const override { return inFlight_.empty() ? kIdleForever : 0.0; }
+  double IdleFor() const override { return inFlight_.empty() && coming_.empty() ? kIdleForever : 0.0; }
   void Pump();
   // With this on, each frame waits for the decodes of fetches started in
   // earlier frames, so fixed-step runs see pictures arrive on a fixed frame.
@@ -128,6 +132,8 @@ class TextureLoader : public System {
   // Without workers: true once the job's file can be read (or has failed to arrive).
   bool Arrived(Job& job);
   void Complete(bool evenThisFrame);
+  // Fills in the pictures that have arrived since they were asked for.
+  void FillArrived();
   bool Allowed(const std::filesystem::path& file) const;
 
   TexturePtr Upload(SDL_Surface* s, const std::string& name);
@@ -138,6 +144,11 @@ class TextureLoader : public System {
   Clock& clock_;
   bool waitForDecodes_ = false;
   std::map<std::string, TexturePtr> cache_;
+  struct ComingPicture {
+    TexturePtr texture;  // empty until it arrives
+    std::filesystem::path file;
+  };
+  std::map<std::string, ComingPicture> coming_;
   std::vector<FetchHandle> inFlight_;                              // main thread only
   std::map<std::string, std::shared_ptr<Prefetched>> prefetched_;  // main thread only
 

@@ -3,13 +3,17 @@
 """The browser version in headless Chromium: two puzzles solved by autoplay,
 the progress still there in a second run of the same profile (read back with
 ?dump-data=1), the home screen drawn in a screenshot, the page turned between
-landscape and portrait while it plays, and the site playing from its offline
-copy once the server has stopped.
+landscape and portrait while it plays, the site playing from its offline
+copy once the server has stopped, what a first visit downloads before its
+first frame, a Playtime picture that arrives late, a new build reaching a
+returning visitor, and a hidden page pausing its frames and sound.
 
 Usage: browser_test.py SITE WORKDIR"""
 
 import os
 import re
+import shutil
+import subprocess
 import sys
 import threading
 import time
@@ -200,6 +204,132 @@ def offline(server, work):
           "with the server stopped the site still plays from the offline copy", lines)
 
 
+def first_visit(server, work):
+    """Before its first frame a first visit in German gets the program, one
+    bundle of the first screen's files and the German clips, compressed:
+    no WAV and no other language's clips, at most 2 MB in at most 20 requests."""
+    with web_browser.DevTools(os.path.join(work, "profile-first")) as page:
+        page.enable_network()
+        encodings = {}
+        v = page.visit(server.url("screen=KIPO_Home&seed=3&lang=de"), 120)
+        check(v is not None, "first visit: the home screen drawn", page.lines)
+        if v is None:
+            return
+        ms, sent, urls = v
+        names = [u.split("/", 3)[-1] for u in urls]
+        check(sent <= 2e6 and len(urls) <= 20,
+              f"first visit: {sent / 1e6:.2f} MB in {len(urls)} requests before the first frame "
+              f"(at most 2 MB, 20): {' '.join(names)}")
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and not any("voice-de." in u for _, m, p in page.network
+                                                       if m == "Network.requestWillBeSent"
+                                                       for u in [p["request"]["url"]]):
+            time.sleep(0.2)
+        fetched = [p["request"]["url"] for _, m, p in page.network if m == "Network.requestWillBeSent"]
+        for _, m, p in page.network:
+            if m == "Network.responseReceived":
+                encodings[p["response"]["url"]] = {k.lower(): v for k, v in p["response"]["headers"].items()}
+        voices = sorted({re.sub(r"\.[0-9a-f]{16}\.bin$", "", u.rsplit("/", 1)[-1]) for u in fetched
+                         if "/voice-" in u})
+        check(voices == ["voice-de"], f"first visit: only the German clips are fetched ({voices})")
+        check(not [u for u in fetched if u.endswith(".wav")], "first visit: no WAV is fetched")
+        packed = [u for u, h in encodings.items() if re.search(r"\.(wasm|js|bin|json)$", u)]
+        plain = [u for u in packed if encodings[u].get("content-encoding") not in ("br", "gzip")]
+        check(packed and not plain, f"first visit: the program, scripts and bundles come compressed ({plain})")
+
+
+def late_playtime_picture(server, work):
+    """A Playtime background held back by the server is drawn once it comes."""
+    server.delays.append((r"background_space\.", 6.0))
+    with web_browser.DevTools(os.path.join(work, "profile-late")) as page:
+        page.navigate(server.url("screen=PlayTime_Space&seed=3"))
+        drawn = page.wait_console(r"first frame drawn", 120)
+        check(drawn is not None, "late picture: the Playtime screen drawn", page.lines)
+        if drawn is None:
+            return
+
+        def spread(name):
+            shot = os.path.join(work, name)
+            page.screenshot(shot)
+            rows = web_browser.read_png(shot)[2]
+            points = [rows[y][x] for y in range(0, len(rows), 8) for x in range(0, len(rows[0]), 8)]
+            common = max(set(points), key=points.count)
+            return points.count(common) / len(points), shot
+
+        before, shot = spread("late-before.png")
+        check(before > 0.5, f"late picture: before it arrives the background is flat ({before:.0%} one colour, {shot})")
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and not [p for _, p in server.served if "background_space." in p]:
+            time.sleep(0.2)
+        time.sleep(2.0)
+        after, shot = spread("late-after.png")
+        check(after < 0.3, f"late picture: once it has come it is drawn ({after:.0%} one colour, {shot})", page.lines)
+        check(not [s for _, s in page.lines if s.startswith("[error]")], "late picture: no errors", page.lines)
+
+
+def returning_visitor(server, work):
+    """A file changed in a new build reaches a visitor who comes back online,
+    on that visit, without any version number changing by hand."""
+    site = server.site
+    stage = os.path.join(os.path.dirname(os.path.abspath(site)), "stage")
+    profile = os.path.join(work, "profile-return")
+    read = "FS.readFile('/content/CREDITS.txt', {encoding: 'utf8'})"
+    with web_browser.DevTools(profile) as page:
+        page.navigate(server.url("theme=1&autoplay=1&seed=3"))
+        ready = page.wait_console(r"^bimsy-offline-ready", 300)
+        check(ready is not None, "returning visitor: the first visit has its offline copy", page.lines)
+        if ready is None:
+            return
+    marker = f"changed for the returning-visitor test {os.getpid()}"
+    new_stage, new_site = os.path.join(work, "stage-2"), os.path.join(work, "site-2")
+    shutil.copytree(stage, new_stage)
+    with open(os.path.join(new_stage, "content", "CREDITS.txt"), "a") as f:
+        f.write("\n" + marker + "\n")
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    subprocess.run([sys.executable, os.path.join(root, "scripts", "web_site.py"), new_stage, new_site,
+                    os.path.join(root, "src", "engine", "web", "sw.js"), "",
+                    os.path.join(os.path.dirname(os.path.abspath(site)), "convert-cache")],
+                   check=True, stderr=subprocess.DEVNULL)
+    server.site = new_site
+    with web_browser.DevTools(profile) as page:
+        page.navigate(server.url("screen=KIPO_Home&seed=3"))
+        drawn = page.wait_console(r"first frame drawn", 120)
+        text = page.evaluate(read) if drawn else ""
+        check(drawn is not None and marker in (text or ""),
+              "returning visitor: the changed file is there on the next visit", page.lines)
+
+
+def hidden_page(server, work):
+    """A hidden page stops its frames and its sound; both come back with it."""
+    frame = "Browser.mainLoop.currentFrameNumber"
+    sound = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
+
+    def show(hidden):
+        # What the browser does when the tab goes to the background or comes back.
+        page.evaluate("Object.defineProperty(document, 'hidden', {configurable: true, get: () => %s});"
+                      "Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => '%s'});"
+                      "document.dispatchEvent(new Event('visibilitychange'))"
+                      % ("true" if hidden else "false", "hidden" if hidden else "visible"))
+
+    with web_browser.DevTools(os.path.join(work, "profile-hidden")) as page:
+        page.navigate(server.url("screen=KIPO_Home&seed=3"))
+        check(page.wait_console(r"first frame drawn", 120) is not None, "hidden page: drawn", page.lines)
+        page.wait_true(f"{sound} === 'running'", 10)
+        was = page.evaluate(sound)
+        show(True)
+        time.sleep(0.5)
+        a = page.evaluate(frame)
+        time.sleep(1.0)
+        b = page.evaluate(frame)
+        muted = page.wait_true(f"{sound} !== 'running'", 10)
+        check(a == b and muted, f"hidden page: no frames ({a} then {b}) and the sound stopped ({page.evaluate(sound)})")
+        show(False)
+        moved = page.wait_true(f"{frame} > {b + 10}", 10)
+        back = page.wait_true(f"{sound} === 'running'", 10) if was == "running" else True
+        check(moved and back, f"hidden page: shown again, frames and sound go on ({page.evaluate(frame)}, "
+              f"{page.evaluate(sound)}, before hiding {was})", page.lines)
+
+
 def run(scenario, site, work):
     """One scenario with a server of its own (the offline one stops it)."""
     server = web_browser.Server(site)
@@ -218,7 +348,8 @@ def main():
     site, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
     # Independent profiles and servers: the scenarios run side by side.
-    scenarios = (progress, home_screenshot, turning_in_a_puzzle, turning_at_home, offline)
+    scenarios = (progress, home_screenshot, turning_in_a_puzzle, turning_at_home, offline, first_visit,
+                 late_playtime_picture, returning_visitor, hidden_page)
     with ThreadPoolExecutor(len(scenarios)) as pool:
         for f in [pool.submit(run, s, site, work) for s in scenarios]:
             f.result()

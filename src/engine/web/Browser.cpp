@@ -5,17 +5,22 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/App.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/TextureLoader.h"
+#include "engine/World.h"
 
 // The page's script (pre.js) provides Module.bimsy.
 EM_JS(void, bimsy_web_sync, (), { Module.bimsy.sync(); });
 EM_JS(void, bimsy_web_request, (const char* path), { Module.bimsy.request(UTF8ToString(path)); });
 EM_JS(int, bimsy_web_file_state, (const char* path), { return Module.bimsy.fileState(UTF8ToString(path)); });
+EM_JS(int, bimsy_web_known, (const char* path), { return Module.bimsy.known(UTF8ToString(path)); });
+EM_JS(void, bimsy_web_voice, (const char* code), { Module.bimsy.voice(UTF8ToString(code)); });
+EM_JS(void, bimsy_web_screen, (const char* name), { Module.bimsy.screen(UTF8ToString(name)); });
 EM_JS(double, bimsy_web_since_navigation, (), { return performance.now(); });
 
 namespace engine::web {
@@ -26,6 +31,7 @@ struct LoopState {
   bool drawn = false;
   double lastStart = 0.0;             // ms since navigation
   std::vector<float> work, interval;  // ms a frame
+  std::string screen;                 // the last one told to the page
 };
 LoopState g_loop;
 
@@ -74,6 +80,11 @@ void Frame(void*) {
     g_loop.work.push_back(static_cast<float>(end - start));
     g_loop.lastStart = start;
   }
+  // The page fetches the rest of the site once the first puzzle is under way.
+  if (const std::string& now = app.engine().world().CurrentScreen(); now != g_loop.screen) {
+    g_loop.screen = now;
+    bimsy_web_screen(now.c_str());
+  }
   if (!more) End(app, app.EndLoop());
 }
 }  // namespace
@@ -92,5 +103,9 @@ void SyncData() { bimsy_web_sync(); }
 void RequestFile(const std::string& path) { bimsy_web_request(path.c_str()); }
 
 int FileState(const std::string& path) { return bimsy_web_file_state(path.c_str()); }
+
+bool Known(const std::string& path) { return bimsy_web_known(path.c_str()) != 0; }
+
+void UseVoice(const std::string& code) { bimsy_web_voice(code.c_str()); }
 
 }  // namespace engine::web

@@ -24,5 +24,9 @@ void SyncData();
 // fetched. State: 0 not there yet (fetching), 1 arrived, -1 failed.
 void RequestFile(const std::string& path);
 int FileState(const std::string& path);
+// Whether the site has this file (arrived or not).
+bool Known(const std::string& path);
+// The spoken clips of a language ("" English) are fetched when it is chosen.
+void UseVoice(const std::string& code);
 
 }  // namespace engine::web

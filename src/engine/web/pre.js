@@ -50,50 +50,115 @@
     return syncing;
   }
 
-  // Files of the site: the ones the first screen needs come before main, the
-  // rest behind it, and pictures of puzzles when asked for.
-  var state = {};  // file system path -> 1 arrived, -1 failed, 0 on its way
-  var urlOf = {};  // file system path -> URL beside the page
+  // Files of the site (files.HASH.json, named by the page): one bundle of
+  // what the first screen needs before main; a language's spoken clips when it
+  // is chosen; the rest, at low priority, once the first puzzle is under way;
+  // puzzle pictures when asked for. Every URL but the page's is named by its
+  // content's hash.
+  function meta(name) {
+    var m = document.querySelector('meta[name="' + name + '"]');
+    return m ? m.getAttribute('content') : null;
+  }
+  var wasmUrl = meta('bimsy-wasm');
+  if (wasmUrl) {
+    Module.locateFile = function (path, prefix) { return /\.wasm$/.test(path) ? wasmUrl : prefix + path; };
+  }
+  var state = {};     // file system path -> 1 arrived, -1 failed, 0 on its way
+  var urlOf = {};     // file system path -> its own URL
+  var bundleOf = {};  // file system path -> the bundle that carries it
+  var files = null;
+  var voices = [];    // the bundles of the languages asked for
   function put(path, bytes) {
     var dir = path.substring(0, path.lastIndexOf('/'));
     if (dir) FS.mkdirTree(dir);
-    FS.writeFile(path, new Uint8Array(bytes));
+    FS.writeFile(path, bytes);
   }
-  function fetchFile(url, path) {
-    state[path] = 0;
-    return fetch(url).then(function (r) {
+  function get(url, low) {
+    // Low priority: the rest of the site gives way to what a screen asks for.
+    return fetch(url, low ? { priority: 'low' } : {}).then(function (r) {
       if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
       return r.arrayBuffer();
-    }).then(function (bytes) {
-      put(path, bytes);
+    });
+  }
+  function fetchFile(url, path, low) {
+    state[path] = 0;
+    return get(url, low).then(function (bytes) {
+      put(path, new Uint8Array(bytes));
       state[path] = 1;
     }).catch(function (e) {
       state[path] = -1;
       console.log('[error] content: cannot fetch ' + url + ': ' + e.message);
     });
   }
-  function fetchAll(list, parallel) {
+  function fetchBundle(b) {
+    if (b.fetching) return b.fetching;
+    b.files.forEach(function (f) { if (state[f[0]] !== 1) state[f[0]] = 0; });
+    b.fetching = get(b.url, false).then(function (bytes) {
+      b.files.forEach(function (f) {
+        put(f[0], new Uint8Array(bytes, f[1], f[2]));
+        state[f[0]] = 1;
+      });
+    }).catch(function (e) {
+      b.files.forEach(function (f) { state[f[0]] = -1; });
+      console.log('[error] content: cannot fetch ' + b.url + ': ' + e.message);
+    });
+    return b.fetching;
+  }
+  function fetchAll(list, parallel, low) {
     var next = 0;
     function worker() {
       if (next >= list.length) return Promise.resolve();
       var f = list[next++];
       if (state[f[1]] !== undefined) return worker();
-      return fetchFile(f[0], f[1]).then(worker);
+      return fetchFile(f[0], f[1], low).then(worker);
     }
     var workers = [];
     for (var i = 0; i < parallel; ++i) workers.push(worker());
     return Promise.all(workers);
   }
 
+  // Once the first puzzle is under way (or the home screen has stood a while),
+  // the rest comes in, and then the service worker keeps the whole site.
+  var restStarted = false;
+  function fetchRest() {
+    if (restStarted || !files) return;
+    restStarted = true;
+    fetchAll(files.later, 2, true).then(keepOffline);
+  }
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
+    var keep = files.shell.concat([meta('bimsy-files'), files.wasm, files.start.url]);
+    document.querySelectorAll('script[src]').forEach(function (s) { keep.push(s.getAttribute('src')); });
+    voices.forEach(function (b) { keep.push(b.url); });
+    files.later.concat(files.demand).forEach(function (f) { keep.push(f[0]); });
+    var known = keep.slice();
+    Object.keys(files.voices).forEach(function (code) { known.push(files.voices[code].url); });
+    navigator.serviceWorker.ready.then(function (reg) {
+      if (reg.active) reg.active.postMessage({ keep: keep, known: known });
+    });
+  }
+
   Module.bimsy = {
     sync: sync,
     request: function (path) {
       if (state[path] !== undefined) return;
+      if (bundleOf[path]) { fetchBundle(bundleOf[path]); return; }
       var url = urlOf[path];
       if (!url) { state[path] = -1; return; }
-      fetchFile(url, path);
+      fetchFile(url, path, false);
     },
     fileState: function (path) { return state[path] === undefined ? 0 : state[path]; },
+    known: function (path) { return urlOf[path] !== undefined || bundleOf[path] !== undefined ? 1 : 0; },
+    voice: function (code) {
+      var b = files && files.voices[code];
+      if (!b || voices.indexOf(b) >= 0) return;
+      voices.push(b);
+      fetchBundle(b);
+      if (restStarted) keepOffline();
+    },
+    screen: function (name) {
+      if (name === 'Puzzles') setTimeout(fetchRest, 1500);  // its own pictures first
+    },
   };
 
   Module.preRun = Module.preRun || [];
@@ -106,18 +171,18 @@
       removeRunDependency('bimsy-data');
     });
     addRunDependency('bimsy-content');
-    fetch('files.json').then(function (r) { return r.json(); }).then(function (files) {
-      ['start', 'later', 'demand'].forEach(function (group) {
-        files[group].forEach(function (f) { urlOf[f[1]] = f[0]; });
+    fetch(meta('bimsy-files') || 'files.json').then(function (r) { return r.json(); }).then(function (index) {
+      files = index;
+      files.later.concat(files.demand).forEach(function (f) { urlOf[f[1]] = f[0]; });
+      Object.keys(files.voices).forEach(function (code) {
+        files.voices[code].files.forEach(function (f) { bundleOf[f[0]] = files.voices[code]; });
       });
-      Module.bimsyFiles = files;
-      return fetchAll(files.start, 8);
+      return fetchBundle(files.start);
     }, function (e) {
-      console.log('[error] content: cannot read files.json: ' + e.message);
+      console.log('[error] content: cannot read the list of files: ' + e.message);
       throw e;
     }).then(function () {
-      // After the first frame, the rest comes in while the child plays.
-      requestAnimationFrame(function () { fetchAll(Module.bimsyFiles.later, 4); });
+      setTimeout(fetchRest, 15000);  // a child who stays on the home screen
       removeRunDependency('bimsy-content');  // starts main
     });
   });
@@ -126,6 +191,7 @@
   Module.onExit = function (status) {
     if (exited) return;
     exited = true;
+    fetchRest();
     sync().then(function () { console.log('bimsy-exit ' + status); });
   };
   Module.onAbort = function (what) {
@@ -145,6 +211,28 @@
   }
   ['touchstart', 'touchend', 'pointerdown', 'keydown'].forEach(function (t) {
     window.addEventListener(t, unlockAudio, true);
+  });
+
+  // A hidden page (another tab, the screen locked) stops its frames and its
+  // sound device, for the battery; both come back with the page.
+  var pausedSound = false, pausedLoop = false;
+  document.addEventListener('visibilitychange', function () {
+    var ctx = Module.SDL2 && Module.SDL2.audioContext;
+    var loop = typeof Browser !== 'undefined' && Browser.mainLoop;
+    if (document.hidden) {
+      pausedLoop = !!(loop && loop.func && loop.scheduler && !exited);
+      // The paused loop's last runner lets go of the runtime once; held
+      // here, so that does not end the app.
+      if (pausedLoop) { runtimeKeepalivePush(); Module.pauseMainLoop(); }
+      pausedSound = !!ctx && ctx.state === 'running';
+      if (pausedSound) ctx.suspend();
+      console.log('bimsy-hidden: frames and sound paused');
+    } else {
+      if (pausedLoop && !exited) Module.resumeMainLoop();
+      if (ctx && pausedSound) ctx.resume();
+      pausedSound = pausedLoop = false;
+      console.log('bimsy-visible: frames and sound resumed');
+    }
   });
 
   // No page scroll, pinch zoom, pull-to-refresh, long-press menu or double-tap zoom.

@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Makes the site out of a staging folder (the page, its scripts, the program,
+assets/, content/ and fonts/ at the paths the app reads them from):
+
+  - clips as Ogg Vorbis instead of WAV, pictures with 8-bit palettes;
+  - the files the first screen opens (found by running the desktop build on
+    it under strace) and every text in one bundle, fetched before main; the
+    spoken clips of each language (a folder under content/sounds/) in a bundle
+    of their own, fetched only when the app speaks that language; puzzle
+    pictures when asked for; the rest after the first puzzle has started;
+  - every URL but the page's own named by its content's hash, so a changed
+    file is a new URL and a cached one never goes stale;
+  - a .br and a .gz beside every file that compresses, for the server to send
+    (docs/web-server.md);
+  - files.HASH.json saying what is where, and sw.js with the build's version.
+
+Usage: web_site.py STAGE SITE SW_SOURCE [DESKTOP_BINARY [CACHE]]"""
+
+import gzip
+import hashlib
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+TEXT = (".json", ".xml", ".txt", ".mo", ".js", ".html", ".webmanifest")
+# Already compressed: a server would not compress them again either.
+PACKED = (".png", ".jpg", ".ogg")
+
+
+def log(msg):
+    print("web: " + msg, file=sys.stderr, flush=True)
+
+
+def short_hash(data):
+    return hashlib.sha256(data).hexdigest()[:16]
+
+
+def hashed_name(rel, digest):
+    base, ext = os.path.splitext(rel)
+    return f"{base}.{digest}{ext}"
+
+
+def make_smaller(stage, cache):
+    """Clips to Ogg Vorbis, pictures to 8-bit palettes (pngquant, where it
+    keeps the quality). Results are kept in `cache` by the input's hash, so a
+    rebuild converts only what changed. Returns (clips, pictures) converted."""
+    os.makedirs(cache, exist_ok=True)
+    todo = [os.path.join(d, n) for d, _, names in os.walk(os.path.join(stage, "content"))
+            for n in names if n.endswith((".wav", ".png"))]
+
+    def one(path):
+        with open(path, "rb") as f:
+            key = short_hash(f.read())
+        clip = path.endswith(".wav")
+        out = path[:-4] + ".ogg" if clip else path
+        kept = os.path.join(cache, key + (".ogg" if clip else ".png"))
+        if not os.path.exists(kept):
+            tmp = kept + f".{os.getpid()}.tmp"
+            if clip:
+                # Quality 2 of mono 22.05 kHz speech and tunes: about a tenth of the WAV.
+                subprocess.run(["oggenc", "-Q", "-q", "2", "-o", tmp, path], check=True)
+            else:
+                r = subprocess.run(["pngquant", "--quality", "70-95", "--speed", "3", "--strip", "--force",
+                                    "--output", tmp, path], stderr=subprocess.DEVNULL)
+                # Too few colours for the quality, or no smaller: the picture as it is.
+                if r.returncode != 0 or os.path.getsize(tmp) >= os.path.getsize(path):
+                    shutil.copy(path, tmp)
+            os.replace(tmp, kept)
+            if not clip:
+                # A picture made already maps to itself (a staging folder made into a site twice).
+                with open(kept, "rb") as f:
+                    done = os.path.join(cache, short_hash(f.read()) + ".png")
+                if not os.path.exists(done):
+                    shutil.copy(kept, done)
+        shutil.copy(kept, out)
+        if clip:
+            os.remove(path)
+        return clip
+
+    with ThreadPoolExecutor(os.cpu_count() or 4) as pool:
+        clips = sum(pool.map(one, todo))
+    return clips, len(todo) - clips
+
+
+def first_screen_files(stage, desktop):
+    """Site paths of the files the desktop build opens while its first screen
+    shows (the permission screen passes on to the home screen), or None."""
+    if not desktop or not shutil.which("strace"):
+        return None
+    with tempfile.TemporaryDirectory(prefix="bimsy-web-trace.") as tmp:
+        trace = os.path.join(tmp, "trace")
+        # Every file the app looks at and finds: a sound is found when its
+        # screen is built, though it is read only when first played.
+        run = subprocess.run(["strace", "-f", "-qq", "-e", "trace=%file", "-o", trace, desktop, "--headless",
+                              "--frames", "90", "--seed", "3", "--data-dir", os.path.join(tmp, "data")],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        if run.returncode != 0 or not os.path.exists(trace):
+            return None
+        with open(trace, errors="replace") as f:
+            text = f.read()
+    # Faces only when opened: the app looks for every face it knows of.
+    looked = set(re.findall(r'^\d+\s+\w+\([^"]*"([^"]+)".*= \d', text, re.M))
+    opened = set(re.findall(r'^\d+\s+openat\([^"]*"([^"]+)".*= \d', text, re.M))
+    found = set()
+    for path in {p for p in looked if "/usr/share/fonts/" not in p} | opened:
+        for top, marker in (("content", "/content/"), ("assets", "/assets/"), ("fonts", "/usr/share/fonts/")):
+            i = path.find(marker)
+            if i >= 0:
+                rel = top + "/" + path[i + len(marker):]
+                if rel.endswith(".wav"):
+                    rel = rel[:-4] + ".ogg"
+                if os.path.isfile(os.path.join(stage, rel)):
+                    found.add(rel)
+    return found
+
+
+def compress(path):
+    """Writes .br and .gz beside a file when they are smaller; the bytes of the
+    smallest form."""
+    with open(path, "rb") as f:
+        raw = f.read()
+    sizes = [len(raw)]
+    if path.endswith(PACKED) or len(raw) < 256:
+        return sizes[0]
+    packed = gzip.compress(raw, 9, mtime=0)
+    if len(packed) < len(raw) * 0.95:
+        with open(path + ".gz", "wb") as f:
+            f.write(packed)
+        sizes.append(len(packed))
+        subprocess.run(["brotli", "-f", "-q", "11", "-o", path + ".br", path], check=True)
+        sizes.append(os.path.getsize(path + ".br"))
+    return min(sizes)
+
+
+def fs_path(rel):
+    """Where the app reads a file: fonts where the desktop has them."""
+    return "/usr/share/" + rel if rel.startswith("fonts/") else "/" + rel
+
+
+def main():
+    stage, site, sw_source = sys.argv[1:4]
+    desktop = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] else None
+    cache = sys.argv[5] if len(sys.argv) > 5 else os.path.join(stage, "..", "convert-cache")
+    clips, pictures = make_smaller(stage, cache)
+    first = first_screen_files(stage, desktop)
+    if first is None:
+        log("no trace of the first screen (strace or the desktop build missing): its pictures are guessed")
+
+    files = []  # site-relative paths of the content the app reads
+    for top in ("assets", "content", "fonts"):
+        for d, _, names in sorted(os.walk(os.path.join(stage, top))):
+            for n in sorted(names):
+                files.append(os.path.relpath(os.path.join(d, n), stage))
+
+    def kind(rel):
+        parts = rel.split("/")
+        if parts[0] == "content" and len(parts) > 3 and parts[1] == "sounds":
+            return "voice:" + parts[2]  # a language's spoken clips
+        if parts[0] == "content" and parts[1] == "puzzles":
+            return "demand"
+        if rel.endswith(TEXT):
+            return "start"  # texts are read at once, from any screen
+        if first is not None:
+            return "start" if rel in first else "later"
+        # Without a trace: the interface and the mascot, and the Latin faces.
+        if parts[0] == "fonts":
+            return "start" if "comic-neue" in rel else "later"
+        return "start" if parts[0] == "content" and parts[1] in ("ui", "mascot", "atlases") else "later"
+
+    groups = {}
+    for rel in files:
+        groups.setdefault(kind(rel), []).append(rel)
+
+    os.makedirs(site)
+    digest = hashlib.sha256()
+    index = {"start": None, "voices": {}, "later": [], "demand": []}
+    stored = {}  # URL -> smallest bytes sent
+
+    def put(rel, data):
+        url = hashed_name(rel, short_hash(data))
+        out = os.path.join(site, url)
+        os.makedirs(os.path.dirname(out) or site, exist_ok=True)
+        with open(out, "wb") as f:
+            f.write(data)
+        digest.update(url.encode() + b"\0")
+        return url
+
+    def read(rel):
+        with open(os.path.join(stage, rel), "rb") as f:
+            return f.read()
+
+    def bundle(name, rels):
+        """One file of several: the index gives each one's path, offset and size."""
+        parts, entries, offset = [], [], 0
+        for rel in rels:
+            data = read(rel)
+            entries.append([fs_path(rel), offset, len(data)])
+            parts.append(data)
+            offset += len(data)
+        return {"url": put(name + ".bin", b"".join(parts)), "files": entries}
+
+    index["start"] = bundle("start", groups.get("start", []))
+    for key in sorted(k for k in groups if k.startswith("voice:")):
+        index["voices"][key[6:]] = bundle("voice-" + key[6:], groups[key])
+    for g in ("later", "demand"):
+        index[g] = [[put(rel, read(rel)), fs_path(rel)] for rel in groups.get(g, [])]
+
+    # The program and the page's scripts, by hash too; the page names them.
+    names = {}
+    for name in ("boot.js", "bimsy-toddlers.js", "bimsy-toddlers.wasm"):
+        names[name] = put(name, read(name))
+    index["wasm"] = names["bimsy-toddlers.wasm"]
+    version = digest.hexdigest()[:16]
+    index["version"] = version
+    # Unhashed: the page, the manifest and the icons it names, fetched fresh when online.
+    shell = ["./", "index.html", "manifest.webmanifest"]
+    for d, _, ns in os.walk(os.path.join(stage, "icons")):
+        for n in sorted(ns):
+            rel = os.path.relpath(os.path.join(d, n), stage)
+            os.makedirs(os.path.join(site, os.path.dirname(rel)), exist_ok=True)
+            shutil.copy(os.path.join(stage, rel), os.path.join(site, rel))
+            shell.append(rel)
+    shutil.copy(os.path.join(stage, "manifest.webmanifest"), os.path.join(site, "manifest.webmanifest"))
+    index["shell"] = shell
+    files_url = put("files.json", json.dumps(index, separators=(",", ":")).encode())
+
+    with open(os.path.join(stage, "index.html")) as f:
+        page = f.read()
+    page = page.replace('src="boot.js"', f'src="{names["boot.js"]}"')
+    page = page.replace('src="bimsy-toddlers.js"', f'src="{names["bimsy-toddlers.js"]}"')
+    meta = (f'<meta name="bimsy-files" content="{files_url}">\n'
+            f'<meta name="bimsy-wasm" content="{names["bimsy-toddlers.wasm"]}">\n')
+    page = page.replace("</head>", meta + "</head>", 1)
+    with open(os.path.join(site, "index.html"), "w") as f:
+        f.write(page)
+    with open(sw_source) as f:
+        sw = f.read().replace("@BIMSY_SITE_VERSION@", version)
+    with open(os.path.join(site, "sw.js"), "w") as f:
+        f.write(sw)
+
+    every = [os.path.join(d, n) for d, _, ns in os.walk(site) for n in ns]
+    with ThreadPoolExecutor(os.cpu_count() or 4) as pool:
+        sent = dict(zip(every, pool.map(compress, every)))
+    start_bytes = sum(sent[os.path.join(site, p)] for p in
+                      [index["start"]["url"], names["bimsy-toddlers.wasm"], names["bimsy-toddlers.js"],
+                       names["boot.js"], files_url, "index.html"])
+    total = sum(sent.values()) - sum(sent[os.path.join(site, b["url"])] for b in index["voices"].values())
+    log(f"site version {version}: {clips} clips made Ogg, {pictures} pictures palettes where they keep; before the first screen "
+        f"{len(index['start']['files'])} files in one bundle, {start_bytes / 1e6:.2f} MB sent with the "
+        f"program; {len(index['voices'])} languages' clips; {len(index['later'])} files behind it, "
+        f"{len(index['demand'])} when asked for; {total / 1e6:.1f} MB sent in all without other languages")
+
+
+if __name__ == "__main__":
+    main()
