@@ -8,7 +8,8 @@ assets/, content/ and fonts/ at the paths the app reads them from):
     it under strace) and every text in one bundle, fetched before main; the
     spoken clips of each language (a folder under content/sounds/) in a bundle
     of their own, fetched only when the app speaks that language; puzzle
-    pictures when asked for; the rest after the first puzzle has started;
+    pictures when asked for; the rest after the first puzzle has started
+    (the faces a language names go with its clips);
   - every URL but the page's own named by its content's hash, so a changed
     file is a new URL and a cached one never goes stale;
   - a .br and a .gz beside every file that compresses, for the server to send
@@ -31,6 +32,9 @@ from concurrent.futures import ThreadPoolExecutor
 TEXT = (".json", ".xml", ".txt", ".mo", ".js", ".html", ".webmanifest")
 # Already compressed: a server would not compress them again either.
 PACKED = (".png", ".jpg", ".ogg")
+
+
+FACES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "engine", "TextLayout.cpp")
 
 
 def log(msg):
@@ -176,6 +180,24 @@ def main():
     groups = {}
     for rel in files:
         groups.setdefault(kind(rel), []).append(rel)
+    # Each language's faces (assets/languages.json, by the family names of
+    # src/engine/TextLayout.cpp) go with its clips, unless the first screen
+    # has them already; a face no language names stays with the rest.
+    with open(FACES) as f:
+        faces = {fam: [p for p in (reg, bold) if p] for fam, reg, bold in
+                 re.findall(r'\{"([^"]+)",\s*"([^"]*)",\s*"([^"]*)"', f.read())}
+    with open(os.path.join(stage, "assets", "languages.json")) as f:
+        languages = json.load(f)["languages"]
+    named = set()
+    for lang in languages:
+        for fam in lang.get("fonts", []):
+            for p in faces.get(fam, []):
+                rel = "fonts/" + p
+                if os.path.isfile(os.path.join(stage, rel)):
+                    named.add(rel)
+                    if rel not in groups.get("start", []) and rel not in groups.get("voice:" + lang["code"], []):
+                        groups.setdefault("voice:" + lang["code"], []).append(rel)
+    groups["later"] = [rel for rel in groups.get("later", []) if rel not in named]
 
     os.makedirs(site)
     digest = hashlib.sha256()
@@ -207,13 +229,13 @@ def main():
 
     index["start"] = bundle("start", groups.get("start", []))
     for key in sorted(k for k in groups if k.startswith("voice:")):
-        index["voices"][key[6:]] = bundle("voice-" + key[6:], groups[key])
+        index["voices"][key[6:]] = bundle("lang-" + key[6:], groups[key])
     for g in ("later", "demand"):
         index[g] = [[put(rel, read(rel)), fs_path(rel)] for rel in groups.get(g, [])]
 
     # The program and the page's scripts, by hash too; the page names them.
     names = {}
-    for name in ("boot.js", "bimsy-toddlers.js", "bimsy-toddlers.wasm"):
+    for name in ("boot.js", "decode.js", "bimsy-toddlers.js", "bimsy-toddlers.wasm"):
         names[name] = put(name, read(name))
     index["wasm"] = names["bimsy-toddlers.wasm"]
     version = digest.hexdigest()[:16]
@@ -235,7 +257,8 @@ def main():
     page = page.replace('src="boot.js"', f'src="{names["boot.js"]}"')
     page = page.replace('src="bimsy-toddlers.js"', f'src="{names["bimsy-toddlers.js"]}"')
     meta = (f'<meta name="bimsy-files" content="{files_url}">\n'
-            f'<meta name="bimsy-wasm" content="{names["bimsy-toddlers.wasm"]}">\n')
+            f'<meta name="bimsy-wasm" content="{names["bimsy-toddlers.wasm"]}">\n'
+            f'<meta name="bimsy-decoder" content="{names["decode.js"]}">\n')
     page = page.replace("</head>", meta + "</head>", 1)
     with open(os.path.join(site, "index.html"), "w") as f:
         f.write(page)

@@ -168,6 +168,36 @@ void TextureLoader::Worker() {
 void TextureLoader::DecodeJob(Job& job) {
   std::string error;
   SDL_Surface* s = Decode(job.file, error);
+  Store(job, s, error);
+}
+
+bool TextureLoader::DecodeOffThread(const std::filesystem::path& file, SDL_Surface*& s, std::string& error) {
+#ifdef __EMSCRIPTEN__
+  const std::string path = file.string();
+  int state = web::DecodeState(path);
+  if (state == -2) {
+    web::StartDecode(path);
+    state = web::DecodeState(path);
+  }
+  if (state == 0) return false;
+  if (state == 1 && (s = web::TakeDecoded(path))) return true;
+#endif
+  s = Decode(file, error);
+  return true;
+}
+
+bool TextureLoader::Ready(Job& job) {
+  if (!Arrived(job)) return false;
+#ifdef __EMSCRIPTEN__
+  const std::string path = job.file.string();
+  if (web::DecodeState(path) == -2 && Resources::Arrival(job.file) > 0) web::StartDecode(path);
+  return web::DecodeState(path) != 0;
+#else
+  return true;
+#endif
+}
+
+void TextureLoader::Store(Job& job, SDL_Surface* s, const std::string& error) {
   std::lock_guard lock(mutex_);
   if (job.prefetch) {
     job.prefetch->surface = s;
@@ -211,7 +241,13 @@ void TextureLoader::DecodeBetweenFrames() {
       ++it;
       continue;
     }
-    DecodeJob(*it);
+    SDL_Surface* s = nullptr;
+    std::string error;
+    if (!DecodeOffThread(it->file, s, error)) {
+      ++it;  // the browser is still decoding it
+      continue;
+    }
+    Store(*it, s, error);
     decodedOne = true;
     it = waiting.erase(it);
   }
@@ -225,7 +261,7 @@ bool TextureLoader::Stalled() {
   const uint64_t frame = clock_.Frame();
   // Only the main thread touches the jobs when there are no workers.
   return std::any_of(jobs_.begin(), jobs_.end(),
-                     [&](Job& j) { return j.fetch && j.fetch->frame_ < frame && !Arrived(j); });
+                     [&](Job& j) { return j.fetch && j.fetch->frame_ < frame && !Ready(j); });
 }
 
 void TextureLoader::FillArrived() {
@@ -236,7 +272,11 @@ void TextureLoader::FillArrived() {
       continue;
     }
     std::string error = "no picture \"" + it->first + "\" (its file did not arrive)";
-    SDL_Surface* s = arrival > 0 ? Decode(it->second.file, error) : nullptr;
+    SDL_Surface* s = nullptr;
+    if (arrival > 0 && !DecodeOffThread(it->second.file, s, error)) {
+      ++it;
+      continue;
+    }
     if (s) {
       TexturePtr t = Upload(s, it->first);
       SDL_FreeSurface(s);

@@ -127,6 +127,12 @@ class TextureLoader : public System {
   };
   void Worker();
   void DecodeJob(Job& job);
+  void Store(Job& job, SDL_Surface* s, const std::string& error);
+  // The browser's decoder off the page's thread where there is one (started
+  // if need be), else Decode now: false while it is still decoding.
+  static bool DecodeOffThread(const std::filesystem::path& file, SDL_Surface*& s, std::string& error);
+  // Without workers: its file has arrived and is not still being decoded.
+  bool Ready(Job& job);
   // Without workers: decodes the fetches whose files are there.
   void DecodeBetweenFrames();
   // Without workers: true once the job's file can be read (or has failed to arrive).

@@ -221,7 +221,7 @@ def first_visit(server, work):
               f"first visit: {sent / 1e6:.2f} MB in {len(urls)} requests before the first frame "
               f"(at most 2 MB, 20): {' '.join(names)}")
         deadline = time.monotonic() + 60
-        while time.monotonic() < deadline and not any("voice-de." in u for _, m, p in page.network
+        while time.monotonic() < deadline and not any("lang-de." in u for _, m, p in page.network
                                                        if m == "Network.requestWillBeSent"
                                                        for u in [p["request"]["url"]]):
             time.sleep(0.2)
@@ -230,8 +230,8 @@ def first_visit(server, work):
             if m == "Network.responseReceived":
                 encodings[p["response"]["url"]] = {k.lower(): v for k, v in p["response"]["headers"].items()}
         voices = sorted({re.sub(r"\.[0-9a-f]{16}\.bin$", "", u.rsplit("/", 1)[-1]) for u in fetched
-                         if "/voice-" in u})
-        check(voices == ["voice-de"], f"first visit: only the German clips are fetched ({voices})")
+                         if "/lang-" in u})
+        check(voices == ["lang-de"], f"first visit: only the German clips are fetched ({voices})")
         check(not [u for u in fetched if u.endswith(".wav")], "first visit: no WAV is fetched")
         packed = [u for u, h in encodings.items() if re.search(r"\.(wasm|js|bin|json)$", u)]
         plain = [u for u in packed if encodings[u].get("content-encoding") not in ("br", "gzip")]

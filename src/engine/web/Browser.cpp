@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/web/Browser.h"
 
+#include <SDL.h>
 #include <emscripten.h>
 
 #include <algorithm>
@@ -21,6 +22,13 @@ EM_JS(int, bimsy_web_file_state, (const char* path), { return Module.bimsy.fileS
 EM_JS(int, bimsy_web_known, (const char* path), { return Module.bimsy.known(UTF8ToString(path)); });
 EM_JS(void, bimsy_web_voice, (const char* code), { Module.bimsy.voice(UTF8ToString(code)); });
 EM_JS(void, bimsy_web_screen, (const char* name), { Module.bimsy.screen(UTF8ToString(name)); });
+EM_JS(void, bimsy_web_start_decode, (const char* path), { Module.bimsy.startDecode(UTF8ToString(path)); });
+EM_JS(int, bimsy_web_decode_state, (const char* path), { return Module.bimsy.decodeState(UTF8ToString(path)); });
+EM_JS(int, bimsy_web_decoded_width, (const char* path), { return Module.bimsy.decodedSize(UTF8ToString(path), 'w'); });
+EM_JS(int, bimsy_web_decoded_height, (const char* path), { return Module.bimsy.decodedSize(UTF8ToString(path), 'h'); });
+EM_JS(void, bimsy_web_take_decoded, (const char* path, void* pixels),
+      { Module.bimsy.takeDecoded(UTF8ToString(path), pixels); });
+EM_JS(int, bimsy_web_language_ready, (), { return Module.bimsy.languageReady(); });
 EM_JS(double, bimsy_web_since_navigation, (), { return performance.now(); });
 
 namespace engine::web {
@@ -65,6 +73,8 @@ void Frame(void*) {
   App& app = *g_loop.app;
   // A fixed-step run waits for its pictures, as the desktop loop does, without blocking the page.
   if (app.textures().Stalled()) return;
+  // The first frame waits for the chosen language's faces, so its texts are drawn in them.
+  if (!g_loop.drawn && !bimsy_web_language_ready()) return;
   const long long steps = app.Stats().steps;
   const double start = bimsy_web_since_navigation();
   const bool more = app.LoopStep();
@@ -107,5 +117,22 @@ int FileState(const std::string& path) { return bimsy_web_file_state(path.c_str(
 bool Known(const std::string& path) { return bimsy_web_known(path.c_str()) != 0; }
 
 void UseVoice(const std::string& code) { bimsy_web_voice(code.c_str()); }
+
+void StartDecode(const std::string& path) { bimsy_web_start_decode(path.c_str()); }
+
+int DecodeState(const std::string& path) { return bimsy_web_decode_state(path.c_str()); }
+
+SDL_Surface* TakeDecoded(const std::string& path) {
+  const int w = bimsy_web_decoded_width(path.c_str());
+  const int h = bimsy_web_decoded_height(path.c_str());
+  SDL_Surface* s = w > 0 && h > 0 ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+  // Rows of 32-bit pixels are never padded, so the page's copy is the surface's layout.
+  bimsy_web_take_decoded(path.c_str(), s && s->pitch == w * 4 ? s->pixels : nullptr);
+  if (s && s->pitch != w * 4) {
+    SDL_FreeSurface(s);
+    return nullptr;
+  }
+  return s;
+}
 
 }  // namespace engine::web

@@ -3,6 +3,8 @@
 // The browser's side of the platform layer (built only with Emscripten).
 #include <string>
 
+struct SDL_Surface;
+
 namespace engine {
 class App;
 }
@@ -28,5 +30,13 @@ int FileState(const std::string& path);
 bool Known(const std::string& path);
 // The spoken clips of a language ("" English) are fetched when it is chosen.
 void UseVoice(const std::string& code);
+
+// Pictures decoded by the browser off the page's thread. State: -2 not asked,
+// 0 decoding, 1 decoded, -1 the browser cannot (the app decodes it itself).
+void StartDecode(const std::string& path);
+int DecodeState(const std::string& path);
+// The decoded picture as an ARGB8888 surface (null if it is not decoded); the
+// page forgets it.
+SDL_Surface* TakeDecoded(const std::string& path);
 
 }  // namespace engine::web

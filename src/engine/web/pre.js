@@ -101,7 +101,7 @@
     }).catch(function (e) {
       b.files.forEach(function (f) { state[f[0]] = -1; });
       console.log('[error] content: cannot fetch ' + b.url + ': ' + e.message);
-    });
+    }).then(function () { b.done = true; });
     return b.fetching;
   }
   function fetchAll(list, parallel, low) {
@@ -127,7 +127,7 @@
   }
   function keepOffline() {
     if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
-    var keep = files.shell.concat([meta('bimsy-files'), files.wasm, files.start.url]);
+    var keep = files.shell.concat([meta('bimsy-files'), meta('bimsy-decoder'), files.wasm, files.start.url]);
     document.querySelectorAll('script[src]').forEach(function (s) { keep.push(s.getAttribute('src')); });
     voices.forEach(function (b) { keep.push(b.url); });
     files.later.concat(files.demand).forEach(function (f) { keep.push(f[0]); });
@@ -138,7 +138,55 @@
     });
   }
 
+  // Pictures decoded by the browser on a worker (decode.js), so a large one
+  // costs the page's thread a copy rather than a decode. Without a worker
+  // that can (an older browser), the app decodes them itself.
+  var decoder, decodes = {}, decodeIds = {}, nextDecode = 1;
+  function decodeWorker() {
+    if (decoder !== undefined) return decoder;
+    decoder = null;
+    var url = meta('bimsy-decoder');
+    if (url && typeof Worker !== 'undefined' && typeof OffscreenCanvas !== 'undefined' &&
+        typeof createImageBitmap !== 'undefined') {
+      try {
+        decoder = new Worker(url);
+        decoder.onmessage = function (e) {
+          var path = decodeIds[e.data.id];
+          delete decodeIds[e.data.id];
+          var d = decodes[path];
+          if (!d) return;
+          if (e.data.error) { d.state = -1; return; }
+          d.state = 1; d.w = e.data.w; d.h = e.data.h; d.pixels = e.data.pixels;
+        };
+        decoder.onerror = function () { decoder = null; };
+      } catch (e) {
+        decoder = null;
+      }
+    }
+    return decoder;
+  }
+
   Module.bimsy = {
+    // -2 not asked, 0 decoding, 1 decoded, -1 the browser cannot: the app decodes it.
+    decodeState: function (path) { return decodes[path] ? decodes[path].state : -2; },
+    startDecode: function (path) {
+      if (decodes[path]) return;
+      var w = decodeWorker();
+      if (!w) { decodes[path] = { state: -1 }; return; }
+      var bytes;
+      try { bytes = FS.readFile(path); } catch (e) { decodes[path] = { state: -1 }; return; }
+      var id = nextDecode++;
+      decodeIds[id] = path;
+      decodes[path] = { state: 0 };
+      w.postMessage({ id: id, bytes: bytes.buffer }, [bytes.buffer]);
+    },
+    decodedSize: function (path, which) { var d = decodes[path]; return d && d.state === 1 ? d[which] : 0; },
+    takeDecoded: function (path, ptr) {
+      var d = decodes[path];
+      delete decodes[path];
+      if (d && d.state === 1 && ptr) HEAPU8.set(new Uint8Array(d.pixels), ptr);
+    },
+    forget: function (path) { delete decodes[path]; },
     sync: sync,
     request: function (path) {
       if (state[path] !== undefined) return;
@@ -156,6 +204,8 @@
       fetchBundle(b);
       if (restStarted) keepOffline();
     },
+    // The chosen language's faces and clips are in (or failed): its first text can be drawn.
+    languageReady: function () { return voices.every(function (b) { return b.done; }) ? 1 : 0; },
     screen: function (name) {
       if (name === 'Puzzles') setTimeout(fetchRest, 1500);  // its own pictures first
     },
