@@ -131,6 +131,31 @@ bool EqualsIgnoreCase(const std::string& a, const char* b) {
   return true;
 }
 
+// The length of the longest prefix of `s` that is whole UTF-8 characters.
+size_t Utf8Prefix(const std::vector<uint8_t>& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const uint8_t c = s[i];
+    size_t n = 0;
+    if (c < 0x80)
+      n = 0;
+    else if (c >= 0xC2 && c <= 0xDF)
+      n = 1;
+    else if (c >= 0xE0 && c <= 0xEF)
+      n = 2;
+    else if (c >= 0xF0 && c <= 0xF4)
+      n = 3;
+    else
+      return i;
+    if (s.size() - i <= n) return i;
+    for (size_t k = 1; k <= n; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return i;
+    }
+    i += n + 1;
+  }
+  return i;
+}
+
 bool IsValidUtf8(const std::vector<uint8_t>& s) {
   size_t i = 0;
   while (i < s.size()) {
@@ -283,6 +308,7 @@ std::optional<std::string> SalvageCipher(const std::string& text, const std::arr
   cbc_decrypt(&des, reinterpret_cast<nettle_cipher_func*>(des_decrypt), DES_BLOCK_SIZE, chain, cipher.size(),
               plain.data(), cipher.data());
   // A wrong key gives noise: only a plain text that starts like a store counts.
+  plain.resize(Utf8Prefix(plain));
   size_t good = 0;
   while (good < plain.size() && plain[good] >= 0x09 && plain[good] != 0x7F &&
          (plain[good] >= 0x20 || plain[good] == '\n' || plain[good] == '\r' || plain[good] == '\t'))

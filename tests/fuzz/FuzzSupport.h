@@ -38,6 +38,9 @@ int FuzzPreferences(const uint8_t* data, size_t size);
 int FuzzSettings(const uint8_t* data, size_t size);
 int FuzzScript(const uint8_t* data, size_t size);
 int FuzzLayout(const uint8_t* data, size_t size);
+int FuzzFamily(const uint8_t* data, size_t size);
+int FuzzStatistics(const uint8_t* data, size_t size);
+int FuzzMo(const uint8_t* data, size_t size);
 
 }  // namespace fuzz
 

@@ -34,5 +34,8 @@ TEST(FuzzReplay, Preferences) { Replay("preferences", fuzz::FuzzPreferences); }
 TEST(FuzzReplay, Settings) { Replay("settings", fuzz::FuzzSettings); }
 TEST(FuzzReplay, Script) { Replay("script", fuzz::FuzzScript); }
 TEST(FuzzReplay, Layout) { Replay("layout", fuzz::FuzzLayout); }
+TEST(FuzzReplay, Family) { Replay("family", fuzz::FuzzFamily); }
+TEST(FuzzReplay, Statistics) { Replay("statistics", fuzz::FuzzStatistics); }
+TEST(FuzzReplay, Mo) { Replay("mo", fuzz::FuzzMo); }
 
 }  // namespace
