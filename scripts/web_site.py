@@ -256,7 +256,11 @@ def main():
         page = f.read()
     page = page.replace('src="boot.js"', f'src="{names["boot.js"]}"')
     page = page.replace('src="bimsy-toddlers.js"', f'src="{names["bimsy-toddlers.js"]}"')
-    meta = (f'<meta name="bimsy-files" content="{files_url}">\n'
+    # The files before the first frame are asked for as soon as the page is
+    # read, side by side, rather than one after another as the script gets to them.
+    preload = "".join(f'<link rel="preload" href="{u}" as="fetch" crossorigin>\n'
+                      for u in (files_url, names["bimsy-toddlers.wasm"], index["start"]["url"]))
+    meta = (preload + f'<meta name="bimsy-files" content="{files_url}">\n'
             f'<meta name="bimsy-wasm" content="{names["bimsy-toddlers.wasm"]}">\n'
             f'<meta name="bimsy-decoder" content="{names["decode.js"]}">\n')
     page = page.replace("</head>", meta + "</head>", 1)

@@ -68,6 +68,13 @@
   var bundleOf = {};  // file system path -> the bundle that carries it
   var files = null;
   var voices = [];    // the bundles of the languages asked for
+  var chosen = null;  // the one the app speaks
+  function prefetchVoice(b) {
+    if (voices.indexOf(b) >= 0) return;
+    voices.push(b);
+    fetchBundle(b);
+    if (restStarted) keepOffline();
+  }
   function put(path, bytes) {
     var dir = path.substring(0, path.lastIndexOf('/'));
     if (dir) FS.mkdirTree(dir);
@@ -199,13 +206,12 @@
     known: function (path) { return urlOf[path] !== undefined || bundleOf[path] !== undefined ? 1 : 0; },
     voice: function (code) {
       var b = files && files.voices[code];
-      if (!b || voices.indexOf(b) >= 0) return;
-      voices.push(b);
-      fetchBundle(b);
-      if (restStarted) keepOffline();
+      if (!b) return;
+      chosen = b;
+      prefetchVoice(b);
     },
     // The chosen language's faces and clips are in (or failed): its first text can be drawn.
-    languageReady: function () { return voices.every(function (b) { return b.done; }) ? 1 : 0; },
+    languageReady: function () { return !chosen || chosen.done ? 1 : 0; },
     screen: function (name) {
       if (name === 'Puzzles') setTimeout(fetchRest, 1500);  // its own pictures first
     },
@@ -227,6 +233,16 @@
       Object.keys(files.voices).forEach(function (code) {
         files.voices[code].files.forEach(function (f) { bundleOf[f[0]] = files.voices[code]; });
       });
+      // The language the app will most likely speak, fetched before it starts:
+      // the one asked for, else the browser's (the app may still choose another).
+      var asked = new URLSearchParams(location.search).get('lang');
+      var guess = [asked].concat(navigator.languages || [navigator.language]).filter(Boolean);
+      for (var i = 0; i < guess.length; ++i) {
+        var code = guess[i].replace('-', '_');
+        var b = files.voices[code] || files.voices[code.split('_')[0]];
+        if (b) { prefetchVoice(b); break; }
+        if (/^en([_-]|$)/.test(guess[i])) break;
+      }
       return fetchBundle(files.start);
     }, function (e) {
       console.log('[error] content: cannot read the list of files: ' + e.message);
