@@ -80,7 +80,10 @@ int main(int argc, char** argv) {
   Statistics::StartDailySend();
   int status = application.Run();
   Statistics::StopSend();
-  if (status == 0 && autoplay && autoplay->Failed()) status = 2;
+  if (status == 0 && autoplay && autoplay->Failed()) {
+    std::fprintf(stderr, "bimsy-toddlers: --autoplay cannot play: %s\n", autoplay->Why().c_str());
+    status = 2;
+  }
   autoplay.reset();
   if (status != 0 && !application.Error().empty()) std::fprintf(stderr, "%s\n", application.Error().c_str());
   return status;

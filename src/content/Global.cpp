@@ -19,7 +19,9 @@ void Global::EnsureStarted() {
   started_ = true;
   auto& engine = engine::Engine::Get();
   fileNameSatistics = engine.platform().ProfileDir().string() + "/statistics.csv";
-  if (engine.settings().HasKey(SOUND_ON_KEY)) bSoundOn = engine.settings().GetInt(SOUND_ON_KEY, 1) != 0;
+  // The sound is the family's choice, not one player's.
+  engine.AddFamilyKeys({SOUND_ON_KEY});
+  if (engine.familySettings().HasKey(SOUND_ON_KEY)) bSoundOn = engine.familySettings().GetInt(SOUND_ON_KEY, 1) != 0;
 
   m_irSceneContainer.reset();
   if (auto text = engine.resources().ReadText("scenes")) {
@@ -64,6 +66,7 @@ void Global::ResetClassState() {
   bSoundOn = true;
   bWasLoaded = false;
   calculatorActionType = 0;
+  bPlaytimePreview = false;
   calculatorWrongInARow = 0;
   calculatorRefusedUntil = -1.0;
   calculatorStateRead = false;
@@ -85,7 +88,7 @@ void Global::SetSoundOn(bool on) {
   // change is a choice, so a --mute start leaves the remembered one alone.
   if (on == bSoundOn) return;
   bSoundOn = on;
-  auto& settings = engine::Engine::Get().settings();
+  auto& settings = engine::Engine::Get().familySettings();
   settings.SetInt(SOUND_ON_KEY, on ? 1 : 0);
   settings.Save();
 }

@@ -51,6 +51,8 @@ class Global {
   static inline bool bSoundOn = true;
   static inline bool bWasLoaded = false;
   static inline int calculatorActionType = 0;
+  // A Playtime shown to a grown-up from the parents' corner goes back there.
+  static inline bool bPlaytimePreview = false;
   // The gate's wrong answers in a row and the game time until which it refuses
   // answers; kept here so that another screen's gate refuses as well.
   static inline int calculatorWrongInARow = 0;

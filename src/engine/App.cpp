@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <atomic>
+#include <csignal>
 #include <thread>
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -34,6 +36,8 @@
 #include "engine/SettingsStore.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/TextureLoader.h"
+#include "engine/UiElements.h"
+#include "engine/UiSystem.h"
 #ifdef __EMSCRIPTEN__
 #include "engine/web/Browser.h"
 #endif
@@ -46,6 +50,25 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Register<BoxArea>("BoxArea");
   registry.Register<PolygonArea>("PolygonArea");
 }
+
+namespace {
+// A logout or a shutdown sends SIGTERM (a terminal SIGINT or SIGHUP): the app
+// saves and ends at once, with no gate in between.
+std::atomic<int> g_endSignal{0};
+
+extern "C" void OnEndSignal(int signal) { g_endSignal.store(signal); }
+
+void CatchEndSignals() {
+#ifndef __EMSCRIPTEN__
+  struct sigaction sa {};
+  sa.sa_handler = OnEndSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &sa, nullptr);
+#endif
+}
+}  // namespace
+
+int App::EndSignal() { return g_endSignal.load(); }
 
 namespace {
 // A layout's "camera" entry becomes the screen's main camera when the layout
@@ -93,6 +116,9 @@ App::App(AppOptions options) : options_(std::move(options)) {
   setenv("SDL_VIDEO_X11_WMCLASS", kDesktopId, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId, 0);
   SDL_SetHint(SDL_HINT_APP_NAME, "Bimsy Toddlers");
+  // SDL would turn the signals into a close request, which the gate answers.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  CatchEndSignals();
   if (SDL_Init(SDL_INIT_EVENTS) != 0) {
     Fail(std::string("bimsy-toddlers: cannot start SDL (") + SDL_GetError() + ")", 1);
     return;
@@ -124,6 +150,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
   eo.logToStderr = options_.logToStderr;
   eo.openUrls = !options_.headless;
   engine_ = std::make_unique<Engine>(eo);
+  engine_->AddFamilyKeys({kFullscreenKey, kRendererKey});
 
 #ifdef __EMSCRIPTEN__
   constexpr int kDecodeThreads = 0;  // no threads in the page: pictures decode between frames
@@ -250,7 +277,7 @@ bool IsSoftwareGl(const std::string& name) {
 
 bool App::MakeWindowRenderer(bool fullscreen) {
   std::string choice = options_.renderer;
-  if (choice.empty()) choice = engine_->settings().GetString("renderer", "auto");
+  if (choice.empty()) choice = engine_->familySettings().GetString(kRendererKey, "auto");
   if (choice != "gl" && choice != "software") {
     if (choice != "auto") engine_->log().Warning("video: unknown renderer setting \"" + choice + "\", choosing itself");
 #ifdef __EMSCRIPTEN__
@@ -325,7 +352,7 @@ int App::WatchEvents(void* app, SDL_Event* e) {
 }
 
 bool App::Fullscreen() {
-  SettingsStore& settings = engine_->settings();
+  SettingsStore& settings = engine_->familySettings();
   if (options_.windowMode != WindowMode::Remembered) {
     settings.SetInt(kFullscreenKey, options_.windowMode == WindowMode::Fullscreen ? 1 : 0);
     settings.Save();
@@ -497,6 +524,10 @@ bool InputWaiting() {
 bool App::LoopStep() {
   if (ended_) return false;
   Platform& platform = engine_->platform();
+  if (const int signal = EndSignal(); signal != 0 && !ended_) {
+    engine_->log().Info("app: signal " + std::to_string(signal) + ", saving and quitting");
+    platform.Quit();
+  }
   if (platform.QuitRequested()) {
     ended_ = true;
     return false;
@@ -565,7 +596,7 @@ bool App::LoopStep() {
 
 double App::LoopWait() const {
   // A quit asked for during the last step ends the loop now, not at the next event.
-  if (ended_ || options_.fixedDt > 0.0f || engine_->platform().QuitRequested()) return 0.0;
+  if (ended_ || options_.fixedDt > 0.0f || engine_->platform().QuitRequested() || EndSignal()) return 0.0;
   const double now = Now();
   if (InputWaiting()) return std::max(0.0, std::min(pacer_.NextStep(), pacer_.EarliestStep()) - now);
   return std::max(0.0, pacer_.NextStep() - now);
@@ -601,7 +632,7 @@ void App::Wait(double seconds) {
   ++stats_.waits;
   for (;;) {
     const double left = until - Now();
-    if (left <= 0.0) break;
+    if (left <= 0.0 || EndSignal()) break;
     if (InputWaiting()) {
       // Input is in: the step comes once the frame interval has passed.
       std::this_thread::sleep_for(std::chrono::duration<double>(std::min(left, pacer_.Interval())));
@@ -625,6 +656,8 @@ void App::Wait(double seconds) {
 
 int App::EndLoop() {
   stats_.elapsed = Now() - loopStart_;
+  // A name being typed when the app ends is kept, as if Return had been pressed.
+  if (UiInputField* field = engine_->ui().Focused()) field->EndEdit();
   auto pct = [](std::vector<double> iv, double p) {
     std::sort(iv.begin(), iv.end());
     return iv.empty() ? 0.0 : iv[std::min(iv.size() - 1, static_cast<size_t>(p * iv.size()))];

@@ -77,6 +77,9 @@ class App {
   static constexpr const char* kDesktopId = "app.bimsy.toddlers";
   // Platform settings key: 1 when windowed runs fill the screen.
   static constexpr const char* kFullscreenKey = "Fullscreen";
+  static constexpr const char* kRendererKey = "renderer";
+  // The ending signal caught (SIGTERM, SIGINT, SIGHUP), or 0.
+  static int EndSignal();
   // Content resource of the window and taskbar icon.
   static constexpr const char* kWindowIcon = "icons/hicolor/64x64/apps/app.bimsy.toddlers";
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/Engine.h"
 
+#include <algorithm>
 #include <cassert>
 #include <random>
 
@@ -39,6 +40,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   log_->SetFile(options_.dataDir / "bimsy-toddlers.log");
 #endif
   settings_ = std::make_unique<SettingsStore>(options_.dataDir / "settings.json", *log_);
+  familySettings_ = std::make_unique<SettingsStore>(options_.dataDir / kFamilySettingsFile, *log_);
+  AddFamilyKeys({Languages::kSettingKey});
   clock_ = std::make_unique<Clock>();
   resources_ = std::make_unique<Resources>(options_.assetDir, options_.contentDir, *log_);
   for (const auto& dir : options_.extraAssetDirs) resources_->AddAssetDir(dir);
@@ -70,6 +73,35 @@ void Engine::UseSettingsFile(const std::filesystem::path& file) {
   if (settings_->File() == file) return;
   settings_->SaveIfDirty();
   settings_ = std::make_unique<SettingsStore>(file, *log_);
+  MoveFamilyKeys();
+}
+
+void Engine::AddFamilyKeys(const std::vector<std::string>& keys) {
+  for (const auto& k : keys) {
+    if (std::find(familyKeys_.begin(), familyKeys_.end(), k) == familyKeys_.end()) familyKeys_.push_back(k);
+  }
+  MoveFamilyKeys();
+}
+
+// Older versions kept these choices in a player's own file; the first file
+// that has one hands it over, later copies are dropped.
+void Engine::MoveFamilyKeys() {
+  bool moved = false;
+  for (const auto& k : familyKeys_) {
+    if (!settings_->HasKey(k)) continue;
+    if (!familySettings_->HasKey(k)) {
+      const auto& values = settings_->Values();
+      if (auto it = values.find(k); it != values.end()) {
+        if (const int* i = std::get_if<int>(&it->second)) familySettings_->SetInt(k, *i);
+        if (const float* f = std::get_if<float>(&it->second)) familySettings_->SetFloat(k, *f);
+        if (const std::string* t = std::get_if<std::string>(&it->second)) familySettings_->SetString(k, *t);
+      }
+    }
+    settings_->DeleteKey(k);
+    moved = true;
+  }
+  // The family's copy is written before the player's copy goes.
+  if (moved && familySettings_->SaveIfDirty()) settings_->Save();
 }
 
 bool Engine::Exists() { return g_current != nullptr; }

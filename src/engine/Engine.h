@@ -52,6 +52,13 @@ class Engine {
   SettingsStore& settings() { return *settings_; }
   // Saves the settings store if it changed and reads `file` in its place.
   void UseSettingsFile(const std::filesystem::path& file);
+  // The choices that hold for everyone on the device (language, sound, the
+  // window), kept apart from the per-player settings in the data folder.
+  static constexpr const char* kFamilySettingsFile = "family-settings.json";
+  SettingsStore& familySettings() { return *familySettings_; }
+  // Keys that belong in familySettings(): they move there from the settings
+  // file in use now and from every one used later, unless already there.
+  void AddFamilyKeys(const std::vector<std::string>& keys);
   Platform& platform() { return *platform_; }
   Clock& clock() { return *clock_; }
   Resources& resources() { return *resources_; }
@@ -84,6 +91,9 @@ class Engine {
   std::unique_ptr<Random> random_;
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<SettingsStore> settings_;
+  std::unique_ptr<SettingsStore> familySettings_;
+  std::vector<std::string> familyKeys_;
+  void MoveFamilyKeys();
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<Resources> resources_;
   std::unique_ptr<World> world_;

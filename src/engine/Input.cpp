@@ -11,6 +11,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
+#include "engine/UiSystem.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteRenderer.h"
 
@@ -218,7 +219,8 @@ void Input::PreUpdate() {
       case SDL_KEYDOWN:
         if (auto k = KeyOf(e.key.keysym.sym)) {
           keys_.push_back(*k);
-          if (*k == Key::Escape && !e.key.repeat) engine_.platform().RequestClose();
+          // Escape in a text field ends the typing (UiSystem), not the app.
+          if (*k == Key::Escape && !e.key.repeat && !engine_.ui().Focused()) engine_.platform().RequestClose();
         }
         break;
       default:

@@ -112,7 +112,7 @@ bool Languages::Choose(const std::string& requested) {
     if (!l) l = Match(requested);
     return l && Set(l->code);
   }
-  const std::string stored = engine_.settings().GetString(kSettingKey, "");
+  const std::string stored = engine_.familySettings().GetString(kSettingKey, "");
   if (!stored.empty() && Find(stored)) return Set(stored);
   for (const auto& locale : engine_.platform().PreferredLocales()) {
     if (const auto* l = Match(locale)) return Set(l->code);
@@ -142,8 +142,8 @@ bool Languages::Set(const std::string& code) {
 
 bool Languages::SetAndStore(const std::string& code) {
   if (!Set(code)) return false;
-  engine_.settings().SetString(kSettingKey, current_);
-  engine_.settings().Save();
+  engine_.familySettings().SetString(kSettingKey, current_);
+  engine_.familySettings().Save();
   return true;
 }
 

@@ -376,7 +376,7 @@ void UiSystem::PreUpdate() {
   if (focused_) {
     if (!input->TypedText().empty()) focused_->Type(input->TypedText());
     if (focused_ && input->KeyPressed(Key::Backspace)) focused_->Backspace();
-    if (focused_ && input->KeyPressed(Key::Return)) focused_->EndEdit();
+    if (focused_ && (input->KeyPressed(Key::Return) || input->KeyPressed(Key::Escape))) focused_->EndEdit();
   }
   // The updates that follow move things: no more sharing this frame.
   inputEndedFrame_ = engine_.clock().Frame();

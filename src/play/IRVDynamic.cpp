@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "play/IRVDynamic.h"
 
+#include <algorithm>
+#include <glm/geometric.hpp>
+
 #include "content/Global.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -105,6 +108,8 @@ void IRVDynamic::OnPressed(const glm::vec2& pointer) {
   const engine::Camera* cam = engine::Camera::Main();
   if (!cam) return;
   m_bHeld = true;
+  m_vPressedAt = pointer;
+  m_bMoved = false;
   // A piece caught on its way back stays where it was caught and follows the finger from there.
   if (m_linkedImage) m_linkedImage->StopGlide();
   const glm::vec3 pos = m_pictureObject->Position();
@@ -117,6 +122,10 @@ void IRVDynamic::OnDragged(const glm::vec2& pointer) {
   if (m_bInplace || !m_bHeld || !m_pictureObject) return;
   const engine::Camera* cam = engine::Camera::Main();
   if (!cam) return;
+  // A finger shakes a little on a tap; that is not a move yet.
+  const float slop = std::max(6.0f, 0.01f * cam->ScreenSize().y);
+  if (!m_bMoved && glm::distance(pointer, m_vPressedAt) <= slop) return;
+  m_bMoved = true;
   m_pictureObject->SetPosition(cam->ScreenToWorldPoint(glm::vec3(pointer, m_vScreenPoint.z)) + m_vOffset);
 }
 
@@ -128,6 +137,11 @@ void IRVDynamic::OnReleased(const glm::vec2& pointer) {
     Solve(true);
   } else {
     if (m_linkedImage) m_linkedImage->EaseTo(m_vOriginalPosition);
+    // A tap that did not move the piece is no answer: no sad face, no help, no count.
+    if (!m_bMoved) {
+      m_pictureObject->SetLocalScale(m_v3StoredScale);
+      return;
+    }
     if (m_irvscene) m_irvscene->OnIRVDynamicDropped(this, false);
     if (Global::bSoundOn && m_linkedImage) m_linkedImage->PlayAudioReturn();
   }

@@ -46,6 +46,9 @@ class IRVDynamic : public IRVSprite {
   glm::vec3 m_v3TargetScale{1.0f};
   // Whether the pointer went down on this piece and has not been released.
   bool m_bHeld = false;
+  // Where the pointer went down, and whether it has moved the piece since.
+  glm::vec2 m_vPressedAt{0.0f};
+  bool m_bMoved = false;
   // This piece's share of the scene's wrong drops (help when stuck).
   int m_nWrongDrops = 0;
 };

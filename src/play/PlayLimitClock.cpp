@@ -26,5 +26,7 @@ void PlayLimitClock::Update() {
   if (paused_) return;
   if (engine::Input* input = engine().input(); input && !input->InFront()) return;
   if (!CountsOn(world().CurrentScreen())) return;
+  // Nobody plays until a child is picked: the time is nobody's.
+  if (Family::NeedsPick()) return;
   Family::AddPlayTime(engine().clock().Delta());
 }

@@ -20,6 +20,7 @@
 #include "play/IRVDynamic.h"
 #include "play/IRVScene.h"
 #include "play/Main.h"
+#include "play/PlayLimitClock.h"
 
 namespace {
 const char* const kHubMethod = "PuzzleAutoplay";
@@ -130,6 +131,7 @@ bool PuzzleAutoplay::StartDrag(IRVScene& scene) {
 
 void PuzzleAutoplay::Fail(const std::string& why) {
   engine_.log().Error("autoplay: " + why + "; stopping");
+  why_ = why;
   finished_ = true;
   failed_ = true;
   if (quitWhenDone_) engine_.platform().Quit();
@@ -169,7 +171,16 @@ void PuzzleAutoplay::PreUpdate() {
   if (finished_) return;
 
   const std::string& screen = world.CurrentScreen();
+  if (screen == PlayLimitClock::kSleepScreen) {
+    Fail("the day's play limit is used up (a grown-up can give more time on the night screen)");
+    return;
+  }
   if (screen == screen_names::kHome) {
+    // Who plays? The first child, as a tap on the first picture.
+    if (world.FindAny("CanvasChildPicker")) {
+      if (now - screenStart_ > 0.5) world.CallHandler("OnButtonChild1");
+      return;
+    }
     // Back home after a theme's last puzzle: play the theme again.
     if (now - screenStart_ > 1.0) {
       screenStart_ = now;

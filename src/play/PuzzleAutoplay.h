@@ -39,6 +39,8 @@ class PuzzleAutoplay : public engine::System {
   bool Finished() const { return finished_; }
   // It stopped without solving its puzzles (no playable puzzle, a piece that never came).
   bool Failed() const { return failed_; }
+  // Why it could not play, when it failed.
+  const std::string& Why() const { return why_; }
   const std::vector<std::filesystem::path>& Screenshots() const { return shots_; }
   // Quit the app after the last puzzle (off for benchmarks that keep going).
   void SetQuitWhenDone(bool on) { quitWhenDone_ = on; }
@@ -58,6 +60,7 @@ class PuzzleAutoplay : public engine::System {
   int completed_ = 0;
   bool finished_ = false;
   bool failed_ = false;
+  std::string why_;
   bool catalogueChecked_ = false;
   bool quitWhenDone_ = true;
   bool subscribed_ = false;

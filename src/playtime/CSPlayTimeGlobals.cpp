@@ -109,4 +109,13 @@ void CSPlayTimeGlobals::FoolproofExit() {
   }
 }
 
-void CSPlayTimeGlobals::InvokeExit() { world().LoadScreen(screen_names::kEndPlaytime); }
+void CSPlayTimeGlobals::InvokeExit() { Leave(world(), screen_names::kEndPlaytime); }
+
+void CSPlayTimeGlobals::Leave(engine::World& world, const char* next) {
+  if (Global::bPlaytimePreview) {
+    Global::bPlaytimePreview = false;
+    world.LoadScreen(screen_names::kParentCorner);
+    return;
+  }
+  world.LoadScreen(next);
+}

@@ -34,6 +34,8 @@ class CSPlayTimeGlobals : public engine::Component {
   void CountBurstableObjects();
   void FoolproofExit();
   void InvokeExit();
+  // Ends the Playtime towards `next`, or back to the parents' corner after a preview.
+  static void Leave(engine::World& world, const char* next);
   void HideSwipeTip();
 
   int nBustableObjects1 = 0;

@@ -10,6 +10,7 @@
 #include "engine/Physics.h"
 #include "engine/Renderer.h"
 #include "engine/World.h"
+#include "playtime/CSPlayTimeGlobals.h"
 #include "playtime/CSBurst.h"
 
 void CSTouch::Awake() { UpdateHalfScreenWidth(); }
@@ -79,7 +80,7 @@ void CSTouch::Swipe() {
     if (!seenBeginning) return;
     const float d = t.position.x - startPos;
     const float half = static_cast<float>(halfScreenWidth);
-    if (d > half || d < -half) world().LoadScreen(screen_names::kPuzzles);
+    if (d > half || d < -half) CSPlayTimeGlobals::Leave(world(), screen_names::kPuzzles);
   }
 }
 
@@ -95,7 +96,7 @@ void CSTouch::MouseSwipe() {
       mouseSwipe_ = false;
       const float d = c.position.x - startPos;
       const float half = static_cast<float>(halfScreenWidth);
-      if (d > half || d < -half) world().LoadScreen(screen_names::kPuzzles);
+      if (d > half || d < -half) CSPlayTimeGlobals::Leave(world(), screen_names::kPuzzles);
     }
   }
 }

@@ -242,6 +242,9 @@ void Calculator::UpdateCalcInputField() {
     case kActionGoodNight:
       GoodNight::ShowGrownUpChoice();
       break;
+    case kActionWhoPlays:
+      KIPO_HomeScreen::AskWhoPlaysAfterGate();
+      break;
     default:
       break;
   }

@@ -31,6 +31,7 @@ class Calculator : public engine::Component {
   static constexpr int kActionRateThisApp = 3;
   static constexpr int kActionQuit = 4;
   static constexpr int kActionGoodNight = 5;  // the night screen's grown-up choices
+  static constexpr int kActionWhoPlays = 6;   // another child's turn, from the home screen
 
   // Opens the gate on the current screen for `action`; false when the screen has none.
   static bool Open(engine::World& world, int action);

@@ -197,6 +197,19 @@ void FamilyCorner::Start() {
   shownLanguage_ = engine().languages().Current().code;
   BuildFamilyTab();
   BuildProgressTab();
+  ShowWhoseWeek();
+}
+
+// With two children or more the week's counters say whose they are.
+void FamilyCorner::ShowWhoseWeek() {
+  engine::Object* label = world().FindAny("TextWeekLabel");
+  if (!label) return;
+  if (Family::ChildCount() >= 2) {
+    ui_switch::SetTranslatedText(label,
+                                 Fill(Tr(N_("This week of %s, Sunday to Saturday")), {ChildLabel(Family::ActiveChild())}));
+  } else {
+    ui_switch::SetText(label, N_("This week, Sunday to Saturday"));
+  }
 }
 
 // Texts made up here are in the language they were built in: a new choice rebuilds them.
@@ -206,6 +219,7 @@ void FamilyCorner::Update() {
   shownLanguage_ = now;
   BuildFamilyTab();
   BuildProgressTab();
+  ShowWhoseWeek();
   if (removing >= 0) OnButtonConfirmNo();
 }
 
@@ -389,6 +403,7 @@ void FamilyCorner::OnButtonConfirmYes() {
   HideConfirm();
   BuildFamilyTab();
   BuildProgressTab();
+  ShowWhoseWeek();
 }
 
 void FamilyCorner::OnButtonConfirmNo() {

@@ -40,6 +40,7 @@ class FamilyCorner : public engine::Component {
  private:
   void ShowConfirm(const std::string& text, const std::string& yes);
   void HideConfirm();
+  void ShowWhoseWeek();
   void Replace(const std::string& panel, const nlohmann::json& children);
   std::string shownLanguage_;
 };

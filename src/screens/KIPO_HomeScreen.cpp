@@ -55,6 +55,7 @@ void KIPO_HomeScreen::Awake() {
 
 void KIPO_HomeScreen::Start() {
   if (!Global::bWasLoaded) Global::bWasLoaded = true;
+  Global::bPlaytimePreview = false;  // a preview left some other way is over
 
   // Both set the flag to the value it has: this only lines up faces and music
   // (with the remembered choice, read when Global starts).
@@ -66,8 +67,12 @@ void KIPO_HomeScreen::Start() {
   }
 
   PlayLimitClock::Ensure(world());
-  // Nothing is counted into a child's files before we know whose they are.
+  // Nothing is counted into a child's files before we know whose they are,
+  // and no child's ticks show behind the pictures.
   if (Family::NeedsPick()) {
+    for (engine::Object* mark : ImageCheckmarkTheme) {
+      if (mark) ui_switch::EnableOwnImage(mark, false);
+    }
     ShowChildPicker();
     return;
   }
@@ -92,6 +97,7 @@ void KIPO_HomeScreen::StartForChild() {
 
   if (Family::ChildCount() >= 2) {
     const auto& child = Family::Children()[static_cast<size_t>(Family::ActiveChild())];
+    // Beside the sound button, clear of the title; another child's turn is a grown-up's call.
     const nlohmann::json spec = {
         {"name", "CanvasWhoPlays"},
         {"components", {{{"type", "Canvas"}, {"sortOrder", 5}}}},
@@ -99,10 +105,10 @@ void KIPO_HomeScreen::StartForChild() {
          {{{"name", "ButtonWhoPlays"},
            {"components",
             {{{"type", "Rect"},
-              {"anchorMin", {0.5, 1}},
-              {"anchorMax", {0.5, 1}},
-              {"offsetMin", {-90, -200}},
-              {"offsetMax", {90, -20}}},
+              {"anchorMin", {1, 1}},
+              {"anchorMax", {1, 1}},
+              {"offsetMin", {-400, -210}},
+              {"offsetMax", {-230, -40}}},
              {{"type", "Image"}, {"picture", "ui/child_" + child.animal + ".png"}, {"preserveAspect", true}},
              {{"type", "Button"}, {"onClick", "KIPO_Home.OnButtonWhoPlays"}, {"pressedScale", 0.92}}}}}}}};
     world().Build(spec);
@@ -147,7 +153,8 @@ void KIPO_HomeScreen::ShowChildPicker() {
                           {"align", "center"},
                           {"valign", "middle"}}}}});
   }
-  nlohmann::json spec = uijson::CoverCanvas("CanvasChildPicker", 50, "PanelChildPicker", {0.93, 0.97, 1.0, 0.97});
+  // Under the gate (30), which a grown-up may open to quit from here.
+  nlohmann::json spec = uijson::CoverCanvas("CanvasChildPicker", 25, "PanelChildPicker", {0.93, 0.97, 1.0, 0.97});
   spec["children"][0]["children"] = buttons;
   world().Build(spec);
   engine().log().Info("KIPO_HomeScreen: who plays? " + std::to_string(n) + " children");
@@ -161,9 +168,13 @@ void KIPO_HomeScreen::OnButtonChild(int k) {
   StartForChild();
 }
 
-void KIPO_HomeScreen::OnButtonWhoPlays() {
+void KIPO_HomeScreen::OnButtonWhoPlays() { Calculator::Open(world(), Calculator::kActionWhoPlays); }
+
+void KIPO_HomeScreen::AskWhoPlaysAfterGate() {
+  auto* home = engine::Engine::Get().world().FindComponent<KIPO_HomeScreen>();
+  if (!home) return;
   Family::AskWhoPlays();
-  ShowChildPicker();
+  home->ShowChildPicker();
 }
 
 void KIPO_HomeScreen::Update() {

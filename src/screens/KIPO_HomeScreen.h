@@ -60,6 +60,8 @@ class KIPO_HomeScreen : public engine::Component {
   static void RateThisApp();
   // After a passed gate: the store page, then the panel and its cover go.
   static void RateThisAppAfterGate();
+  // A grown-up passed the gate from the small picture of who plays: the pictures again.
+  static void AskWhoPlaysAfterGate();
 
   void ShowCalculator();
   void OnButtonShowInformationScreen();

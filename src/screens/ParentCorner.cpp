@@ -84,6 +84,7 @@ void ParentCorner::Awake() {
 }
 
 void ParentCorner::Start() {
+  Global::bPlaytimePreview = false;
   // The session length kept from an earlier run is the one shown.
   Global::EnsureStarted();
   SetAllGalleryButtons();
@@ -242,7 +243,10 @@ std::string ParentCorner::PreviewScreen(int k) {
 
 // A grown-up's look at each Playtime; the child gets Playtime only after puzzles.
 void ParentCorner::OnButtonPlayTimePreview(int k) {
-  if (const std::string screen = PreviewScreen(k); !screen.empty()) world().LoadScreen(screen);
+  if (const std::string screen = PreviewScreen(k); !screen.empty()) {
+    Global::bPlaytimePreview = true;
+    world().LoadScreen(screen);
+  }
 }
 
 void ParentCorner::OnButtonRegistration() {

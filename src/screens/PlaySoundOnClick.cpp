@@ -84,7 +84,9 @@ void PlaySoundOnClick::OnClickEvent() {
 
 float PlaySoundOnClick::soundVolume() {
   if (!mLoaded) {
-    mGlobalVolume = engine::Engine::Get().settings().GetFloat(kVolumeKey, 1.0f);
+    auto& eng = engine::Engine::Get();
+    eng.AddFamilyKeys({kVolumeKey});
+    mGlobalVolume = eng.familySettings().GetFloat(kVolumeKey, 1.0f);
     mLoaded = true;
   }
   return mGlobalVolume;
@@ -94,7 +96,9 @@ void PlaySoundOnClick::soundVolume(float value) {
   if (value == mGlobalVolume) return;
   mLoaded = true;
   mGlobalVolume = value;
-  engine::Engine::Get().settings().SetFloat(kVolumeKey, value);
+  auto& eng = engine::Engine::Get();
+  eng.AddFamilyKeys({kVolumeKey});
+  eng.familySettings().SetFloat(kVolumeKey, value);
 }
 
 engine::AudioSource* PlaySoundOnClick::PlaySound(const engine::AudioClipPtr& clip) {

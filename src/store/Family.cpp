@@ -474,6 +474,15 @@ bool Family::SelectChild(int i) {
   return true;
 }
 
+void Family::UseFirstChildsFiles() {
+  EnsureLoaded();
+  State& s = S();
+  const bool wasPicked = s.picked;
+  s.active = 0;
+  SelectChild(0);
+  s.picked = wasPicked;
+}
+
 int Family::AddChild(const std::string& animal, const std::string& name) {
   EnsureLoaded();
   State& s = S();

@@ -10,9 +10,10 @@
 // each child. Without the file there is one child, help is off and there is
 // no limit, so the app plays as it always has.
 //
-// The first child's files stay in the data folder itself; each further child
-// keeps the same set of files (settings, preference file, statistics) in a
-// sub-folder "childN". Choosing a child points the stores at its files.
+// The first child of a family keeps its files in the data folder itself; each
+// further child keeps the same set of files (settings, preference file,
+// statistics) in a sub-folder "childN". Once the first child is removed the
+// others keep their folders. Choosing a child points the stores at its files.
 class Family {
  public:
   static constexpr int kMaxChildren = 4;
@@ -40,6 +41,9 @@ class Family {
   static void AskWhoPlays();
   // Points every store at child i's files (saving the current child's first).
   static bool SelectChild(int i);
+  // At start: the stores use the first child's files (its folder, when the
+  // child who had the data folder itself was removed), still asking who plays.
+  static void UseFirstChildsFiles();
   // Index of the new child, or -1 when four are there already.
   static int AddChild(const std::string& animal, const std::string& name = "");
   static void RenameChild(int i, const std::string& name);

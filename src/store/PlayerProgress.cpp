@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/PlayerProgress.h"
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "store/PlayerHash.h"
+#include "store/TimeFunctions.h"
 
 namespace {
 
@@ -28,6 +30,10 @@ void PlayerProgress::ResetAll() {
                           "CounterSat", "DateOfLastSunday", "TotalNumberOfSolvedPuzzles"}) {
     settings.DeleteKey(key);
   }
+  std::tm now = TimeFunctions::Now();
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &now);
+  settings.SetString(kResetAtKey, stamp);
   settings.Save();
 
   // A status lives under the scene's name; statuses of scenes no longer in

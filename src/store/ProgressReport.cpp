@@ -13,12 +13,14 @@
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/SettingsStore.h"
+#include "store/PlayerProgress.h"
 #include "store/Statistics.h"
 #include "store/TimeFunctions.h"
 
 namespace {
 
 struct Record {
+  std::string stamp;  // "YYYY-MM-DD HH:MM:SS"
   std::string date;
   std::string bundle;
   std::string name;
@@ -44,6 +46,7 @@ bool ToNumber(const std::string& s, double& out) {
 bool Parse(const std::string& line, Record& r) {
   const auto f = Split(line, ',');
   if (f.size() < 5 || f[0].size() < 10) return false;
+  r.stamp = f[0];
   r.date = f[0].substr(0, 10);
   if (r.date[4] != '-' || r.date[7] != '-') return false;
   r.bundle = f[1];
@@ -78,15 +81,17 @@ ProgressReport ProgressReport::FromRecords(const std::string& records, const std
     }
   }
 
+  auto& settings = engine::Engine::Get().settings();
+  // After "Reset progress" the figures start again; the records stay for the statistics mail.
+  const std::string resetAt = settings.GetString(PlayerProgress::kResetAtKey, "");
   std::vector<Record> all;
   std::istringstream in(records);
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     Record r;
-    if (Parse(line, r)) all.push_back(r);
+    if (Parse(line, r) && r.stamp > resetAt) all.push_back(r);
   }
 
-  auto& settings = engine::Engine::Get().settings();
   const auto themes = ThemeTable::All();
   for (int b = 0; b < static_cast<int>(themes.size()); ++b) {
     Theme t;

@@ -152,7 +152,7 @@ TEST(CommandLine, WindowModeAndSoundChoiceAreRememberedAndMuteOnlyMutesOneStart)
   const fs::path dir = platform_test::TempDir("remember");
   const std::string base =
       kApp + " --headless --fixed-dt 0.05 --screen KIPO_Home --data-dir " + (dir / "data").string();
-  const fs::path settings = dir / "data/settings.json";
+  const fs::path settings = dir / "data/family-settings.json";
   auto setting = [&](const std::string& key) {
     std::smatch m;
     const std::string text = ReadFile(settings);
