@@ -238,9 +238,11 @@ TEST_F(ParentCornerTest, PlaytimePreviewIsHereAndNotOnTheHomeScreen) {
     EXPECT_EQ(world().CurrentScreen(), screens[k - 1]) << k;
   }
   EXPECT_FALSE(settings().HasKey("playTimeTypeCounter"));  // the child's rotation is left alone
+  // A swipe ends the preview back in the corner (a child's Playtime would go on to the puzzles).
   app_->Drag(app_->ToDesign({40, 100}), app_->ToDesign({1000, 100}), 6);
   app_->Step(4);
-  EXPECT_EQ(world().CurrentScreen(), "KIPO_Home");
+  EXPECT_EQ(world().CurrentScreen(), "ParentCorner");
+  EXPECT_FALSE(Global::bPlaytimePreview);
 }
 
 // For a kiosk, whose window cannot be closed: "Quit" ends the app. A phone,

@@ -115,9 +115,9 @@ TEST_F(ScriptsTest, ClickVolumeFollowsTheStoredSettingAndTheComponentVolume) {
     SCOPED_TRACE(testing::Message() << c.sound << " x " << c.volume);
     PlaySoundOnClick::ResetClassState();
     if (c.stored)
-      engine().settings().SetFloat("Sound", c.sound);
+      engine().familySettings().SetFloat("Sound", c.sound);
     else
-      engine().settings().DeleteKey("Sound");
+      engine().familySettings().DeleteKey("Sound");
     engine().audio().ClearPlayed();
     auto* cam = world().CreateObject("Main Camera")->AddComponent<engine::Camera>();
     auto* click = world().CreateObject("Button")->AddComponent<PlaySoundOnClick>();
@@ -164,9 +164,9 @@ TEST_F(ScriptsTest, DisabledComponentOrListenerPlaysNothingAndVolumeWritesOnlyCh
   EXPECT_NE(PlaySoundOnClick::PlaySound(clip_, 1.0f), nullptr);
 
   PlaySoundOnClick::soundVolume(1.0f);  // equal: nothing stored
-  EXPECT_FALSE(engine().settings().HasKey("Sound"));
+  EXPECT_FALSE(engine().familySettings().HasKey("Sound"));
   PlaySoundOnClick::soundVolume(0.25f);
-  EXPECT_EQ(engine().settings().GetFloat("Sound"), 0.25f);
+  EXPECT_EQ(engine().familySettings().GetFloat("Sound"), 0.25f);
   EXPECT_EQ(PlaySoundOnClick::soundVolume(), 0.25f);
 
   // The listener's screen goes: the next click makes a new one on the new camera.
