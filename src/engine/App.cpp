@@ -5,14 +5,14 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <atomic>
-#include <csignal>
 #include <thread>
 #ifdef __linux__
 #include <sys/prctl.h>

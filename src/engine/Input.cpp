@@ -11,9 +11,9 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
-#include "engine/UiSystem.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteRenderer.h"
+#include "engine/UiSystem.h"
 
 namespace engine {
 

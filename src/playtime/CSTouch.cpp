@@ -10,8 +10,8 @@
 #include "engine/Physics.h"
 #include "engine/Renderer.h"
 #include "engine/World.h"
-#include "playtime/CSPlayTimeGlobals.h"
 #include "playtime/CSBurst.h"
+#include "playtime/CSPlayTimeGlobals.h"
 
 void CSTouch::Awake() { UpdateHalfScreenWidth(); }
 

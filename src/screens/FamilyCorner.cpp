@@ -205,8 +205,8 @@ void FamilyCorner::ShowWhoseWeek() {
   engine::Object* label = world().FindAny("TextWeekLabel");
   if (!label) return;
   if (Family::ChildCount() >= 2) {
-    ui_switch::SetTranslatedText(label,
-                                 Fill(Tr(N_("This week of %s, Sunday to Saturday")), {ChildLabel(Family::ActiveChild())}));
+    ui_switch::SetTranslatedText(
+        label, Fill(Tr(N_("This week of %s, Sunday to Saturday")), {ChildLabel(Family::ActiveChild())}));
   } else {
     ui_switch::SetText(label, N_("This week, Sunday to Saturday"));
   }
@@ -288,7 +288,7 @@ void FamilyCorner::BuildFamilyTab() {
     const double x0 = 1110 + static_cast<double>(j % 3) * 230, y1 = 360 - static_cast<double>(j / 3) * 140;
     items.push_back(Button("ButtonLimit" + std::to_string(m), "OnButtonLimit" + std::to_string(m),
                            m == 0 ? Tr(N_("Off")) : Fill(Tr(N_("%d min")), {std::to_string(m)}),
-                           At(x0, y1 - 120, x0 + 210, y1), m == limit, 40, true));
+                           At(x0, y1 - 120, x0 + 210, y1), m == limit, 34, true));
   }
   Replace("PanelTab5", items);
 }

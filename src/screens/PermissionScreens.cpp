@@ -86,7 +86,7 @@ void TipForParents::SetUpTips() {
       "We recommend working with Bimsy Toddlers for 10 to 15 minutes at a time once or twice every day. \r\n\r\nTo "
       "keep kids "
       "motivated:\r\n- allow your child to take a physical break between puzzles \r\n- occasionally supplement "
-      "Bimsy Toddlers\u2019 Playtime with a rewarding activity of your child\u2019s choice\r\n - some kids prefer two "
+      "Bimsy Toddlers\u2019 Playtime with a rewarding activity of your child\u2019s choice\r\n- some kids prefer two "
       "(or more) "
       "shorter sessions dispersed throughout the day instead of one longer session");
   s4 = engine::N_(

@@ -4,12 +4,17 @@
 // child (asked twice, only that child's files go).
 #include <ctime>
 #include <fstream>
+#include <sstream>
 
+#include "engine/Input.h"
+#include "engine/Platform.h"
 #include "engine/UiElements.h"
+#include "engine/UiSystem.h"
 #include "play/PlayFixture.h"
 #include "screens/FamilyCorner.h"
 #include "screens/UiSwitch.h"
 #include "store/Family.h"
+#include "store/PlayerProgress.h"
 #include "store/TimeFunctions.h"
 #include "support/LocalDay.h"
 
@@ -94,6 +99,38 @@ TEST_F(FamilyCornerTab, ProgressTabShowsTheFiguresOfTheStatistics) {
   EXPECT_FLOAT_EQ(HeightOf("BarDay14"), 2 * HeightOf("BarDay13"));
   EXPECT_FLOAT_EQ(HeightOf("BarDay13"), HeightOf("BarDay11"));
   EXPECT_LT(HeightOf("BarDay12"), HeightOf("BarDay13") / 4);
+
+  // "Reset progress" starts these figures again; the records stay for the statistics mail.
+  PlayerProgress::ResetAll();
+  OpenCorner(::FamilyCorner::kProgressTab);
+  EXPECT_EQ(TextOf("TextThemeCompleted2001"), "0 solved, at 1 of 4");
+  EXPECT_EQ(TextOf("TextThemeCompleted2002"), "0 solved, at 1 of 1");
+  EXPECT_NE(world().Find("TextStepsNone"), nullptr);
+  EXPECT_EQ(TextOf("TextDayCount14"), "");
+  std::ifstream kept(data_.path() / "statistics.csv");
+  std::stringstream records;
+  records << kept.rdbuf();
+  EXPECT_NE(records.str().find("S_2"), std::string::npos);
+}
+
+TEST_F(FamilyCornerTab, TheWeekSaysWhoseItIsAndEscapeEndsTheTypingNotTheApp) {
+  std::ofstream(data_.path() / Family::kFileName) << R"({"children": [{"animal": "fox", "name": "", "folder": ""},
+                           {"animal": "panda", "name": "Leo", "folder": "child2"}]})";
+  OpenCorner(::FamilyCorner::kFamilyTab);
+  EXPECT_EQ(TextOf("TextWeekLabel"), "This week of child 1, Sunday to Saturday");
+
+  Tap("InputName1");
+  app_->Type("Mia");
+  app_->Step();
+  app_->input().InjectKey(engine::Key::Escape);
+  app_->Step();
+  EXPECT_FALSE(app_->engine().platform().QuitRequested());
+  EXPECT_EQ(app_->engine().ui().Focused(), nullptr);
+  EXPECT_EQ(Family::Children()[0].name, "Mia");
+  // Without a field being typed in, Escape here quits at once.
+  app_->input().InjectKey(engine::Key::Escape);
+  app_->Step();
+  EXPECT_TRUE(app_->engine().platform().QuitRequested());
 }
 
 TEST_F(FamilyCornerTab, RemovingAChildAsksTwiceAndDeletesOnlyThatChildsFiles) {

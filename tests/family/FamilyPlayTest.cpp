@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Children, help when stuck and the daily limit on the puzzle screen, on the
 // headless app over a small content folder.
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -113,6 +114,32 @@ TEST_F(FamilyPlay, TwoChildrenKeepTheirOwnResumePointsAndTheFirstChildsFilesAreU
   }
   EXPECT_NE(ReadAll(both.path() / "child2/PlayerHash.txt").find("S_2 : Scene Completed"), std::string::npos);
   EXPECT_EQ(ReadAll(both.path() / "PlayerHash.txt").find("S_2 : Scene Completed"), std::string::npos);
+}
+
+TEST_F(FamilyPlay, ATapOnAPieceThatDoesNotMoveItIsNoWrongDrop) {
+  RunOn(data_.path());
+  Family::SetHelpOn(true);
+  EnterTheme(0);
+  IRVDynamic* piece = Pieces()[0];
+  const glm::vec2 at = PieceCentre(piece);
+  // Plain taps, and a finger that shakes by a pixel or two.
+  for (const glm::vec2 shake : {glm::vec2(0.0f), glm::vec2(2.0f, -1.0f), glm::vec2(0.0f), glm::vec2(-2.0f, 2.0f)}) {
+    app_->Press(at);
+    app_->Step();
+    app_->MoveTo(at + shake);
+    app_->Step();
+    app_->Release();
+    app_->Step();
+    app_->StepSeconds(1.6f);
+  }
+  EXPECT_EQ(piece->m_nWrongDrops, 0);
+  EXPECT_EQ(Current()->m_nWrongDrops, 0);
+  EXPECT_EQ(std::count(hubLog_.begin(), hubLog_.end(), Smilik::PUZZLE_WRONG_ANSWER), 0);
+  EXPECT_EQ(world().Find("HelpPulse"), nullptr);
+  EXPECT_NEAR(PieceCentre(piece).x, at.x, 0.5f);
+  // Once it has moved, the same release is a wrong drop.
+  DropAside(piece);
+  EXPECT_EQ(piece->m_nWrongDrops, 1);
 }
 
 TEST_F(FamilyPlay, HelpPulsesOnTheSecondWrongDropAndShowsTheHandOnTheFourth) {

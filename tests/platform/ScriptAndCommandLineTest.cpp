@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "PlatformSupport.h"
@@ -211,6 +213,92 @@ TEST(CommandLine, AutoplayWithNoPlayablePuzzleStopsWithStatus2) {
         << catalogue << "\n"
         << out;
     EXPECT_NE(out.find("autoplay: the scene catalogue has no puzzle to play; stopping"), std::string::npos) << out;
+  }
+}
+
+// With the day's play used up it waited on the night screen for ever.
+TEST(CommandLine, AutoplayWithTheDaysPlayUsedUpSaysWhyAndStopsWithStatus2) {
+  const auto dir = platform_test::TempDir("autoplay-night");
+  std::filesystem::create_directories(dir / "data");
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char today[16];
+  std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+  std::ofstream(dir / "data/family.json") << R"({"children": [{"animal": "fox", "name": "", "folder": ""}],
+      "dailyLimitMinutes": 10, "play": {"child1": {"date": ")"
+                                          << today << R"(", "seconds": 650}}})";
+  std::string out;
+  EXPECT_EQ(Shell("timeout 60 " + kApp + " --headless --data-dir " + (dir / "data").string() +
+                      " --fixed-dt 0.05 --autoplay 1",
+                  &out),
+            2)
+      << out;
+  EXPECT_NE(out.find("--autoplay cannot play: the day's play limit is used up"), std::string::npos) << out;
+}
+
+// A name being typed when the app ends is kept.
+TEST(CommandLine, AQuitWhileANameIsTypedKeepsTheName) {
+  const auto dir = platform_test::TempDir("quit-typing");
+  std::ofstream(dir / "type.txt")
+      << "wait 0.2\nclick Button5\nwait 0.1\nclick InputName1\nwait 0.1\ntype Mia\nwait 0.1\nquit\n";
+  std::string out;
+  ASSERT_EQ(RunApp("--headless --fixed-dt 0.05 --screen ParentCorner --data-dir " + (dir / "data").string() +
+                       " --script " + (dir / "type.txt").string(),
+                   &out),
+            0)
+      << out;
+  std::ifstream f(dir / "data/family.json");
+  std::stringstream text;
+  text << f.rdbuf();
+  EXPECT_NE(text.str().find("\"Mia\""), std::string::npos) << text.str();
+}
+
+// A logout or shutdown ends the app with a signal: it saves and ends at once, no gate.
+TEST(CommandLine, SigtermAndSigintMidPuzzleSaveAndEndWithStatus0) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const auto dir = platform_test::TempDir("signal");
+    const std::string data = (dir / "data").string();
+    std::vector<std::string> args = {kApp, "--headless", "--fixed-dt", "0.02", "--data-dir", data, "--autoplay", "50"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, kApp.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    struct Reaper {
+      pid_t pid;
+      ~Reaper() {
+        if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+      }
+    } reaper{pid};
+    const auto log = dir / "data/bimsy-toddlers.log";
+    auto logHas = [&](const std::string& s) {
+      std::ifstream f(log);
+      std::stringstream ss;
+      ss << f.rdbuf();
+      return ss.str().find(s) != std::string::npos;
+    };
+    // Waits for the first solved puzzle (60 s at most on a busy machine), then signals mid-puzzle.
+    for (int i = 0; i < 2400 && !logHas("autoplay: puzzle 1 of 50 solved"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(logHas("autoplay: puzzle 1 of 50 solved")) << "the first puzzle was never solved";
+    ASSERT_EQ(::kill(pid, signal), 0);
+    int status = -1;
+    pid_t done = 0;
+    for (int i = 0; i < 400 && done == 0; ++i) {
+      done = ::waitpid(pid, &status, WNOHANG);
+      if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_EQ(done, pid) << "the app did not end within 10 s of the signal";
+    reaper.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream hash(dir / "data/PlayerHash.txt");
+    std::stringstream text;
+    text << hash.rdbuf();
+    EXPECT_NE(text.str().find("Scene Completed"), std::string::npos) << "the solved puzzle is on disk";
+    EXPECT_TRUE(logHas("saving and quitting"));
   }
 }
 
