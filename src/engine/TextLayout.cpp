@@ -286,6 +286,23 @@ std::vector<std::pair<std::string, int>> Fonts::SplitByFace(const std::string& u
   return out;
 }
 
+std::string Fonts::Drawable(const std::string& utf8) {
+  if (!Available()) return utf8;
+  constexpr int kSize = 48;  // any size: the faces have the same characters at each
+  const int faces = static_cast<int>(chain_.size());
+  std::string out;
+  bool dropped = false;
+  for (char32_t c : DecodeUtf8(utf8)) {
+    const bool joiner = c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F);
+    if (joiner && dropped) continue;
+    bool drawn = NeedsNoGlyph(c);
+    for (int f = 0; !drawn && f < faces; ++f) drawn = Provides(f, c, kSize, false);
+    dropped = !drawn;
+    if (drawn) out += EncodeUtf8(c);
+  }
+  return out;
+}
+
 void Fonts::Prepare(TTF_Font* font, const std::string& utf8, bool rightToLeft) {
   if (!font) return;
   // Both fail quietly where SDL2_ttf lacks HarfBuzz: text then draws unshaped.

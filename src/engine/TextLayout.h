@@ -84,6 +84,9 @@ class Fonts {
   // Splits text into pieces, each in the first face of the chain that has all
   // its characters (a whole word stays in one face where any face has it all).
   std::vector<std::pair<std::string, int>> SplitByFace(const std::string& utf8, int pixelSize, bool bold);
+  // The text without the characters no face can draw (an emoji, mostly),
+  // with the joiners and variation selectors that belonged to them.
+  std::string Drawable(const std::string& utf8);
   // Characters that no face has, as they were met (tests read them).
   const std::set<char32_t>& MissingGlyphs() const { return missing_; }
   void ClearMissingGlyphs() { missing_.clear(); }

@@ -12,7 +12,9 @@
 #include "engine/Languages.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
+#include "engine/TextLayout.h"
 #include "engine/UiElements.h"
+#include "engine/UiSystem.h"
 #include "engine/World.h"
 #include "screens/UiJson.h"
 #include "screens/UiSwitch.h"
@@ -107,7 +109,9 @@ json Button(const std::string& name, const std::string& handler, const std::stri
 
 std::string ChildLabel(int i) {
   const auto& c = Family::Children()[static_cast<size_t>(i)];
-  return c.name.empty() ? Fill(engine::Tr(engine::N_("child %d")), {std::to_string(i + 1)}) : c.name;
+  // A name from before emoji were left out may still hold some.
+  const std::string name = engine::Engine::Get().ui().fonts().Drawable(c.name);
+  return name.empty() ? Fill(engine::Tr(engine::N_("child %d")), {std::to_string(i + 1)}) : name;
 }
 
 std::string OneDecimal(double v) {
@@ -373,7 +377,19 @@ void FamilyCorner::OnButtonAnimal(int i) {
   BuildFamilyTab();
 }
 
-void FamilyCorner::OnNameEdited(int i, const std::string& name) { Family::RenameChild(i, name); }
+// A name keeps only what the app's fonts can draw; the parent is told what was left out.
+void FamilyCorner::OnNameEdited(int i, const std::string& name) {
+  const std::string drawable = engine().ui().fonts().Drawable(name);
+  Family::RenameChild(i, drawable);
+  if (drawable == name) return;
+  engine().log().Info("FamilyCorner: characters no font has were left out of a name");
+  if (engine::Object* field = world().FindAny("InputName" + std::to_string(i + 1))) {
+    if (auto* input = field->GetComponent<engine::UiInputField>()) input->SetText(drawable);
+  }
+  if (engine::Object* note = world().FindAny("TextChildrenNote")) {
+    ui_switch::SetText(note, N_("Emoji cannot be shown in a name; they were left out."));
+  }
+}
 
 void FamilyCorner::OnButtonAddChild() {
   if (Family::AddChild("") >= 0) engine().log().Info("FamilyCorner: a child was added");

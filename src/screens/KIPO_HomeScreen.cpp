@@ -11,7 +11,9 @@
 #include "engine/Object.h"
 #include "engine/Platform.h"
 #include "engine/SettingsStore.h"
+#include "engine/TextLayout.h"
 #include "engine/UiElements.h"
+#include "engine/UiSystem.h"
 #include "engine/World.h"
 #include "play/PlayLimitClock.h"
 #include "screens/Calculator.h"
@@ -146,7 +148,7 @@ void KIPO_HomeScreen::ShowChildPicker() {
                           {"offsetMax", {x0 + kSize + 20, -170}},
                           {"raycast", false}},
                          {{"type", "Text"},
-                          {"text", c.name},
+                          {"text", engine().ui().fonts().Drawable(c.name)},
                           {"translate", false},
                           {"size", 70},
                           {"color", {0.23, 0.23, 0.42, 1}},

@@ -126,6 +126,8 @@ TEST_F(ParentCornerTest, TipsNameTheAppAndTheCurrentPlaytimeSetting) {
   for (const std::string* tip : {&TipForParents::s1, &TipForParents::s2, &TipForParents::s3, &TipForParents::s4,
                                  &TipForParents::s5, &TipForParents::s6, &TipForParents::s7}) {
     EXPECT_EQ(tip->find("KIPO"), std::string::npos) << *tip;
+    // Bullets start at the line's edge.
+    EXPECT_EQ(tip->find("\n -"), std::string::npos) << *tip;
   }
   EXPECT_NE(TipForParents::s1.find("Bimsy Toddlers"), std::string::npos);
   settings().SetInt("tipOfTheDayCounter", 2);

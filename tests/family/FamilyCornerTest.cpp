@@ -127,6 +127,15 @@ TEST_F(FamilyCornerTab, TheWeekSaysWhoseItIsAndEscapeEndsTheTypingNotTheApp) {
   EXPECT_FALSE(app_->engine().platform().QuitRequested());
   EXPECT_EQ(app_->engine().ui().Focused(), nullptr);
   EXPECT_EQ(Family::Children()[0].name, "Mia");
+  // A name keeps what the fonts can draw; the parent is told what was left out.
+  Tap("InputName1");
+  app_->Type("\xF0\x9F\xA6\x84");  // U+1F984, which no face of the app has
+  app_->Step();
+  app_->input().InjectKey(engine::Key::Return);
+  app_->Step();
+  EXPECT_EQ(Family::Children()[0].name, "Mia");
+  EXPECT_EQ(world().Find("InputName1")->GetComponent<engine::UiInputField>()->GetText(), "Mia");
+  EXPECT_NE(TextOf("TextChildrenNote").find("Emoji"), std::string::npos);
   // Without a field being typed in, Escape here quits at once.
   app_->input().InjectKey(engine::Key::Escape);
   app_->Step();
