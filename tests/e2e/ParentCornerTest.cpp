@@ -374,7 +374,7 @@ TEST_F(ParentCornerTest, GlobeListsEveryLanguageInItsOwnNameAndSwitchesToOne) {
   Tap("ButtonLanguagePick" + button("ja"));
   EXPECT_FALSE(CanvasDrawn(LanguageChoice::kCanvas));
   EXPECT_EQ(languages.Current().code, "ja");
-  EXPECT_EQ(settings().GetString("Language", ""), "ja");
+  EXPECT_EQ(app_->engine().familySettings().GetString("Language", ""), "ja");  // the family's choice
   EXPECT_EQ(TextOf("TextLanguage"), "日本語");
   for (const std::string& code : codes) {
     EXPECT_EQ(TextOf("TextLanguagePick" + button(code)), languages.Find(code)->name) << code;
