@@ -42,7 +42,10 @@ TEST_F(FamilyHome, TwoChildrenPickTheirPictureFirstAndNothingIsCountedBefore) {
   EXPECT_EQ(ui_switch::GetText(Find("TextChild2")), "Leo");
   EXPECT_FALSE(settings().HasKey(KIPO_HomeScreen::kNumberOfUses));
   // No child's ticks behind the pictures.
-  for (int k = 1; k <= 6; ++k) EXPECT_FALSE(ImageShown("ImageCheckmarkTheme" + std::to_string(k))) << k;
+  for (int k = 1; k <= 6; ++k) {
+    ASSERT_NE(world().FindAny("ImageCheckmarkTheme" + std::to_string(k)), nullptr) << k;
+    EXPECT_FALSE(ImageShown("ImageCheckmarkTheme" + std::to_string(k))) << k;
+  }
   // An untouched picker is nobody's play time.
   app_->StepSeconds(62.0f);
 
