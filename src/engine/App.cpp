@@ -56,7 +56,9 @@ namespace {
 // saves and ends at once, with no gate in between.
 std::atomic<int> g_endSignal{0};
 
+#ifndef __EMSCRIPTEN__
 extern "C" void OnEndSignal(int signal) { g_endSignal.store(signal); }
+#endif
 
 void CatchEndSignals() {
 #ifndef __EMSCRIPTEN__
