@@ -2,6 +2,7 @@
 #include "store/ProgressReport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -39,7 +40,7 @@ std::vector<std::string> Split(const std::string& line, char sep) {
 bool ToNumber(const std::string& s, double& out) {
   char* end = nullptr;
   out = std::strtod(s.c_str(), &end);
-  return !s.empty() && end && *end == '\0' && out >= 0.0;
+  return !s.empty() && end && *end == '\0' && std::isfinite(out) && out >= 0.0;
 }
 
 // A record the puzzle screen wrote; anything else (an old or damaged line) is left out.

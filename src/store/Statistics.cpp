@@ -96,7 +96,16 @@ void Statistics::FlushToLocalFile() {
   const auto file = FilePath();
   std::lock_guard lock(g_fileMutex);
   std::string error;
-  if (!engine::AppendToFile(file, sUnflushedStatistics, &error)) {
+  bool appended = engine::AppendToFile(file, sUnflushedStatistics, &error);
+  std::error_code ec;
+  if (!appended && std::filesystem::is_symlink(file, ec)) {
+    // A link in the file's place is never written through; it goes aside, and
+    // the records start a file of their own.
+    const std::string aside = engine::SetAside(file);
+    engine::Engine::Get().log().Error("Statistics: " + file.string() + " is a link; set aside as " + aside);
+    appended = !aside.empty() && engine::AppendToFile(file, sUnflushedStatistics, &error);
+  }
+  if (!appended) {
     // Keeping the buffer means the records go out with the next flush instead of being lost.
     engine::Engine::Get().log().Error("Statistics::FlushToLocalFile() cannot append to " + file.string() + ": " +
                                       error);

@@ -354,8 +354,12 @@ TEST(CommandLine, ADamagedShippedLayoutEndsTheAppWithStatus2) {
   const auto home = dir / "assets" / "screens" / "KIPO_Home.json";
   const std::string text = engine::ReadWholeFile(home).value_or("");
   ASSERT_GT(text.size(), 100u);
-  for (const auto& [start, cut] : {std::pair<std::string, size_t>{"KIPO_Home", text.size() / 2}, {"KIPO_Home", 0}}) {
-    ASSERT_TRUE(engine::WriteFileAtomically(home, text.substr(0, cut)));
+  // Cut, empty, and nested far deeper than any reader should follow (a stack overflow once).
+  const std::string damaged[] = {text.substr(0, text.size() / 2), "",
+                                 "{\"objects\": " + std::string(100000, '[') + std::string(100000, ']') + "}"};
+  for (const auto& bad : damaged) {
+    const std::string start = "KIPO_Home";
+    ASSERT_TRUE(engine::WriteFileAtomically(home, bad));
     std::string out;
     EXPECT_EQ(RunApp("--headless --fixed-dt 0.05 --seconds 3 --data-dir " + (dir / "data").string() + " --assets-dir " +
                          (dir / "assets").string() + " --screen " + start,

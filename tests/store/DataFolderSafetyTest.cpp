@@ -87,6 +87,11 @@ TEST_F(DataFolderSafety, ALinkInTheDataFolderIsNeverWrittenThrough) {
       engine().log().Warning("a line for the log file");
       engine_.reset();
     }
+    if (std::string(name) == "statistics.csv") {
+      // The link goes aside; the records start a file of their own.
+      EXPECT_TRUE(fs::is_symlink(DataFile("statistics.csv.corrupt")));
+      EXPECT_NE(engine::ReadWholeFile(DataFile("statistics.csv")).value_or("").find("Space_01"), std::string::npos);
+    }
     if (folder) {
       EXPECT_TRUE(fs::is_empty(target));
     } else {

@@ -161,6 +161,25 @@ TEST_F(StatisticsTest, TheFileKeepsTheLastTenThousandRecords) {
   EXPECT_TRUE(file.ends_with("\nlast"));
 }
 
+// A file grown by hand or by an older version (20 MB here) was read whole on
+// every puzzle: readers take its end, whole records only, and a flush cuts it.
+TEST_F(StatisticsTest, AHugeFileIsReadFromItsEndAndCutAtTheNextFlush) {
+  std::string big;
+  for (int i = 0; big.size() < 20u << 20; ++i) big += "\n2027-01-01 09:00:00,2001,Space_01,3.5," + std::to_string(i);
+  WriteFile(StatsFile(), big);
+  const auto tail = Statistics::ReadLastRecords(StatsFile());
+  ASSERT_TRUE(tail);
+  EXPECT_LE(tail->size(), Statistics::kMaxReadBytes);
+  EXPECT_EQ(tail->front(), '\n') << "starts at a whole record";
+  EXPECT_TRUE(big.ends_with(*tail));
+  Statistics::AddStatisticsTail("last");
+  Statistics::FlushToLocalFile();
+  const std::string file = ReadFile(StatsFile());
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), static_cast<long>(Statistics::kMaxRecords));
+  EXPECT_TRUE(file.ends_with("\nlast"));
+  EXPECT_LE(file.size(), Statistics::kMaxReadBytes);
+}
+
 // At start, at most once a day, without holding the app up; records written
 // while the mail is under way are kept for the next one.
 TEST_F(StatisticsTest, MailedAtStartAtMostOnceADayInTheBackground) {
