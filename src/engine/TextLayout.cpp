@@ -7,6 +7,7 @@
 #include <linebreak.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 #include "engine/Log.h"
@@ -145,14 +146,34 @@ void Fonts::AddSearchDir(std::filesystem::path dir) {
   built_ = false;
 }
 
+namespace {
+
+// The system's font folders: fonts/ under each of XDG_DATA_DIRS (a Flatpak puts
+// its own first, /app/share), else under /usr/share and /usr/local/share.
+std::vector<std::filesystem::path> SystemFontRoots() {
+  std::vector<std::filesystem::path> roots;
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  std::string list = dirs && *dirs ? dirs : "/usr/share:/usr/local/share";
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t end = std::min(list.find(':', start), list.size());
+    if (end > start) roots.push_back(std::filesystem::path(list.substr(start, end - start)) / "fonts");
+    start = end + 1;
+  }
+  return roots;
+}
+
+}  // namespace
+
 std::filesystem::path Fonts::FindSystemFont(bool bold) {
   const char* name = bold ? "ComicNeue-Bold" : "ComicNeue-Regular";
-  for (const char* dir : {"/usr/share/fonts/opentype/comic-neue", "/usr/share/fonts/truetype/comic-neue",
-                          "/usr/local/share/fonts/comic-neue"}) {
-    for (const char* ext : {".otf", ".ttf"}) {
-      std::filesystem::path p = std::filesystem::path(dir) / (std::string(name) + ext);
-      std::error_code ec;
-      if (std::filesystem::is_regular_file(p, ec)) return p;
+  for (const auto& root : SystemFontRoots()) {
+    for (const char* sub : {"opentype/comic-neue", "truetype/comic-neue", "comic-neue"}) {
+      for (const char* ext : {".otf", ".ttf"}) {
+        std::filesystem::path p = root / sub / (std::string(name) + ext);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(p, ec)) return p;
+      }
     }
   }
   return {};
@@ -161,8 +182,7 @@ std::filesystem::path Fonts::FindSystemFont(bool bold) {
 std::filesystem::path Fonts::FindFile(const std::string& relative) const {
   if (relative.empty()) return {};
   std::vector<std::filesystem::path> roots = searchDirs_;
-  roots.emplace_back("/usr/share/fonts");
-  roots.emplace_back("/usr/local/share/fonts");
+  for (auto& root : SystemFontRoots()) roots.push_back(std::move(root));
   const std::filesystem::path rel(relative);
   for (const auto& root : roots) {
     // A folder of our own may hold the files flat.

@@ -2,6 +2,11 @@
 // Text layout with the real font: line breaks, wrapping, bold runs.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "engine/Log.h"
 #include "engine/TextLayout.h"
@@ -25,6 +30,27 @@ TEST_F(TextTest, TheChildFriendlyFontIsInstalled) {
   EXPECT_FALSE(Fonts::FindSystemFont(false).empty());
   EXPECT_FALSE(Fonts::FindSystemFont(true).empty());
   EXPECT_TRUE(fonts.Available());
+}
+
+// A Flatpak has its fonts under /app/share/fonts and names /app/share first in
+// XDG_DATA_DIRS; the app must look there, and still in /usr/share without it.
+TEST_F(TextTest, FontsAreFoundUnderEveryDataDirectory) {
+  namespace fs = std::filesystem;
+  const fs::path installed = Fonts::FindSystemFont(false);
+  ASSERT_FALSE(installed.empty());
+  const fs::path app = fs::temp_directory_path() / ("bimsy-fonts-" + std::to_string(::getpid()));
+  fs::create_directories(app / "fonts/truetype/comic-neue");
+  fs::copy_file(installed, app / "fonts/truetype/comic-neue/ComicNeue-Regular.ttf");
+  const char* before = std::getenv("XDG_DATA_DIRS");
+  const std::string saved = before ? before : "";
+  setenv("XDG_DATA_DIRS", (app.string() + ":/usr/share").c_str(), 1);
+  EXPECT_EQ(Fonts::FindSystemFont(false), app / "fonts/truetype/comic-neue/ComicNeue-Regular.ttf");
+  if (before)
+    setenv("XDG_DATA_DIRS", saved.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_DIRS");
+  EXPECT_EQ(Fonts::FindSystemFont(false), installed);
+  fs::remove_all(app);
 }
 
 TEST_F(TextTest, MarkupSplitsLinesAndBoldRuns) {
