@@ -166,6 +166,8 @@ def main():
         parts = rel.split("/")
         if parts[0] == "content" and len(parts) > 3 and parts[1] == "sounds":
             return "voice:" + parts[2]  # a language's spoken clips
+        if parts[0] == "content" and parts[1] == "locale" and len(parts) == 3 and rel.endswith(".mo"):
+            return "voice:" + parts[2][:-3]  # a language's texts go with its clips
         if parts[0] == "content" and parts[1] == "puzzles":
             return "demand"
         if rel.endswith(TEXT):

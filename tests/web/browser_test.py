@@ -233,6 +233,10 @@ def first_visit(server, work):
                          if "/lang-" in u})
         check(voices == ["lang-de"], f"first visit: only the German clips are fetched ({voices})")
         check(not [u for u in fetched if u.endswith(".wav")], "first visit: no WAV is fetched")
+        texts = [int(m.group(1)) for _, line in page.lines for m in [re.search(r"languages: de \((\d+) texts\)", line)]
+                 if m]
+        check(texts and texts[-1] > 0, f"first visit: the German texts are read from their bundle ({texts})",
+              page.lines)
         packed = [u for u, h in encodings.items() if re.search(r"\.(wasm|js|bin|json)$", u)]
         plain = [u for u in packed if encodings[u].get("content-encoding") not in ("br", "gzip")]
         check(packed and not plain, f"first visit: the program, scripts and bundles come compressed ({plain})")

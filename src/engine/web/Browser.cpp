@@ -11,6 +11,7 @@
 
 #include "engine/App.h"
 #include "engine/Engine.h"
+#include "engine/Languages.h"
 #include "engine/Log.h"
 #include "engine/TextureLoader.h"
 #include "engine/World.h"
@@ -40,6 +41,7 @@ struct LoopState {
   double lastStart = 0.0;             // ms since navigation
   std::vector<float> work, interval;  // ms a frame
   std::string screen;                 // the last one told to the page
+  bool languageReady = false;         // the chosen language's bundle was in at the last frame
 };
 LoopState g_loop;
 
@@ -73,8 +75,16 @@ void Frame(void*) {
   App& app = *g_loop.app;
   // A fixed-step run waits for its pictures, as the desktop loop does, without blocking the page.
   if (app.textures().Stalled()) return;
-  // The first frame waits for the chosen language's faces, so its texts are drawn in them.
-  if (!g_loop.drawn && !bimsy_web_language_ready()) return;
+  // The chosen language's texts and faces come in its own bundle: the first
+  // frame waits for it, and once it is in the language is set again, so its
+  // catalogue is read (at start-up, or after a switch in the parents' corner).
+  const bool ready = bimsy_web_language_ready() != 0;
+  if (ready && !g_loop.languageReady) {
+    Languages& languages = app.engine().languages();
+    languages.Set(languages.Current().code);
+  }
+  g_loop.languageReady = ready;
+  if (!g_loop.drawn && !ready) return;
   const long long steps = app.Stats().steps;
   const double start = bimsy_web_since_navigation();
   const bool more = app.LoopStep();
