@@ -72,6 +72,11 @@ void Languages::Load() {
     info.voice = l.value("voice", std::string());
     info.complete = l.value("complete", false);
     info.listed = l.value("listed", true);
+    if (l.contains("locales") && l["locales"].is_array()) {
+      for (const auto& c : l["locales"]) {
+        if (c.is_string()) info.locales.push_back(Normalise(c.get<std::string>()));
+      }
+    }
     all_.push_back(std::move(info));
   }
 }
@@ -97,6 +102,13 @@ const LanguageInfo* Languages::Match(const std::string& locale) {
   if (lang.empty() || lang == "c" || lang == "posix") return nullptr;
   for (const auto& l : all_) {
     if (Normalise(l.code) == want && l.listed) return &l;
+  }
+  // A script or region another variant stands for (zh_HK and zh_Hant_TW read zh_TW).
+  for (const auto& l : all_) {
+    if (!l.listed) continue;
+    for (const auto& alias : l.locales) {
+      if (want == alias || want.rfind(alias + "_", 0) == 0) return &l;
+    }
   }
   // Same language, another country: the first shipped variant.
   for (const auto& l : all_) {

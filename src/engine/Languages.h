@@ -19,6 +19,9 @@ struct LanguageInfo {
   std::string voice;               // espeak-ng voice of the praise clips
   bool complete = false;           // every text is translated
   bool listed = true;              // offered in the parents' corner
+  // Other locale names this language serves ("zh_HK", "zh_Hant", the old "iw"),
+  // before the rule that another country takes the first variant.
+  std::vector<std::string> locales;
 };
 
 // The shipped languages, the current one and its catalogue. Choosing a

@@ -351,4 +351,39 @@ std::vector<std::string> Codes() {
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, LanguageScreens, ::testing::ValuesIn(Codes()), testutil::ParamName);
 
+// A system locale finds the shipped language that serves it: its region or
+// script before the first variant of the language, old codes too.
+TEST(LocaleMatch, RegionScriptAndOldCodesFindTheirLanguage) {
+  testutil::ResetAppStatics();
+  testutil::TempDir data("bimsy-locale");
+  engine::TestAppOptions o;
+  o.dataDir = data.path();
+  engine::TestApp t(std::move(o));
+  ASSERT_TRUE(t.Ok());
+  struct Case {
+    const char* locale;
+    const char* code;  // "" when nothing ships for it
+  };
+  const Case cases[] = {
+      {"zh_TW.UTF-8", "zh_TW"},
+      {"zh_HK", "zh_TW"},
+      {"zh-Hant", "zh_TW"},
+      {"zh-Hant-HK", "zh_TW"},
+      {"zh_CN", "zh_CN"},
+      {"zh_SG", "zh_CN"},
+      {"zh-Hans-CN", "zh_CN"},
+      {"iw_IL", "he"},
+      {"in_ID", "id"},
+      {"no_NO", "nb"},
+      {"pt_PT", "pt_BR"},
+      {"C", ""},
+      {"xx_YY", ""},
+  };
+  for (const Case& c : cases) {
+    const auto* l = t.engine().languages().Match(c.locale);
+    EXPECT_EQ(l ? l->code : std::string(), c.code) << c.locale;
+  }
+  testutil::ResetAppStatics();
+}
+
 }  // namespace
