@@ -168,3 +168,12 @@ const IRSceneContainer* Global::SceneContainer() {
   EnsureStarted();
   return m_irSceneContainer ? &*m_irSceneContainer : nullptr;
 }
+
+bool Global::EnterBundle(int bundleIndex) {
+  const auto themes = ThemeTable::All();
+  if (bundleIndex < 0 || bundleIndex >= static_cast<int>(themes.size())) return false;
+  SetBundle(themes[static_cast<size_t>(bundleIndex)].bundle);
+  m_nCurrentBundleIndex = bundleIndex;
+  SetCurrentSceneIndex();
+  return true;
+}

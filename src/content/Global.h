@@ -87,6 +87,9 @@ class Global {
   static void movetoNextScene();
   static void movetoPrevScene();
   static bool isThisTheVerylastScene(int nBundleIndex, int nSceneIndex);
+  // Theme `bundleIndex` of the theme table at its resume point, as its home
+  // button sets it (without loading a screen); false for no such theme.
+  static bool EnterBundle(int bundleIndex);
 
   // The whole catalogue; nullptr when it could not be read.
   static const IRSceneContainer* SceneContainer();

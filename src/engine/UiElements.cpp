@@ -334,7 +334,7 @@ float UiText::ShownSize() const {
 
 UiText::Fit UiText::Measure(const UiLaidOut& at) const {
   UiSystem& ui = Engine::Get().ui();
-  const float scale = ui.ScaleFor(owner ? *owner : object());
+  const float scale = ui.ScaleFor(owner ? *owner : object()) * at.zoom;
   const int pixelSize = std::max(1, static_cast<int>(std::lround(ShownSize() * scale)));
   const glm::ivec2 box = PixelBox(at, scale);
   const std::string shown = ShownText();
@@ -348,7 +348,7 @@ UiText::Fit UiText::Measure(const UiLaidOut& at) const {
 void UiText::Draw(Renderer& renderer, const UiLaidOut& at, glm::vec4 tint, int layer) {
   if (text_.empty()) return;
   UiSystem& ui = Engine::Get().ui();
-  const float scale = ui.ScaleFor(owner ? *owner : object());
+  const float scale = ui.ScaleFor(owner ? *owner : object()) * at.zoom;
   const int pixelSize = std::max(1, static_cast<int>(std::lround(ShownSize() * scale)));
   const glm::ivec2 box = PixelBox(at, scale);
   const std::string shown = ShownText();

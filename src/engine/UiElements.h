@@ -73,9 +73,10 @@ class UiRect : public Component {
 
 // Lays its active children out in rows and columns inside its rectangle,
 // in order, top row first: as many columns as give the largest cells (at
-// most `cell` times `maxScale`, with `gap` between them), the rows centred. A child's own
-// rectangle then lies inside its cell (anchors 0–1 fill it). Chosen afresh
-// at every layout, so a turned or resized screen gets its own grid.
+// most `cell` times `maxScale`, with `gap` between them), the rows centred. A
+// child lays out in a `cell`-sized rectangle (anchors 0–1 fill it) that is
+// then scaled as a whole, texts included. Chosen afresh at every layout, so
+// a turned or resized screen gets its own grid.
 class UiGrid : public Component {
  public:
   void Configure(const nlohmann::json& settings) override;
@@ -318,6 +319,7 @@ struct UiLaidOut {
   glm::vec2 pivot{0.5f};
   glm::vec4 tint{1.0f};  // inherited from the controls above it
   int depth = 0;
+  float zoom = 1.0f;  // how much a grid above scales it (texts are set at that size)
 
   glm::vec2 ToScreen(glm::vec2 ref) const;
   glm::vec2 FromScreen(glm::vec2 screen) const;  // back into reference units

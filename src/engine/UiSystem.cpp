@@ -75,7 +75,7 @@ bool TakesPointer(const Object& o, glm::vec2 screen) {
 }
 
 void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& parent, glm::vec4 tint, int depth,
-            std::vector<UiLaidOut>& out, bool includeHidden, bool portrait) {
+            std::vector<UiLaidOut>& out, bool includeHidden, bool portrait, float zoom) {
   if ((!o.ActiveSelf() && !includeHidden) || o.Destroyed()) return;
   UiLaidOut at;
   at.object = const_cast<Object*>(&o);
@@ -106,6 +106,7 @@ void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& p
   at.toScreen = parent * Translate(pivotPoint + glm::vec2(o.LocalPosition())) * Rotate(rotation + zTurn) *
                 Scale2(scale) * Translate(-pivotPoint);
   at.tint = tint;
+  at.zoom = zoom;
   out.push_back(at);
   const glm::mat3 m = at.toScreen;
   const glm::vec2 mn = at.min, sz = at.size;
@@ -116,20 +117,25 @@ void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& p
     }
     const int n = static_cast<int>(shown.size());
     const UiGrid::Cells g = grid->Choose(n, sz);
+    // Each child keeps the cell's own size and the whole cell is scaled, so
+    // its texts and marks shrink or grow with it.
     const glm::vec2 cell = grid->cell * g.scale, gap = grid->gap * g.scale;
     const float top = mn.y + sz.y * 0.5f + (g.rows * cell.y + (g.rows - 1) * gap.y) * 0.5f;
     for (int k = 0; k < n; ++k) {
       const int row = k / g.columns, col = k % g.columns;
       const int inRow = std::min(g.columns, n - row * g.columns);
       const float left = mn.x + sz.x * 0.5f - (inRow * cell.x + (inRow - 1) * gap.x) * 0.5f;
-      const glm::vec2 cmin{left + col * (cell.x + gap.x), top - (row + 1) * cell.y - row * gap.y};
-      LayOut(*shown[static_cast<size_t>(k)], cmin, cell, m, tint, depth + 1, out, includeHidden, portrait);
+      const glm::vec2 centre{left + col * (cell.x + gap.x) + cell.x * 0.5f,
+                             top - row * (cell.y + gap.y) - cell.y * 0.5f};
+      const glm::mat3 cm = m * Translate(centre) * Scale2(glm::vec2(g.scale)) * Translate(-centre);
+      LayOut(*shown[static_cast<size_t>(k)], centre - grid->cell * 0.5f, grid->cell, cm, tint, depth + 1, out,
+             includeHidden, portrait, zoom * g.scale);
     }
     return;
   }
   for (const auto& child : o.Children()) {
     if (auto* nested = child->GetComponent<UiCanvas>(); nested && !nested->Enabled() && !includeHidden) continue;
-    LayOut(*child, mn, sz, m, tint, depth + 1, out, includeHidden, portrait);
+    LayOut(*child, mn, sz, m, tint, depth + 1, out, includeHidden, portrait, zoom);
   }
 }
 }  // namespace
@@ -246,7 +252,7 @@ std::vector<UiLaidOut> UiSystem::Layout(const UiCanvas& canvas, bool includeHidd
   out.push_back(whole);
   for (const auto& child : canvas.object().Children()) {
     if (auto* nested = child->GetComponent<UiCanvas>(); nested && !nested->Enabled() && !includeHidden) continue;
-    LayOut(*child, glm::vec2(0.0f), ref, root, glm::vec4(1.0f), 1, out, includeHidden, portrait);
+    LayOut(*child, glm::vec2(0.0f), ref, root, glm::vec4(1.0f), 1, out, includeHidden, portrait, 1.0f);
   }
   return out;
 }

@@ -27,7 +27,7 @@ const char* const kHubMethod = "PuzzleAutoplay";
 // A scene that cannot go on (a load that never comes) is left after this long.
 constexpr double kStuckSeconds = 12.0;
 
-// A puzzle of one of the six themes with pictures to show.
+// A puzzle of one of the themes with pictures to show.
 bool HasPlayableScene() {
   Global::EnsureStarted();
   const IRSceneContainer* catalogue = Global::SceneContainer();
@@ -184,7 +184,8 @@ void PuzzleAutoplay::PreUpdate() {
     // Back home after a theme's last puzzle: play the theme again.
     if (now - screenStart_ > 1.0) {
       screenStart_ = now;
-      world.CallHandler("OnButtonTheme" + std::to_string(Global::m_nCurrentBundleIndex + 1));
+      // As the theme's button would; the home screen is a layer above this one.
+      if (Global::EnterBundle(Global::m_nCurrentBundleIndex)) world.LoadScreen(screen_names::kPuzzles);
     }
     return;
   }

@@ -307,23 +307,30 @@ void FamilyCorner::BuildProgressTab() {
 
   // Per theme: puzzles completed and how far along.
   items.push_back(Text("TextThemesTitle", N_("<b>Themes</b>"), At(0, 890, 860, 950), 42));
+  // However many themes there are, their rows share the room above the days.
+  const double pitch = std::min(78.0, 470.0 / std::max<double>(1.0, static_cast<double>(report.themes.size())));
+  const double nameSize = std::min(36.0, pitch * 0.8), lineSize = std::min(34.0, pitch * 0.8);
+  const double box = std::min(64.0, pitch), bar = std::min(32.0, pitch * 0.45);
   for (size_t i = 0; i < report.themes.size(); ++i) {
     const auto& t = report.themes[i];
-    const double y = 820 - static_cast<double>(i) * 78;
+    const double y = 884 - static_cast<double>(i + 1) * pitch, mid = y + box / 2;
     // The home screen's bold theme names, translated as they are there.
     items.push_back(
-        Text("TextThemeName" + t.bundle, "<b>" + t.name + "</b>", At(0, y, 230, y + 64), 36, kInk, "right"));
-    items.push_back(Box("BarTheme" + t.bundle, At(250, y + 16, 470, y + 48), {0.86, 0.89, 0.96, 1}));
+        Text("TextThemeName" + t.bundle, "<b>" + t.name + "</b>", At(0, y, 230, y + box), nameSize, kInk, "right"));
+    items.push_back(Box("BarTheme" + t.bundle, At(250, mid - bar / 2, 470, mid + bar / 2), {0.86, 0.89, 0.96, 1}));
     const double share = t.puzzles > 0 ? static_cast<double>(t.done ? t.puzzles : t.reached - 1) / t.puzzles : 0.0;
     if (share > 0)
-      items.push_back(Box("FillTheme" + t.bundle, At(250, y + 16, 250 + 220 * share, y + 48), {0.45, 0.78, 0.5, 1}));
+      items.push_back(
+          Box("FillTheme" + t.bundle, At(250, mid - bar / 2, 250 + 220 * share, mid + bar / 2), {0.45, 0.78, 0.5, 1}));
     const auto n = static_cast<unsigned long>(t.completed);
     const std::string line =
         t.done ? Fill(engine::TrN("%d solved, all done", "%d solved, all done", n), {std::to_string(t.completed)})
                : Fill(engine::TrN("%1$d solved, at %2$d of %3$d", "%1$d solved, at %2$d of %3$d", n),
                       {std::to_string(t.completed), std::to_string(t.reached), std::to_string(t.puzzles)});
-    // 34 reference pixels: 17 px on a 1024 x 768 tablet, where 30 read at 15.
-    items.push_back(Shown("TextThemeCompleted" + t.bundle, line, At(485, y, 890, y + 64), 34, kSoft, "left"));
+    // 34 reference pixels (17 px on a 1024 x 768 tablet) where the rows have room.
+    items.push_back(Shown("TextThemeCompleted" + t.bundle, line, At(485, y, 890, y + box), lineSize, kSoft, "left"));
+    // One line a theme: a long language sets it smaller rather than wrapping it.
+    items.back()["components"][1]["wrap"] = pitch >= 78.0;
   }
 
   // Per difficulty step: the median time and wrong drops.

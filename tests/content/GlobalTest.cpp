@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "engine/World.h"
+#include "support/ScreenList.h"
 
 namespace {
 
@@ -20,7 +21,9 @@ class GlobalTest : public contenttest::AppStateTest {
     c.maIRScenes.emplace();
     for (int i = 0; i < count; ++i) {
       IRScene s;
-      s.Name = "s" + std::to_string(i);
+      std::string name = std::to_string(i);
+      name.insert(0, 1, 's');  // not "s" + …: GCC 12 warns wrongly about that one inlined here
+      s.Name = name;
       s.Bundle = (i == 5 || i == 9 || i == 12) ? "2003" : "2001";
       c.maIRScenes->push_back(s);
     }
@@ -42,8 +45,14 @@ TEST_F(GlobalTest, StartUpReadsTheCatalogueAndRegistersTheBundles) {
   WriteCatalogue();
   Global::Init();
   Global::Init();
-  ASSERT_EQ(Global::m_arrBundles.size(), 6u);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(Global::m_arrBundles[i].m_sID, std::to_string(2001 + i));
+  // The table's bundles, in its order; the first six keep the ids stored progress uses.
+  const auto rows = testutil::ThemeRows();
+  ASSERT_EQ(Global::m_arrBundles.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(Global::m_arrBundles[i].m_sID, rows[i].at("bundle").get<std::string>());
+  }
+  const std::vector<std::string> kept = {"2001", "2002", "2003", "2004", "2005", "2006"};
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(Global::m_arrBundles[i].m_sID, kept[i]);
   EXPECT_TRUE(Global::gbWasInitialized);
   EXPECT_FALSE(Global::gbBeingInitialized);
   EXPECT_EQ(Global::ScXGlobal, 0.75f);
@@ -180,7 +189,7 @@ TEST_F(GlobalTest, AMissingOrBrokenCatalogueGivesNoPuzzles) {
     Global::SetCurrentSceneIndex();
     EXPECT_FALSE(Global::bNextSceneIsDefined);
     EXPECT_EQ(Global::GetIRSceneByIndex(0), nullptr);
-    EXPECT_EQ(Global::m_arrBundles.size(), 6u);
+    EXPECT_EQ(Global::m_arrBundles.size(), testutil::ThemeRows().size());
   }
 }
 

@@ -10,8 +10,6 @@
 
 #include "ContentFixture.h"
 
-extern char** environ;
-
 using namespace contentgen_tests;
 namespace fs = std::filesystem;
 
@@ -38,14 +36,7 @@ int Generate(const fs::path& out, long long seed, int jobs) {
                                    std::to_string(jobs),
                                    "--only",
                                    "puzzles,mascot,effects,interface,playtime"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return Spawn(std::move(args));
 }
 
 class Regenerated : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include "engine/Camera.h"
 #include "engine/UiSystem.h"
 #include "mascot/SmilikEvents.h"
+#include "support/ScreenList.h"
 
 using hometest::HomeTest;
 
@@ -37,7 +38,8 @@ TEST_F(HomeTest, RatePanelComesAtTheThirdStartOnly) {
 TEST_F(HomeTest, ResetProgressAsksOnceMoreThenClearsAllProgressAndSaysSo) {
   auto& st = settings();
   st.SetInt("NumberOfUses", 10);  // no rate panel
-  for (int b = 0; b < 6; ++b) st.SetInt("LastPuzzleSolvedInTheme" + std::to_string(b), 4);
+  const int themes = static_cast<int>(testutil::ThemeRows().size());
+  for (int b = 0; b < themes; ++b) st.SetInt("LastPuzzleSolvedInTheme" + std::to_string(b), 4);
   st.SetInt("nBundleIndex2", 1);
   st.SetInt("CounterWed", 7);
   st.SetString("DateOfLastSunday", "12/20/26");
@@ -168,10 +170,13 @@ TEST_F(HomeTest, CheckmarksFollowTheCompletedThemes) {
   settings().SetInt("nBundleIndex6", 1);
   settings().SetString("nBundleIndex5", "1");  // a text is not the integer 1
   StartHome();
-  std::vector<bool> marks;
-  for (int k = 1; k <= 6; ++k) marks.push_back(ImageShown("ImageCheckmarkTheme" + std::to_string(k)));
-  EXPECT_EQ(marks, (std::vector<bool>{true, false, false, false, false, true}));
-  for (int k = 1; k <= 6; ++k) {
+  const int themes = static_cast<int>(testutil::ThemeRows().size());
+  std::vector<bool> marks, expected(static_cast<size_t>(themes), false);
+  expected[0] = expected[5] = true;
+  for (int k = 1; k <= themes; ++k) marks.push_back(ImageShown("ImageCheckmarkTheme" + std::to_string(k)));
+  EXPECT_EQ(marks, expected);
+  ASSERT_EQ(KIPO_HomeScreen::ImageCheckmarkTheme.size(), static_cast<size_t>(themes));
+  for (int k = 1; k <= themes; ++k) {
     EXPECT_EQ(KIPO_HomeScreen::ImageCheckmarkTheme[k - 1], world().FindAny("ImageCheckmarkTheme" + std::to_string(k)));
   }
 }

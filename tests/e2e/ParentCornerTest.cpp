@@ -14,6 +14,7 @@
 #include "screens/ParentCorner.h"
 #include "screens/PermissionScreens.h"
 #include "store/TimeFunctions.h"
+#include "support/ScreenList.h"
 
 namespace {
 
@@ -231,13 +232,12 @@ TEST_F(ParentCornerTest, PlaytimePreviewIsHereAndNotOnTheHomeScreen) {
   StartHome();
   for (int n = 0; n < 8; ++n) EXPECT_EQ(world().FindAny("ButtonPlayTime" + std::to_string(n)), nullptr) << n;
   EXPECT_EQ(world().FindAny("PanelPlayTime"), nullptr);
-  const char* screens[] = {"PlayTime_Space", "PlayTime_Animals", "PlayTime_Kids",
-                           "PlayTime_Dino",  "PlayTime_Food",    "PlayTime_Transport"};
-  for (int k = 1; k <= 6; ++k) {
+  const auto screens = testutil::PlaytimeScreens();
+  for (int k = 1; k <= static_cast<int>(screens.size()); ++k) {
     Visit();
     Tap("Button3");
     Tap("ButtonPlayTimePreview" + std::to_string(k));
-    EXPECT_EQ(world().CurrentScreen(), screens[k - 1]) << k;
+    EXPECT_EQ(world().CurrentScreen(), screens[static_cast<size_t>(k - 1)]) << k;
   }
   EXPECT_FALSE(settings().HasKey("playTimeTypeCounter"));  // the child's rotation is left alone
   // A swipe ends the preview back in the corner (a child's Playtime would go on to the puzzles).

@@ -12,20 +12,15 @@
 #include "play/Main.h"
 #include "screens/CloseGuard.h"
 #include "support/ParamName.h"
+#include "support/ScreenList.h"
 
 namespace {
 
-const std::set<std::string> kChildScreens = {"KIPO_Home",
-                                             "Puzzles",
-                                             "Gallery",
-                                             "Transition_Start-Playtime",
-                                             "Transition_End-Playtime",
-                                             "PlayTime_Space",
-                                             "PlayTime_Animals",
-                                             "PlayTime_Kids",
-                                             "PlayTime_Dino",
-                                             "PlayTime_Food",
-                                             "PlayTime_Transport"};
+const std::set<std::string> kChildScreens = [] {
+  std::set<std::string> s = {"KIPO_Home", "Puzzles", "Gallery", "Transition_Start-Playtime", "Transition_End-Playtime"};
+  for (const auto& p : testutil::PlaytimeScreens()) s.insert(p);
+  return s;
+}();
 
 class RandomTapTest : public hometest::GateTest, public ::testing::WithParamInterface<std::string> {
  protected:

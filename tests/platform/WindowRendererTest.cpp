@@ -139,10 +139,12 @@ TEST(WindowRenderers, GlSoftwareAndHeadlessShowTheSamePictures) {
     }
     for (int k = 0; k < 2; ++k) {
       const Difference d = Compare(shots[k], shots[2]);
-      // GL places edges of scaled pictures and text a pixel apart now and then.
+      // GL places edges of scaled pictures and text a pixel apart now and then,
+      // and filters pictures drawn at well under half their size (the home
+      // screen's twelve buttons) a little differently.
       const double allowed = k == 0 ? 0.03 : 0.01;
       EXPECT_LT(d.share, allowed) << c.name << ": " << kinds[k] << " against headless";
-      EXPECT_LT(d.mean, 2.0) << c.name << ": " << kinds[k] << " against headless";
+      EXPECT_LT(d.mean, k == 0 ? 2.5 : 2.0) << c.name << ": " << kinds[k] << " against headless";
     }
   }
 }

@@ -2,6 +2,7 @@
 #include "PlaytimeFixture.h"
 #include "engine/Physics.h"
 #include "playtime/CSBurst.h"
+#include "support/ScreenList.h"
 
 namespace pttest {
 namespace {
@@ -9,8 +10,7 @@ namespace {
 // Every themed screen builds without a complaint, fills with its three waves
 // and keeps the bubbles in view while they drift.
 TEST_F(PlaytimeTest, ThemedScreensLoadCleanlyAndFillWithTheirWaves) {
-  for (const char* screen : {"PlayTime_Space", "PlayTime_Animals", "PlayTime_Kids", "PlayTime_Dino", "PlayTime_Food",
-                             "PlayTime_Transport"}) {
+  for (const std::string& screen : testutil::PlaytimeScreens()) {
     SCOPED_TRACE(screen);
     Start();
     Load(screen);

@@ -10,6 +10,7 @@
 #include "engine/UiElements.h"
 #include "playtime/CSBurst.h"
 #include "playtime/PlaytimeTransitions.h"
+#include "support/ScreenList.h"
 
 namespace pttest {
 namespace {
@@ -23,18 +24,12 @@ struct RotationCase {
 };
 
 TEST_F(PlaytimeTest, StartTransitionPicksTheThemedScreenInRotationAndSavesTheCounter) {
-  const RotationCase cases[] = {
-      {std::nullopt, "PlayTime_Space", 2},
-      {1, "PlayTime_Space", 2},
-      {2, "PlayTime_Animals", 3},
-      {3, "PlayTime_Kids", 4},
-      {4, "PlayTime_Dino", 5},
-      {5, "PlayTime_Food", 6},
-      {6, "PlayTime_Transport", 1},
-      {0, "PlayTime_Space", 1},
-      {-3, "PlayTime_Space", -2},
-      {9, "PlayTime_Space", 1},
-  };
+  // Theme k of the table for k = 1 … N, then round again; anything else is the first.
+  const auto screens = testutil::PlaytimeScreens();
+  const int n = static_cast<int>(screens.size());
+  std::vector<RotationCase> cases = {
+      {std::nullopt, screens[0], 2}, {0, screens[0], 1}, {-3, screens[0], -2}, {n + 3, screens[0], 1}};
+  for (int k = 1; k <= n; ++k) cases.push_back({k, screens[static_cast<size_t>(k - 1)], k < n ? k + 1 : 1});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
     auto& settings = engine().settings();

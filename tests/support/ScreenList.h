@@ -30,6 +30,19 @@ inline std::vector<std::string> BuildOrderScreens(const std::string& assetDir = 
   return engine::ExpandBuildOrder(doc, rows, errors).screens;
 }
 
+// The shipped theme table's rows.
+inline nlohmann::json ThemeRows(const std::string& assetDir = BIMSY_ASSET_DIR) {
+  std::ifstream in(assetDir + "/themes.json");
+  return nlohmann::json::parse(in).at("themes");
+}
+
+// Each theme's Playtime screen, in table order.
+inline std::vector<std::string> PlaytimeScreens() {
+  std::vector<std::string> out;
+  for (const auto& row : ThemeRows()) out.push_back(row.at("playtime").at("screen").get<std::string>());
+  return out;
+}
+
 // Every screen of the build order, then "Puzzles" (reached only through a theme).
 inline std::vector<std::string> EveryScreen() {
   auto names = BuildOrderScreens();

@@ -134,6 +134,22 @@ void Cloud(cairo_t* cr, double x, double y, double s, double alpha) {
   cairo_paint_with_alpha(cr, alpha);
 }
 
+// n clouds of a size (fractions of w) at heights (fractions of h), drawn
+// one by one: the order of a call's arguments is the compiler's, and the
+// pictures must not depend on it (GCC's order, last argument first, is kept).
+struct CloudSpread {
+  int n;
+  double sizeLo, sizeHi, yLo, yHi, xHi, alpha;
+};
+void Clouds(cairo_t* cr, Rng& rng, int w, int h, const CloudSpread& c) {
+  for (int i = 0; i < c.n; ++i) {
+    const double size = rng.Uniform(c.sizeLo, c.sizeHi) * w;
+    const double y = rng.Uniform(c.yLo, c.yHi) * h;
+    const double x = rng.Uniform(-0.05, c.xHi) * w;
+    Cloud(cr, x, y, size, c.alpha);
+  }
+}
+
 // A soft band of hills along the bottom.
 void Hills(cairo_t* cr, Rng& rng, int w, int h, double base, double amp, const Rgba& c) {
   SetColor(cr, c);
@@ -204,14 +220,7 @@ void MeadowBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
   cairo_set_source(cr, p);
   cairo_paint(cr);
   cairo_pattern_destroy(p);
-  for (int i = 0; i < 4; ++i) {
-    // Drawn one by one: the order of a call's arguments is the compiler's, and
-    // the pictures must not depend on it (GCC's order, last argument first).
-    const double size = rng.Uniform(0.05, 0.09) * w;
-    const double y = rng.Uniform(0.08, 0.35) * h;
-    const double x = rng.Uniform(-0.05, 0.9) * w;
-    Cloud(cr, x, y, size, 0.75);
-  }
+  Clouds(cr, rng, w, h, {4, 0.05, 0.09, 0.08, 0.35, 0.9, 0.75});
   Hills(cr, rng, w, h, 0.72 * h, 0.04 * h, Mix(t.ground, Hex(0xffffff), 0.35));
   Hills(cr, rng, w, h, 0.82 * h, 0.03 * h, t.ground);
   for (int i = 0; i < 26; ++i) {
@@ -334,13 +343,7 @@ void KitchenBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
 
 void StreetBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
   VerticalGradient(cr, w, h, t.skyTop, t.skyBottom);
-  for (int i = 0; i < 5; ++i) {
-    // One draw at a time, in GCC's argument order (see above).
-    const double size = rng.Uniform(0.045, 0.08) * w;
-    const double y = rng.Uniform(0.06, 0.4) * h;
-    const double x = rng.Uniform(-0.05, 0.92) * w;
-    Cloud(cr, x, y, size, 0.8);
-  }
+  Clouds(cr, rng, w, h, {5, 0.045, 0.08, 0.06, 0.4, 0.92, 0.8});
   // Far town silhouettes.
   double x = 0;
   while (x < w) {
@@ -363,14 +366,257 @@ void StreetBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
   }
 }
 
+// A beach: pale sky, a light sea with soft wave lines, wide sand. Kept light so
+// blue and grey sea creatures stand out wherever a piece lies.
+void SeaBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
+  VerticalGradient(cr, w, h, t.skyTop, t.skyBottom);
+  Clouds(cr, rng, w, h, {3, 0.05, 0.08, 0.06, 0.22, 0.9, 0.7});
+  const double seaTop = 0.36 * h, sandTop = 0.7 * h;
+  SetColor(cr, Mix(t.accent, Hex(0xffffff), 0.55));
+  cairo_rectangle(cr, 0, seaTop, w, sandTop - seaTop + 0.02 * h);
+  cairo_fill(cr);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.55);
+  cairo_set_line_width(cr, 3.0 * w / 1024);
+  for (int row = 0; row < 4; ++row) {
+    const double y = seaTop + (row + 0.6) * (sandTop - seaTop) / 4.5;
+    const double phase = rng.Uniform(0, 0.1 * w);
+    for (double x = -phase; x < w; x += 0.1 * w) {
+      cairo_move_to(cr, x, y);
+      cairo_curve_to(cr, x + 0.025 * w, y - 0.012 * h, x + 0.05 * w, y - 0.012 * h, x + 0.075 * w, y);
+    }
+    cairo_stroke(cr);
+  }
+  // The sand's edge in one soft curve.
+  SetColor(cr, t.ground);
+  cairo_move_to(cr, 0, h);
+  cairo_line_to(cr, 0, sandTop + 0.02 * h);
+  cairo_curve_to(cr, 0.3 * w, sandTop - 0.03 * h, 0.7 * w, sandTop + 0.05 * h, w, sandTop);
+  cairo_line_to(cr, w, h);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  SetColor(cr, Mix(t.ground, Hex(0x8a6a3a), 0.18));
+  for (int i = 0; i < 40; ++i) {
+    cairo_arc(cr, rng.Uniform(0, w), rng.Uniform(sandTop + 0.06 * h, h), rng.Uniform(1.0, 2.5) * w / 1024, 0,
+              2 * std::numbers::pi);
+    cairo_fill(cr);
+  }
+}
+
+// A farmyard: sky and hills, a red barn at one side, a wooden fence in front.
+void FarmBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
+  VerticalGradient(cr, w, h, t.skyTop, t.skyBottom);
+  Clouds(cr, rng, w, h, {4, 0.05, 0.08, 0.06, 0.3, 0.9, 0.75});
+  Hills(cr, rng, w, h, 0.66 * h, 0.05 * h, Mix(t.ground, Hex(0xffffff), 0.35));
+  const bool left = rng.Chance(0.5);
+  const double bw = 0.16 * w, bh = 0.2 * h, bx = left ? 0.04 * w : 0.8 * w, by = 0.7 * h - bh;
+  SetColor(cr, t.accent);
+  cairo_rectangle(cr, bx, by, bw, bh);
+  cairo_fill(cr);
+  SetColor(cr, Mix(t.accent, Hex(0x000000), 0.2));
+  cairo_move_to(cr, bx - 0.015 * w, by);
+  cairo_line_to(cr, bx + bw / 2, by - 0.1 * h);
+  cairo_line_to(cr, bx + bw + 0.015 * w, by);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  SetColor(cr, Hex(0xffffff, 0.9));
+  const double dw = bw * 0.4, dh = bh * 0.6, dx = bx + (bw - dw) / 2, dy = by + bh - dh;
+  cairo_set_line_width(cr, 3.0 * w / 1024);
+  cairo_rectangle(cr, dx, dy, dw, dh);
+  cairo_move_to(cr, dx, dy);
+  cairo_line_to(cr, dx + dw, dy + dh);
+  cairo_move_to(cr, dx + dw, dy);
+  cairo_line_to(cr, dx, dy + dh);
+  cairo_stroke(cr);
+  Hills(cr, rng, w, h, 0.8 * h, 0.03 * h, t.ground);
+  // The fence: posts and two rails.
+  SetColor(cr, Hex(0xc89b6d));
+  for (double x = rng.Uniform(0, 0.05 * w); x < w; x += 0.07 * w) {
+    RoundedRect(cr, x, 0.8 * h, 0.014 * w, 0.09 * h, 3);
+    cairo_fill(cr);
+  }
+  cairo_rectangle(cr, 0, 0.82 * h, w, 0.012 * h);
+  cairo_rectangle(cr, 0, 0.86 * h, w, 0.012 * h);
+  cairo_fill(cr);
+}
+
+// A little stage: warm light, curtains at the sides, a wooden floor, notes.
+void StageBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
+  VerticalGradient(cr, w, h, t.skyTop, t.skyBottom);
+  cairo_pattern_t* p = cairo_pattern_create_radial(0.5 * w, 0.15 * h, 0, 0.5 * w, 0.15 * h, 0.5 * w);
+  cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 0.9, 0.6);
+  cairo_pattern_add_color_stop_rgba(p, 1, 1, 1, 0.9, 0);
+  cairo_set_source(cr, p);
+  cairo_paint(cr);
+  cairo_pattern_destroy(p);
+  // Notes float softly in the air.
+  for (int i = 0; i < 7; ++i) {
+    const double x = rng.Uniform(0.12, 0.88) * w, y = rng.Uniform(0.08, 0.6) * h, s = rng.Uniform(0.012, 0.02) * w;
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.6);
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, 1.25, 1.0);
+    cairo_arc(cr, 0, 0, s, 0, 2 * std::numbers::pi);
+    cairo_restore(cr);
+    cairo_fill(cr);
+    cairo_rectangle(cr, x + 1.05 * s, y - 3.2 * s, 0.3 * s, 3.2 * s);
+    cairo_fill(cr);
+  }
+  // Curtains: a few folds a side.
+  for (int side = 0; side < 2; ++side) {
+    for (int k = 0; k < 4; ++k) {
+      const double fw = 0.03 * w;
+      const double x = side == 0 ? k * fw : w - (k + 1) * fw;
+      SetColor(cr, Mix(t.accent, Hex(k % 2 ? 0x000000 : 0xffffff), 0.12));
+      cairo_move_to(cr, x, 0);
+      cairo_line_to(cr, x + fw, 0);
+      cairo_curve_to(cr, x + fw, 0.4 * h, x + fw * (side == 0 ? 0.6 : 1.4), 0.75 * h, x + fw * 0.5, 0.76 * h);
+      cairo_curve_to(cr, x, 0.6 * h, x, 0.3 * h, x, 0);
+      cairo_fill(cr);
+    }
+  }
+  SetColor(cr, Mix(t.accent, Hex(0x000000), 0.1));
+  cairo_rectangle(cr, 0, 0, w, 0.045 * h);
+  cairo_fill(cr);
+  // The floor's boards.
+  SetColor(cr, t.ground);
+  cairo_rectangle(cr, 0, 0.78 * h, w, 0.22 * h);
+  cairo_fill(cr);
+  SetColor(cr, Mix(t.ground, Hex(0x000000), 0.1));
+  for (double y = 0.78 * h; y < h; y += 0.055 * h) {
+    cairo_rectangle(cr, 0, y, w, 2.0 * w / 1024);
+    cairo_fill(cr);
+  }
+}
+
+// A garden: a white picket fence across the middle, flowers in the grass.
+void GardenBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
+  VerticalGradient(cr, w, h, t.skyTop, t.skyBottom);
+  const double sx = rng.Uniform(0.1, 0.9) * w;
+  SetColor(cr, Hex(0xfff3a6, 0.85));
+  cairo_arc(cr, sx, 0.12 * h, 0.05 * w, 0, 2 * std::numbers::pi);
+  cairo_fill(cr);
+  SetColor(cr, Mix(t.ground, Hex(0xffffff), 0.3));
+  cairo_rectangle(cr, 0, 0.62 * h, w, 0.38 * h);
+  cairo_fill(cr);
+  SetColor(cr, Hex(0xffffff, 0.95));
+  for (double x = rng.Uniform(0, 0.04 * w); x < w; x += 0.05 * w) {
+    cairo_move_to(cr, x, 0.64 * h);
+    cairo_line_to(cr, x, 0.5 * h);
+    cairo_line_to(cr, x + 0.015 * w, 0.48 * h);
+    cairo_line_to(cr, x + 0.03 * w, 0.5 * h);
+    cairo_line_to(cr, x + 0.03 * w, 0.64 * h);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+  }
+  cairo_rectangle(cr, 0, 0.54 * h, w, 0.015 * h);
+  cairo_fill(cr);
+  SetColor(cr, t.ground);
+  cairo_rectangle(cr, 0, 0.7 * h, w, 0.3 * h);
+  cairo_fill(cr);
+  // Tulips along the front.
+  const Rgba petals[] = {Hex(0xff7b9c), Hex(0xffd34d), Hex(0xb48cff), Hex(0xff9f5a)};
+  for (int i = 0; i < 14; ++i) {
+    const double x = (i + rng.Uniform(0.2, 0.8)) * w / 14.0, y = rng.Uniform(0.8, 0.95) * h;
+    const double s = 0.012 * w;
+    SetColor(cr, Mix(t.ground, Hex(0x2f6b3a), 0.4));
+    cairo_rectangle(cr, x - 1.5 * w / 1024, y, 3.0 * w / 1024, 0.06 * h);
+    cairo_fill(cr);
+    SetColor(cr, Mix(petals[i % 4], Hex(0xffffff), 0.15));
+    cairo_move_to(cr, x - s, y - s);
+    cairo_line_to(cr, x - 0.5 * s, y - 0.3 * s);
+    cairo_line_to(cr, x, y - s);
+    cairo_line_to(cr, x + 0.5 * s, y - 0.3 * s);
+    cairo_line_to(cr, x + s, y - s);
+    cairo_curve_to(cr, x + s, y + 0.6 * s, x - s, y + 0.6 * s, x - s, y - s);
+    cairo_fill(cr);
+  }
+}
+
+// A room: a striped wall with a window, a skirting board and a wooden floor.
+void RoomBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
+  VerticalGradient(cr, w, h, t.skyTop, t.skyBottom);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
+  for (double x = rng.Uniform(0, 0.06 * w); x < w; x += 0.06 * w) {
+    cairo_rectangle(cr, x, 0, 0.025 * w, 0.74 * h);
+    cairo_fill(cr);
+  }
+  const double wx = rng.Uniform(0.15, 0.65) * w, wy = 0.1 * h, ww = 0.2 * w, wh = 0.28 * h;
+  SetColor(cr, Hex(0xffffff));
+  RoundedRect(cr, wx - 8, wy - 8, ww + 16, wh + 16, 10);
+  cairo_fill(cr);
+  cairo_pattern_t* sky = cairo_pattern_create_linear(0, wy, 0, wy + wh);
+  cairo_pattern_add_color_stop_rgba(sky, 0, 0.6, 0.82, 0.98, 1);
+  cairo_pattern_add_color_stop_rgba(sky, 1, 0.85, 0.94, 1, 1);
+  cairo_set_source(cr, sky);
+  cairo_rectangle(cr, wx, wy, ww, wh);
+  cairo_fill(cr);
+  cairo_pattern_destroy(sky);
+  SetColor(cr, Hex(0xffffff));
+  cairo_rectangle(cr, wx + ww / 2 - 4, wy, 8, wh);
+  cairo_rectangle(cr, wx, wy + wh / 2 - 4, ww, 8);
+  cairo_fill(cr);
+  SetColor(cr, Hex(0xffffff, 0.9));
+  cairo_rectangle(cr, 0, 0.74 * h, w, 0.03 * h);
+  cairo_fill(cr);
+  SetColor(cr, t.ground);
+  cairo_rectangle(cr, 0, 0.77 * h, w, 0.23 * h);
+  cairo_fill(cr);
+  SetColor(cr, Mix(t.ground, Hex(0x000000), 0.09));
+  for (double x = rng.Uniform(0, 0.1 * w); x < w; x += 0.11 * w) {
+    cairo_rectangle(cr, x, 0.77 * h, 2.0 * w / 1024, 0.23 * h);
+    cairo_fill(cr);
+  }
+  // A round rug in front.
+  SetColor(cr, Mix(t.accent, Hex(0xffffff), 0.45));
+  cairo_save(cr);
+  cairo_translate(cr, rng.Uniform(0.3, 0.7) * w, 0.9 * h);
+  cairo_scale(cr, 1.0, 0.22);
+  cairo_arc(cr, 0, 0, 0.2 * w, 0, 2 * std::numbers::pi);
+  cairo_restore(cr);
+  cairo_fill(cr);
+}
+
+// Open sky: a mid blue that keeps white clouds visible, sun rays in a corner,
+// a faint rainbow and low green hills.
+void SkyBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
+  VerticalGradient(cr, w, h, t.skyTop, t.skyBottom);
+  const bool left = rng.Chance(0.5);
+  const double sx = left ? 0.06 * w : 0.94 * w, sy = 0.08 * h;
+  cairo_set_source_rgba(cr, 1, 0.95, 0.6, 0.25);
+  for (int k = 0; k < 12; ++k) {
+    const double a = k * std::numbers::pi / 6;
+    cairo_move_to(cr, sx, sy);
+    cairo_line_to(cr, sx + 0.35 * w * std::cos(a - 0.08), sy + 0.35 * w * std::sin(a - 0.08));
+    cairo_line_to(cr, sx + 0.35 * w * std::cos(a + 0.08), sy + 0.35 * w * std::sin(a + 0.08));
+    cairo_close_path(cr);
+    cairo_fill(cr);
+  }
+  SetColor(cr, Hex(0xffe066));
+  cairo_arc(cr, sx, sy, 0.06 * w, 0, 2 * std::numbers::pi);
+  cairo_fill(cr);
+  const Rgba bands[] = {Hex(0xff8a8a), Hex(0xffc46b), Hex(0xfff07a), Hex(0x9be38f), Hex(0x8fc8ff), Hex(0xc3a3ff)};
+  cairo_set_line_width(cr, 0.014 * w);
+  for (int i = 0; i < 6; ++i) {
+    SetColor(cr, Mix(bands[i], Hex(0xffffff), 0.35));
+    cairo_set_source_rgba(cr, bands[i].r, bands[i].g, bands[i].b, 0.28);
+    cairo_arc(cr, 0.5 * w, 0.95 * h, 0.42 * w - i * 0.014 * w, std::numbers::pi, 2 * std::numbers::pi);
+    cairo_stroke(cr);
+  }
+  Clouds(cr, rng, w, h, {5, 0.05, 0.09, 0.1, 0.45, 0.9, 0.85});
+  Hills(cr, rng, w, h, 0.8 * h, 0.04 * h, Mix(t.ground, Hex(0xffffff), 0.3));
+  Hills(cr, rng, w, h, 0.88 * h, 0.03 * h, t.ground);
+}
+
 }  // namespace
 
 using BackdropFn = void (*)(cairo_t*, const Theme&, Rng&, int, int);
 
 const std::map<std::string, BackdropFn>& Backdrops() {
-  static const std::map<std::string, BackdropFn> all = {{"space", SpaceBackdrop},       {"meadow", MeadowBackdrop},
-                                                        {"playroom", PlayroomBackdrop}, {"jungle", JungleBackdrop},
-                                                        {"kitchen", KitchenBackdrop},   {"street", StreetBackdrop}};
+  static const std::map<std::string, BackdropFn> all = {
+      {"space", SpaceBackdrop},   {"meadow", MeadowBackdrop},   {"playroom", PlayroomBackdrop},
+      {"jungle", JungleBackdrop}, {"kitchen", KitchenBackdrop}, {"street", StreetBackdrop},
+      {"sea", SeaBackdrop},       {"farm", FarmBackdrop},       {"stage", StageBackdrop},
+      {"garden", GardenBackdrop}, {"room", RoomBackdrop},       {"sky", SkyBackdrop}};
   return all;
 }
 
