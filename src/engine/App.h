@@ -105,7 +105,8 @@ class App {
   bool Start();
   // True (and the run ends with status 2) once a shipped layout could not be read.
   bool EndedByInstallFault();
-  // One frame of logic, then drawing.
+  // One frame of logic, then drawing, unpaced: the benchmarks step frames with it
+  // (the loop paces between the two, in LoopStep).
   void Frame(float delta);
   void Draw(bool present = true);
   // Runs until quit or a limit; returns the exit status.

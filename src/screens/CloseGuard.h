@@ -19,6 +19,11 @@ class CloseGuard {
   static bool OnCloseRequest();
   // The home screen opens the gate for a quit asked on a screen that has none.
   static bool TakePendingGate();
+  // Forgets the class-wide state, as at a process start.
+  static void ResetClassState() {
+    s_kiosk = false;
+    s_pendingGate = false;
+  }
 
  private:
   static inline bool s_kiosk = false;

@@ -185,6 +185,12 @@ std::string ParentCorner::ShownTip(int c) {
     if (const size_t at = t.find("%d"); at != std::string::npos) t.replace(at, 2, std::to_string(n));
     return t;
   }
+  if (c == 1) {
+    // The first tip counts the themes of the table.
+    std::string t = engine::Tr(Tip(c));
+    if (const size_t at = t.find("%d"); at != std::string::npos) t.replace(at, 2, std::to_string(ThemeTable::Count()));
+    return t;
+  }
   // The last tip ends in an address, after the translated text.
   const std::string tip = Tip(c);
   const std::string lead = TipForParents::kStudyLead;

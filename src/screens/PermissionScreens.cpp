@@ -78,7 +78,7 @@ std::string TipForParents::s1, TipForParents::s2, TipForParents::s3, TipForParen
 void TipForParents::SetUpTips() {
   if (!s1.empty()) return;
   s1 = engine::N_(
-      "Bimsy Toddlers puzzles are arranged into 6 fun themes. Start with your child's favorite. You can switch themes "
+      "Bimsy Toddlers puzzles are arranged into %d fun themes. Start with your child's favorite. You can switch themes "
       "anytime "
       "by navigating back to the HOME Menu.");
   s2 = SessionTip(Global::numPuzzlesInSession);

@@ -74,6 +74,10 @@ class TipForParents : public StoragePermissionScreen {
   // The seven parent tips, set on the class's first use.
   static std::string s1, s2, s3, s4, s5, s6, s7;
   static void SetUpTips();
+  // Forgets the tips (set up again on next use, with the settings then in force).
+  static void ResetClassState() {
+    for (std::string* s : {&s1, &s2, &s3, &s4, &s5, &s6, &s7}) s->clear();
+  }
   // The Playtime tip for the session length in force.
   static std::string SessionTip(int puzzlesInSession);
 

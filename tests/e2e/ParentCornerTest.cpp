@@ -85,8 +85,10 @@ TEST_F(ParentCornerTest, ShowsTheWeeksCountersAndTodaysCount) {
 
 TEST_F(ParentCornerTest, TipOfTheDayMovesOnOneStepPerVisit) {
   TipForParents::SetUpTips();
+  std::string first = TipForParents::s1;  // the themes counted in
+  first.replace(first.find("%d"), 2, std::to_string(testutil::ThemeRows().size()));
   const std::string tips[] = {"",
-                              TipForParents::s1,
+                              first,
                               TipForParents::s2,
                               TipForParents::s3,
                               TipForParents::s4,

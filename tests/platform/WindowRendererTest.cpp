@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,26 +31,30 @@ bool OnPath(const std::string& exe) { return std::system(("command -v " + exe + 
 class Xvfb {
  public:
   Xvfb() {
-    for (int n = 200; n < 260 && display_.empty(); ++n) {
-      const std::string number = std::to_string(n);
-      const std::filesystem::path socket = std::filesystem::path("/tmp/.X11-unix") / ("X" + number);
-      if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + number + "-lock")) continue;
-      std::string name = ":";
-      name += number;
-      pid_ = fork();
-      if (pid_ == 0) {
-        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      for (int i = 0; i < 100; ++i) {
-        if (std::filesystem::exists(socket)) {
-          display_ = name;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
+    // Xvfb takes a free display itself and writes its number once it listens;
+    // a number checked free beforehand may be taken by another run meanwhile.
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
     }
+    close(fds[1]);
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (char c = 0; c != '\n';) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      if (left <= 0 || poll(&wait, 1, static_cast<int>(left)) <= 0 || read(fds[0], &c, 1) != 1) break;
+      if (c != '\n') number += c;
+    }
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
   }
   ~Xvfb() {
     if (pid_ > 0) {
@@ -104,7 +109,7 @@ Difference Compare(const std::filesystem::path& a, const std::filesystem::path& 
 TEST(WindowRenderers, GlSoftwareAndHeadlessShowTheSamePictures) {
   if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
   Xvfb x;
-  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not say its display number within 20 s";
   struct Case {
     const char* name;
     const char* args;

@@ -6,7 +6,9 @@
 #include "play/Main.h"
 #include "playtime/CSPlayTimeGlobals.h"
 #include "playtime/PlaytimeTransitions.h"
+#include "screens/CloseGuard.h"
 #include "screens/KIPO_HomeScreen.h"
+#include "screens/PermissionScreens.h"
 #include "screens/PlaySoundOnClick.h"
 #include "screens/RegistrationScene.h"
 #include "store/Family.h"
@@ -34,6 +36,8 @@ inline void ResetAppStatics() {
   IRVSprite::ResetClassState();
   TimeFunctions::ResetClassState();
   Family::ResetClassState();
+  CloseGuard::ResetClassState();
+  TipForParents::ResetClassState();
 }
 
 }  // namespace testutil
