@@ -163,6 +163,7 @@ void UiGrid::Configure(const nlohmann::json& s) {
   cell = ReadPair(s, "cell", cell);
   gap = ReadPair(s, "gap", gap);
   maxScale = s.value("maxScale", maxScale);
+  scaleCells = s.value("scaleCells", scaleCells);
 }
 
 UiGrid::Cells UiGrid::Choose(int n, glm::vec2 size) const {

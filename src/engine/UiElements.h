@@ -73,10 +73,9 @@ class UiRect : public Component {
 
 // Lays its active children out in rows and columns inside its rectangle,
 // in order, top row first: as many columns as give the largest cells (at
-// most `cell` times `maxScale`, with `gap` between them), the rows centred. A
-// child lays out in a `cell`-sized rectangle (anchors 0–1 fill it) that is
-// then scaled as a whole, texts included. Chosen afresh at every layout, so
-// a turned or resized screen gets its own grid.
+// most `cell` times `maxScale`, with `gap` between them), the rows centred; a
+// child's rectangle lies in its cell (anchors 0–1 fill it). Chosen afresh at
+// every layout, so a turned or resized screen gets its own grid.
 class UiGrid : public Component {
  public:
   void Configure(const nlohmann::json& settings) override;
@@ -90,6 +89,9 @@ class UiGrid : public Component {
   glm::vec2 cell{400.0f, 440.0f};
   glm::vec2 gap{60.0f, 50.0f};
   float maxScale = 1.0f;  // how far cells may grow past `cell` where there is room
+  // true: a child lays out at `cell` and is scaled as a whole, texts included;
+  // false: it lays out in the scaled cell, its texts keep their size.
+  bool scaleCells = false;
 };
 
 // Lets components refuse the pointer for their element.

@@ -117,8 +117,6 @@ void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& p
     }
     const int n = static_cast<int>(shown.size());
     const UiGrid::Cells g = grid->Choose(n, sz);
-    // Each child keeps the cell's own size and the whole cell is scaled, so
-    // its texts and marks shrink or grow with it.
     const glm::vec2 cell = grid->cell * g.scale, gap = grid->gap * g.scale;
     const float top = mn.y + sz.y * 0.5f + (g.rows * cell.y + (g.rows - 1) * gap.y) * 0.5f;
     for (int k = 0; k < n; ++k) {
@@ -127,6 +125,13 @@ void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& p
       const float left = mn.x + sz.x * 0.5f - (inRow * cell.x + (inRow - 1) * gap.x) * 0.5f;
       const glm::vec2 centre{left + col * (cell.x + gap.x) + cell.x * 0.5f,
                              top - row * (cell.y + gap.y) - cell.y * 0.5f};
+      if (!grid->scaleCells) {
+        LayOut(*shown[static_cast<size_t>(k)], centre - cell * 0.5f, cell, m, tint, depth + 1, out, includeHidden,
+               portrait, zoom);
+        continue;
+      }
+      // The child keeps the cell's own size and the whole cell is scaled, so
+      // its texts and marks shrink or grow with it.
       const glm::mat3 cm = m * Translate(centre) * Scale2(glm::vec2(g.scale)) * Translate(-centre);
       LayOut(*shown[static_cast<size_t>(k)], centre - grid->cell * 0.5f, grid->cell, cm, tint, depth + 1, out,
              includeHidden, portrait, zoom * g.scale);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The gallery on the headless app, over the real layout and the build's
-// generated catalogue (six themes of 24 puzzles).
+// generated catalogue (every theme of the table, 24 puzzles each).
 #include <string>
 #include <vector>
 
