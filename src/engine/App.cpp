@@ -574,8 +574,8 @@ bool App::LoopStep() {
     if (++stats_.drawn == 1) engine_->log().Info("app: first frame drawn");
     const double taken = Now();
     if (lastNeededNext_) {
-      stats_.intervals.push_back(shown - lastDrawn_);
-      stats_.takenIntervals.push_back(taken - lastTaken_);
+      stats_.intervals.Add(shown - lastDrawn_);
+      stats_.takenIntervals.Add(taken - lastTaken_);
     }
     lastDrawn_ = shown;
     lastTaken_ = taken;
@@ -656,21 +656,34 @@ void App::Wait(double seconds) {
   stats_.waited += Now() - start;
 }
 
+void App::IntervalRecord::Add(double seconds) {
+  if (kept_.size() < kKept) {
+    kept_.push_back(seconds);
+  } else {
+    kept_[static_cast<size_t>(count_ % static_cast<long long>(kKept))] = seconds;
+  }
+  ++count_;
+}
+
+double App::IntervalRecord::Percentile(double p) const {
+  if (kept_.empty()) return 0.0;
+  std::vector<double> sorted = kept_;
+  const size_t at = std::min(sorted.size() - 1, static_cast<size_t>(p * static_cast<double>(sorted.size())));
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(at), sorted.end());
+  return sorted[at];
+}
+
 int App::EndLoop() {
   stats_.elapsed = Now() - loopStart_;
   // A name being typed when the app ends is kept, as if Return had been pressed.
   if (UiInputField* field = engine_->ui().Focused()) field->EndEdit();
-  auto pct = [](std::vector<double> iv, double p) {
-    std::sort(iv.begin(), iv.end());
-    return iv.empty() ? 0.0 : iv[std::min(iv.size() - 1, static_cast<size_t>(p * iv.size()))];
-  };
   char line[320];
   std::snprintf(line, sizeof line,
                 "loop: %lld steps, %lld frames drawn, %lld waits (%.2f s of %.2f s), frame interval p50 %.2f ms "
-                "p99 %.2f ms over %zu, renderer %s, presents returned p99 %.2f ms apart",
+                "p99 %.2f ms over %lld, renderer %s, presents returned p99 %.2f ms apart",
                 stats_.steps, stats_.drawn, stats_.waits, stats_.waited, stats_.elapsed,
-                pct(stats_.intervals, 0.5) * 1000.0, pct(stats_.intervals, 0.99) * 1000.0, stats_.intervals.size(),
-                rendererKind_.c_str(), pct(stats_.takenIntervals, 0.99) * 1000.0);
+                stats_.intervals.Percentile(0.5) * 1000.0, stats_.intervals.Percentile(0.99) * 1000.0,
+                stats_.intervals.Count(), rendererKind_.c_str(), stats_.takenIntervals.Percentile(0.99) * 1000.0);
   engine_->log().Info(line);
   int status = status_;
   if (!options_.screenshot.empty()) {
@@ -696,6 +709,9 @@ int App::Run() {
 
 bool App::WriteSoundLog(const std::filesystem::path& file) {
   std::string text;
+  if (const long long dropped = engine_->audio().PlayedDropped(); dropped > 0) {
+    text += "# " + std::to_string(dropped) + " earlier sounds not kept\n";
+  }
   for (const auto& p : engine_->audio().Played()) {
     const char* kind = p.kind == PlayedSound::Kind::Music    ? "music"
                        : p.kind == PlayedSound::Kind::Source ? "source"

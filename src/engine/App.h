@@ -127,15 +127,31 @@ class App {
   double LoopWait() const;
   int EndLoop();
 
+  // Frame intervals: the last kKept, for percentiles, and how many there were,
+  // so that hours of play keep memory flat.
+  class IntervalRecord {
+   public:
+    static constexpr size_t kKept = 8192;
+    void Add(double seconds);
+    long long Count() const { return count_; }
+    size_t Kept() const { return kept_.size(); }
+    // Of the kept intervals; 0 without any.
+    double Percentile(double p) const;
+
+   private:
+    std::vector<double> kept_;
+    long long count_ = 0;
+  };
+
   // What the loop did so far.
   struct LoopStats {
     long long steps = 0;
     long long drawn = 0;
     long long waits = 0;
-    double waited = 0.0;                 // seconds spent waiting (of the loop's clock)
-    double elapsed = 0.0;                // seconds since BeginLoop (of the loop's clock)
-    std::vector<double> intervals;       // between drawn frames that followed each other (seconds)
-    std::vector<double> takenIntervals;  // the same, timed when the display had taken each
+    double waited = 0.0;            // seconds spent waiting (of the loop's clock)
+    double elapsed = 0.0;           // seconds since BeginLoop (of the loop's clock)
+    IntervalRecord intervals;       // between drawn frames that followed each other (seconds)
+    IntervalRecord takenIntervals;  // the same, timed when the display had taken each
   };
   const LoopStats& Stats() const { return stats_; }
   // What one step takes on a simulated clock.

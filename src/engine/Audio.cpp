@@ -158,7 +158,15 @@ void Audio::SetVoiceLanguage(const std::string& code) {
 }
 
 void Audio::Record(const AudioClipPtr& clip, PlayedSound::Kind kind, float volume, float pan, float pitch, bool loop) {
-  played_.push_back({clip->Name(), kind, volume, pan, pitch, loop, clock_.TimeExact()});
+  Record({clip->Name(), kind, volume, pan, pitch, loop, clock_.TimeExact()});
+}
+
+void Audio::Record(PlayedSound sound) {
+  if (played_.size() >= kPlayedKept) {
+    played_.pop_front();
+    ++playedDropped_;
+  }
+  played_.push_back(std::move(sound));
 }
 
 int Audio::Start(const AudioClipPtr& clip, float volume, float pan, bool loop, int channel) {
@@ -246,7 +254,7 @@ void Audio::PlayMusic(const std::string& path, float volume) {
     return;
   }
   musicPath_ = path;
-  played_.push_back({path, PlayedSound::Kind::Music, volume, 0.0f, 1.0f, true, clock_.TimeExact()});
+  Record({path, PlayedSound::Kind::Music, volume, 0.0f, 1.0f, true, clock_.TimeExact()});
   if (!open_) return;
   if (Resources::Arrival(*file) == 0) {
     comingMusic_ = *file;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <deque>
 #include <filesystem>
 #include <glm/glm.hpp>
 #include <map>
@@ -99,8 +100,15 @@ class Audio : public System {
   void SetMasterVolume(float v);
   float MasterVolume() const { return master_; }
 
-  const std::vector<PlayedSound>& Played() const { return played_; }
-  void ClearPlayed() { played_.clear(); }
+  // The last kPlayedKept sounds started; older ones are only counted, so a
+  // long session's memory stays flat.
+  static constexpr size_t kPlayedKept = 4096;
+  const std::deque<PlayedSound>& Played() const { return played_; }
+  long long PlayedDropped() const { return playedDropped_; }
+  void ClearPlayed() {
+    played_.clear();
+    playedDropped_ = 0;
+  }
 
   // The screen's "music" key starts its music; a screen without one stops it.
   void OnScreenLoaded(const std::string& screen) override;
@@ -118,6 +126,7 @@ class Audio : public System {
   std::optional<std::filesystem::path> Find(const std::string& path, std::string& name) const;
   void StartMusic(const std::filesystem::path& file, float volume);
   void Record(const AudioClipPtr& clip, PlayedSound::Kind kind, float volume, float pan, float pitch, bool loop);
+  void Record(PlayedSound sound);
   float ScreenPan(const glm::vec3& worldPoint) const;
 
   Log& log_;
@@ -131,7 +140,8 @@ class Audio : public System {
   std::map<std::string, std::weak_ptr<AudioClip>> cache_;
   std::map<std::string, bool> missing_;
   std::vector<ChannelState> channels_;
-  std::vector<PlayedSound> played_;
+  std::deque<PlayedSound> played_;
+  long long playedDropped_ = 0;
   Mix_Music* music_ = nullptr;
   std::string musicPath_;
   std::filesystem::path comingMusic_;  // its file, while it is on its way

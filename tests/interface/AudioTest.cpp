@@ -81,6 +81,17 @@ TEST_F(AudioTest, OneShotsOverlapAndAreRecorded) {
   EXPECT_EQ(audio().Played().size(), 2u);  // nothing to play, nothing recorded
 }
 
+// A long session plays many thousands of sounds: only the latest are kept.
+TEST_F(AudioTest, TheRecordOfPlayedSoundsKeepsTheLatest) {
+  auto clip = audio().Load(kBeep);
+  const size_t n = Audio::kPlayedKept + 10;
+  for (size_t i = 0; i < n; ++i) audio().PlayOneShot(clip, 0.5f, 0.0f, 1.0f + static_cast<float>(i) * 1e-4f);
+  ASSERT_EQ(audio().Played().size(), Audio::kPlayedKept);
+  EXPECT_EQ(audio().PlayedDropped(), 10);
+  EXPECT_FLOAT_EQ(audio().Played().front().pitch, 1.0f + 10 * 1e-4f);
+  EXPECT_FLOAT_EQ(audio().Played().back().pitch, 1.0f + static_cast<float>(n - 1) * 1e-4f);
+}
+
 TEST_F(AudioTest, SourcesPlayStopAndLoop) {
   auto* o = world().CreateObject("Speaker");
   auto* src = o->AddComponent<AudioSource>();

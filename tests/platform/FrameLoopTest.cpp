@@ -133,6 +133,22 @@ class Blinker : public engine::Component {
   }
 };
 
+// Hours of play record millions of frame intervals: the percentiles come from
+// the latest, and memory stays flat.
+TEST(FrameIntervals, KeepTheLatestAndCountThemAll) {
+  engine::App::IntervalRecord r;
+  EXPECT_EQ(r.Percentile(0.5), 0.0);
+  const size_t kept = engine::App::IntervalRecord::kKept;
+  const long long n = 100000;
+  for (long long i = 0; i < n; ++i) r.Add(static_cast<double>(i));
+  EXPECT_EQ(r.Count(), n);
+  EXPECT_EQ(r.Kept(), kept);
+  const double oldest = static_cast<double>(n) - static_cast<double>(kept);
+  EXPECT_EQ(r.Percentile(0.0), oldest);
+  EXPECT_EQ(r.Percentile(0.5), oldest + static_cast<double>(kept / 2));
+  EXPECT_EQ(r.Percentile(1.0), static_cast<double>(n - 1));
+}
+
 TEST(WorldIdle, SaysHowLongNothingChanges) {
   auto t = platform_test::AppWith([](engine::TestApp&, engine::World&) {});
   engine::World& w = t->world();
