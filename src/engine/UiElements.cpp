@@ -75,6 +75,7 @@ void UiCanvas::Configure(const nlohmann::json& s) {
   Component::Configure(s);
   sortOrder = s.value("sortOrder", sortOrder);
   portraitWidth = s.value("portraitWidth", portraitWidth);
+  portraitHeight = s.value("portraitHeight", portraitHeight);
 }
 
 bool UiCanvas::InPortrait() const {

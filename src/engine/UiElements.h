@@ -42,6 +42,9 @@ class UiCanvas : public Component, public Drawable {
 
   int sortOrder = 0;
   float portraitWidth = 0.0f;
+  // In portrait, at least this many units tall too (scaled down to fit a
+  // screen wider than a phone), so one column fits tablets and phones alike.
+  float portraitHeight = 0.0f;
 };
 
 // An element's rectangle: anchors as fractions of the parent rectangle (x from

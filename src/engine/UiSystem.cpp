@@ -147,7 +147,10 @@ void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& p
 
 float UiSystem::ScaleOf(const UiCanvas& canvas) const {
   const glm::vec2 s = ScreenSize();
-  if (canvas.portraitWidth > 0.0f && s.y > s.x) return s.x / canvas.portraitWidth;
+  if (canvas.portraitWidth > 0.0f && s.y > s.x) {
+    const float byWidth = s.x / canvas.portraitWidth;
+    return canvas.portraitHeight > 0.0f ? std::min(byWidth, s.y / canvas.portraitHeight) : byWidth;
+  }
   return Scale();
 }
 

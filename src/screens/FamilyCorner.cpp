@@ -27,6 +27,10 @@ using engine::N_;
 using engine::Tr;
 using nlohmann::json;
 
+// The tab panels' place in portrait: under the two rows of tabs.
+const json kPortraitPanel = {
+    {"anchorMin", {0.5, 0}}, {"anchorMax", {0.5, 1}}, {"offsetMin", {-370, 16}}, {"offsetMax", {370, -300}}};
+
 // The component sits beside ParentCorner on the corner's object, which names the handlers.
 const std::string kOwner = "ParentCorner.";
 
@@ -40,6 +44,27 @@ json At(double x0, double y0, double x1, double y1, bool raycast = true) {
       {"type", "Rect"}, {"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"offsetMin", {x0, y0}}, {"offsetMax", {x1, y1}}};
   if (!raycast) r["raycast"] = false;
   return r;
+}
+
+// The same with its place in the one-column panel of a screen held upright.
+json At(double x0, double y0, double x1, double y1, double px0, double py0, double px1, double py1) {
+  constexpr double kLift = 50;  // the column is laid out for a panel 100 units shorter
+  json r = At(x0, y0, x1, y1);
+  r["portrait"] = {{"anchorMin", {0, 0}},
+                   {"anchorMax", {0, 0}},
+                   {"offsetMin", {px0, py0 + kLift}},
+                   {"offsetMax", {px1, py1 + kLift}}};
+  return r;
+}
+
+// In portrait the corner is a column this many units wide and tall: the
+// shape of a phone held upright, scaled down to fit a tablet.
+constexpr double kPortraitWidth = 780, kPortraitHeight = 1688;
+
+// Sets a text's size under a canvas in portrait.
+json Sized(json item, double portraitSize) {
+  item["components"][1]["portraitSize"] = portraitSize;
+  return item;
 }
 
 // An English text of the catalogue (drawn in the current language).
@@ -159,7 +184,7 @@ void FamilyCorner::Awake() {
          {"children", {Text("TextTab" + std::to_string(k), labels[k - kFamilyTab], uijson::FillRect(), 46, kTabInk)}}},
         tabs);
   }
-  constexpr float kTabTextSize = 40.0f;
+  constexpr float kTabTextSize = 40.0f, kTabTextPortraitSize = 36.0f;
   constexpr double kWidth = 290, kGap = 20, kLeft = -(6 * kWidth + 5 * kGap) / 2;
   for (int k = 1; k <= kProgressTab; ++k) {
     engine::Object* b = world().Find("Button" + std::to_string(k));
@@ -168,8 +193,15 @@ void FamilyCorner::Awake() {
     const float x0 = static_cast<float>(kLeft + (k - 1) * (kWidth + kGap));
     rect->offsetMin = {x0, -360.0f};
     rect->offsetMax = {x0 + static_cast<float>(kWidth), -240.0f};
+    // Upright: two rows of three under the title.
+    const float px0 = -384.0f + static_cast<float>((k - 1) % 3) * 260.0f;
+    const float py1 = -122.0f - static_cast<float>((k - 1) / 3) * 88.0f;
+    rect->portrait = engine::UiRect::Placement{{0.5f, 1.0f}, {0.5f, 1.0f}, {px0, py1 - 80.0f}, {px0 + 248.0f, py1}};
     if (b->ChildCount() > 0) {
-      if (auto* t = b->Child(0)->GetComponent<engine::UiText>()) t->size = kTabTextSize;
+      if (auto* t = b->Child(0)->GetComponent<engine::UiText>()) {
+        t->size = kTabTextSize;
+        t->portraitSize = kTabTextPortraitSize;
+      }
     }
   }
   // The marker over the current tab repeats its label: drawn after the new tabs, at the same size.
@@ -177,14 +209,22 @@ void FamilyCorner::Awake() {
     marker->SetParent(nullptr, false);
     marker->SetParent(tabs, false);
     for (size_t i = 0; i < marker->ChildCount(); ++i) {
-      if (auto* t = marker->Child(i)->GetComponent<engine::UiText>()) t->size = kTabTextSize;
+      if (auto* t = marker->Child(i)->GetComponent<engine::UiText>()) {
+        t->size = kTabTextSize;
+        t->portraitSize = kTabTextPortraitSize;
+      }
     }
   }
   for (int k = kFamilyTab; k <= kProgressTab; ++k) {
     const std::string n = std::to_string(k);
     if (world().FindAny("Canvas" + n)) continue;
     world().Build({{"name", "Canvas" + n},
-                   {"components", {{{"type", "Canvas"}, {"sortOrder", 1}, {"enabled", false}}}},
+                   {"components",
+                    {{{"type", "Canvas"},
+                      {"sortOrder", 1},
+                      {"portraitWidth", kPortraitWidth},
+                      {"portraitHeight", kPortraitHeight},
+                      {"enabled", false}}}},
                    {"children",
                     {{{"name", "PanelTab" + n},
                       {"components",
@@ -193,7 +233,8 @@ void FamilyCorner::Awake() {
                          {"anchorMax", {0.5, 0.5}},
                          {"offsetMin", {-900, -630}},
                          {"offsetMax", {900, 410}},
-                         {"raycast", false}}}}}}}});
+                         {"raycast", false},
+                         {"portrait", kPortraitPanel}}}}}}}});
   }
 }
 
@@ -238,19 +279,19 @@ void FamilyCorner::BuildFamilyTab() {
   json items = json::array();
   const auto& children = Family::Children();
   const int n = static_cast<int>(children.size());
-  items.push_back(Text("TextChildrenTitle", N_("<b>Children</b>"), At(0, 940, 1040, 1030), 58));
+  items.push_back(Text("TextChildrenTitle", N_("<b>Children</b>"), At(0, 940, 1040, 1030, 0, 1160, 740, 1225), 58));
   for (int i = 0; i < n; ++i) {
     const std::string k = std::to_string(i + 1);
-    const double top = 920 - i * 180;
+    const double top = 920 - i * 180, ptop = 1150 - i * 115;
     const auto& c = children[static_cast<size_t>(i)];
     items.push_back({{"name", "ButtonAnimal" + k},
                      {"components",
-                      {At(20, top - 160, 180, top),
+                      {At(20, top - 160, 180, top, 20, ptop - 110, 130, ptop),
                        {{"type", "Image"}, {"picture", "ui/child_" + c.animal + ".png"}, {"preserveAspect", true}},
                        {{"type", "Button"}, {"onClick", kOwner + "OnButtonAnimal" + k}, {"pressedScale", 0.92}}}}});
     items.push_back({{"name", "InputName" + k},
                      {"components",
-                      {At(200, top - 130, 700, top - 30),
+                      {At(200, top - 130, 700, top - 30, 145, ptop - 95, 470, ptop - 15),
                        {{"type", "Image"}, {"color", {1, 1, 1, 0.9}}},
                        {{"type", "InputField"},
                         {"text", c.name},
@@ -261,38 +302,46 @@ void FamilyCorner::BuildFamilyTab() {
                         {"characterLimit", 20},
                         {"onEndEdit", kOwner + "OnNameEdited" + k}}}}});
     if (n >= 2)
-      items.push_back(
-          Button("ButtonRemove" + k, "OnButtonRemove" + k, N_("Remove"), At(720, top - 140, 1020, top - 20)));
+      items.push_back(Button("ButtonRemove" + k, "OnButtonRemove" + k, N_("Remove"),
+                             At(720, top - 140, 1020, top - 20, 490, ptop - 105, 720, ptop - 5)));
   }
   if (n < Family::kMaxChildren) {
-    const double top = 920 - n * 180;
-    items.push_back(Button("ButtonAddChild", "OnButtonAddChild", N_("Add a child"), At(20, top - 140, 500, top - 20)));
+    const double top = 920 - n * 180, ptop = 1150 - n * 115;
+    items.push_back(Button("ButtonAddChild", "OnButtonAddChild", N_("Add a child"),
+                           At(20, top - 140, 500, top - 20, 20, ptop - 105, 400, ptop - 5)));
   }
   items.push_back(Text("TextChildrenNote",
                        n >= 2 ? N_("The home screen shows these pictures first; each child keeps their own progress.")
                               : N_("With two or more children, each keeps their own progress."),
-                       At(0, 0, 1040, 110), 34, kSoft));
+                       At(0, 0, 1040, 110, 20, 600, 720, 685), 34, kSoft));
 
   const bool help = Family::HelpOn();
-  items.push_back(Text("TextHelpTitle", N_("<b>Help when stuck</b>"), At(1100, 940, 1800, 1030), 54));
+  items.push_back(
+      Text("TextHelpTitle", N_("<b>Help when stuck</b>"), At(1100, 940, 1800, 1030, 20, 515, 400, 580), 54));
   items.push_back(Text("TextHelpBody",
                        N_("After two wrong drops of a piece its place glows; after four a hand shows the way."),
-                       At(1100, 800, 1800, 930), 34, kSoft));
-  items.push_back(Button("ButtonHelpOff", "OnButtonHelpOff", N_("Off"), At(1150, 670, 1430, 790), !help));
-  items.push_back(Button("ButtonHelpOn", "OnButtonHelpOn", N_("On"), At(1470, 670, 1750, 790), help));
+                       At(1100, 800, 1800, 930, 20, 420, 720, 505), 34, kSoft));
+  items.push_back(
+      Button("ButtonHelpOff", "OnButtonHelpOff", N_("Off"), At(1150, 670, 1430, 790, 420, 510, 560, 585), !help));
+  items.push_back(
+      Button("ButtonHelpOn", "OnButtonHelpOn", N_("On"), At(1470, 670, 1750, 790, 580, 510, 720, 585), help));
 
   const int limit = Family::DailyLimitMinutes();
-  items.push_back(Text("TextLimitTitle", N_("<b>Daily play limit</b>"), At(1100, 540, 1800, 630), 54));
-  items.push_back(Text("TextLimitBody",
-                       N_("Counted while the app is in front. When the time is up, the puzzle in play is finished, "
-                          "then Smilik goes to sleep until tomorrow."),
-                       At(1100, 380, 1800, 540), 32, kSoft));
+  items.push_back(
+      Text("TextLimitTitle", N_("<b>Daily play limit</b>"), At(1100, 540, 1800, 630, 20, 345, 720, 410), 54));
+  items.push_back(
+      Sized(Text("TextLimitBody",
+                 N_("Counted while the app is in front. When the time is up, the puzzle in play is finished, "
+                    "then Smilik goes to sleep until tomorrow."),
+                 At(1100, 380, 1800, 540, 20, 205, 720, 340), 32, kSoft),
+            34));
   for (size_t j = 0; j < Family::kDailyLimits.size(); ++j) {
     const int m = Family::kDailyLimits[j];
     const double x0 = 1110 + static_cast<double>(j % 3) * 230, y1 = 360 - static_cast<double>(j / 3) * 140;
+    const double px0 = 20 + static_cast<double>(j % 3) * 237, py1 = 197 - static_cast<double>(j / 3) * 80;
     items.push_back(Button("ButtonLimit" + std::to_string(m), "OnButtonLimit" + std::to_string(m),
                            m == 0 ? Tr(N_("Off")) : Fill(Tr(N_("%d min")), {std::to_string(m)}),
-                           At(x0, y1 - 120, x0 + 210, y1), m == limit, 34, true));
+                           At(x0, y1 - 120, x0 + 210, y1, px0, py1 - 72, px0 + 225, py1), m == limit, 34, true));
   }
   Replace("PanelTab5", items);
 }
@@ -303,74 +352,99 @@ void FamilyCorner::BuildProgressTab() {
   const std::string title = Family::ChildCount() >= 2
                                 ? Fill(Tr(N_("Progress of %s")), {ChildLabel(Family::ActiveChild())})
                                 : Tr(N_("Progress"));
-  items.push_back(Shown("TextProgressTitle", "<b>" + title + "</b>", At(0, 960, 1800, 1035), 54));
+  items.push_back(Shown("TextProgressTitle", "<b>" + title + "</b>", At(0, 960, 1800, 1035, 0, 1250, 740, 1312), 54));
 
   // Per theme: puzzles completed and how far along.
-  items.push_back(Text("TextThemesTitle", N_("<b>Themes</b>"), At(0, 890, 860, 950), 42));
+  items.push_back(Text("TextThemesTitle", N_("<b>Themes</b>"), At(0, 890, 860, 950, 0, 1200, 740, 1250), 42));
   // However many themes there are, their rows share the room above the days.
   const double pitch = std::min(78.0, 470.0 / std::max<double>(1.0, static_cast<double>(report.themes.size())));
   const double nameSize = std::min(36.0, pitch * 0.8), lineSize = std::min(34.0, pitch * 0.8);
   const double box = std::min(64.0, pitch), bar = std::min(32.0, pitch * 0.45);
+  // Upright the same for a column.
+  const double ppitch = std::min(52.0, 480.0 / std::max<double>(1.0, static_cast<double>(report.themes.size())));
   for (size_t i = 0; i < report.themes.size(); ++i) {
     const auto& t = report.themes[i];
     const double y = 884 - static_cast<double>(i + 1) * pitch, mid = y + box / 2;
+    const double py = 1200 - static_cast<double>(i + 1) * ppitch, pmid = py + ppitch / 2;
     // The home screen's bold theme names, translated as they are there.
-    items.push_back(
-        Text("TextThemeName" + t.bundle, "<b>" + t.name + "</b>", At(0, y, 230, y + box), nameSize, kInk, "right"));
-    items.push_back(Box("BarTheme" + t.bundle, At(250, mid - bar / 2, 470, mid + bar / 2), {0.86, 0.89, 0.96, 1}));
+    items.push_back(Sized(Text("TextThemeName" + t.bundle, "<b>" + t.name + "</b>",
+                               At(0, y, 230, y + box, 0, py, 200, py + ppitch), nameSize, kInk, "right"),
+                          36));
+    items.push_back(Box("BarTheme" + t.bundle,
+                        At(250, mid - bar / 2, 470, mid + bar / 2, 215, pmid - 14, 345, pmid + 14),
+                        {0.86, 0.89, 0.96, 1}));
     const double share = t.puzzles > 0 ? static_cast<double>(t.done ? t.puzzles : t.reached - 1) / t.puzzles : 0.0;
     if (share > 0)
       items.push_back(
-          Box("FillTheme" + t.bundle, At(250, mid - bar / 2, 250 + 220 * share, mid + bar / 2), {0.45, 0.78, 0.5, 1}));
+          Box("FillTheme" + t.bundle,
+              At(250, mid - bar / 2, 250 + 220 * share, mid + bar / 2, 215, pmid - 14, 215 + 130 * share, pmid + 14),
+              {0.45, 0.78, 0.5, 1}));
     const auto n = static_cast<unsigned long>(t.completed);
     const std::string line =
         t.done ? Fill(engine::TrN("%d solved, all done", "%d solved, all done", n), {std::to_string(t.completed)})
                : Fill(engine::TrN("%1$d solved, at %2$d of %3$d", "%1$d solved, at %2$d of %3$d", n),
                       {std::to_string(t.completed), std::to_string(t.reached), std::to_string(t.puzzles)});
     // 34 reference pixels (17 px on a 1024 x 768 tablet) where the rows have room.
-    items.push_back(Shown("TextThemeCompleted" + t.bundle, line, At(485, y, 890, y + box), lineSize, kSoft, "left"));
+    items.push_back(Sized(Shown("TextThemeCompleted" + t.bundle, line,
+                                At(485, y, 890, y + box, 360, py, 740, py + ppitch), lineSize, kSoft, "left"),
+                          34));
     // One line a theme: a long language sets it smaller rather than wrapping it.
     items.back()["components"][1]["wrap"] = pitch >= 78.0;
   }
 
   // Per difficulty step: the median time and wrong drops.
-  items.push_back(Text("TextStepsTitle", N_("<b>Each step</b>"), At(920, 890, 1800, 950), 42));
-  items.push_back(Text("TextStepsHeadStep", N_("step"), At(900, 800, 1040, 890), 34, kSoft));
-  items.push_back(Text("TextStepsHeadSolved", N_("puzzles"), At(1040, 800, 1190, 890), 34, kSoft));
-  items.push_back(Text("TextStepsHeadTime", N_("median time"), At(1200, 800, 1440, 890), 34, kSoft));
-  items.push_back(Text("TextStepsHeadWrong", N_("median wrong drops"), At(1450, 800, 1800, 890), 34, kSoft));
+  items.push_back(Text("TextStepsTitle", N_("<b>Each step</b>"), At(920, 890, 1800, 950, 0, 670, 740, 715), 42));
+  items.push_back(Text("TextStepsHeadStep", N_("step"), At(900, 800, 1040, 890, 0, 590, 110, 668), 34, kSoft));
+  items.push_back(Text("TextStepsHeadSolved", N_("puzzles"), At(1040, 800, 1190, 890, 110, 590, 250, 668), 34, kSoft));
+  items.push_back(
+      Text("TextStepsHeadTime", N_("median time"), At(1200, 800, 1440, 890, 250, 590, 460, 668), 34, kSoft));
+  items.push_back(
+      Text("TextStepsHeadWrong", N_("median wrong drops"), At(1450, 800, 1800, 890, 460, 590, 740, 668), 34, kSoft));
   for (size_t i = 0; i < report.steps.size() && i < 8; ++i) {
     const auto& s = report.steps[i];
-    const double y = 780 - static_cast<double>(i) * 54;
+    const double y = 780 - static_cast<double>(i) * 54, py = 548 - static_cast<double>(i) * 40;
     const std::string d = std::to_string(s.difficulty);
-    items.push_back(Text("TextStep" + d, d, At(920, y, 1020, y + 50), 34));
-    items.push_back(Text("TextStepSolved" + d, std::to_string(s.solved), At(1040, y, 1180, y + 50), 34));
+    items.push_back(Text("TextStep" + d, d, At(920, y, 1020, y + 50, 0, py, 110, py + 40), 34));
     items.push_back(
-        Shown("TextStepTime" + d, Fill(Tr(N_("%s s")), {OneDecimal(s.medianSeconds)}), At(1200, y, 1430, y + 50), 34));
-    items.push_back(Text("TextStepWrong" + d, OneDecimal(s.medianWrongDrops), At(1480, y, 1760, y + 50), 34));
+        Text("TextStepSolved" + d, std::to_string(s.solved), At(1040, y, 1180, y + 50, 110, py, 250, py + 40), 34));
+    items.push_back(Shown("TextStepTime" + d, Fill(Tr(N_("%s s")), {OneDecimal(s.medianSeconds)}),
+                          At(1200, y, 1430, y + 50, 250, py, 460, py + 40), 34));
+    items.push_back(Text("TextStepWrong" + d, OneDecimal(s.medianWrongDrops),
+                         At(1480, y, 1760, y + 50, 460, py, 740, py + 40), 34));
   }
   if (report.steps.empty()) {
-    items.push_back(Text("TextStepsNone", N_("No puzzles solved yet."), At(920, 720, 1800, 790), 34, kSoft));
+    items.push_back(
+        Text("TextStepsNone", N_("No puzzles solved yet."), At(920, 720, 1800, 790, 0, 480, 740, 550), 34, kSoft));
   }
 
   // The last 14 days, puzzles a day, as bars.
-  items.push_back(Text("TextDaysTitle", N_("<b>The last 14 days</b>"), At(0, 330, 1800, 390), 42));
+  items.push_back(Text("TextDaysTitle", N_("<b>The last 14 days</b>"), At(0, 330, 1800, 390, 0, 215, 740, 260), 42));
   int most = 1;
   for (const auto& d : report.days) most = std::max(most, d.puzzles);
   constexpr double kSlot = 1800.0 / ProgressReport::kDays, kBarW = 70, kBase = 70, kTall = 190;
+  // Upright: narrower slots and shorter bars, the word for today on a line of its own.
+  constexpr double kPSlot = 740.0 / ProgressReport::kDays, kPBarW = 36, kPBase = 110, kPTall = 55;
   for (size_t i = 0; i < report.days.size(); ++i) {
     const auto& d = report.days[i];
     const std::string k = std::to_string(i + 1);
     const double cx = kSlot * (static_cast<double>(i) + 0.5);
+    const double pcx = kPSlot * (static_cast<double>(i) + 0.5);
     const double h = d.puzzles > 0 ? std::max(6.0, kTall * d.puzzles / most) : 0.0;
+    const double ph = d.puzzles > 0 ? std::max(4.0, kPTall * d.puzzles / most) : 0.0;
     const bool today = i + 1 == report.days.size();
     items.push_back(
-        Box("BarDay" + k, At(cx - kBarW / 2, kBase, cx + kBarW / 2, kBase + std::max(h, 3.0)),
+        Box("BarDay" + k,
+            At(cx - kBarW / 2, kBase, cx + kBarW / 2, kBase + std::max(h, 3.0), pcx - kPBarW / 2, kPBase,
+               pcx + kPBarW / 2, kPBase + std::max(ph, 3.0)),
             d.puzzles > 0 ? (today ? json{0.98, 0.6, 0.3, 1} : json{0.42, 0.62, 0.95, 1}) : json{0.86, 0.89, 0.96, 1}));
-    items.push_back(Text("TextDayCount" + k, d.puzzles > 0 ? std::to_string(d.puzzles) : "",
-                         At(cx - 60, kBase + h + 2, cx + 60, kBase + h + 50), 34));
-    items.push_back(Shown("TextDayDate" + k, today ? Tr(N_("today")) : d.date.substr(8, 2), At(cx - 62, 8, cx + 62, 68),
-                          34, kSoft));
+    items.push_back(
+        Text("TextDayCount" + k, d.puzzles > 0 ? std::to_string(d.puzzles) : "",
+             At(cx - 60, kBase + h + 2, cx + 60, kBase + h + 50, pcx - 26, kPBase + ph + 2, pcx + 26, kPBase + ph + 46),
+             34));
+    const json date = today ? At(cx - 62, 8, cx + 62, 68, 740 - 200, 20, 740, 62)
+                            : At(cx - 62, 8, cx + 62, 68, pcx - 26, 64, pcx + 26, 106);
+    items.push_back(Shown("TextDayDate" + k, today ? Tr(N_("today")) : d.date.substr(8, 2), date, 34, kSoft,
+                          today ? "right" : "center"));
   }
   Replace("PanelTab6", items);
 }
@@ -437,19 +511,27 @@ void FamilyCorner::OnButtonConfirmNo() {
 
 void FamilyCorner::ShowConfirm(const std::string& text, const std::string& yes) {
   HideConfirm();
-  json panel = {{"name", "PanelConfirm"},
-                {"components",
-                 {{{"type", "Rect"},
-                   {"anchorMin", {0.5, 0.5}},
-                   {"anchorMax", {0.5, 0.5}},
-                   {"offsetMin", {-620, -330}},
-                   {"offsetMax", {620, 330}}},
-                  {{"type", "Image"}, {"picture", "ui/panel.png"}}}},
-                {"children",
-                 {Shown("TextConfirm", text, At(60, 260, 1180, 620), 50),
-                  Button("ButtonConfirmYes", "OnButtonConfirmYes", yes, At(90, 60, 590, 200), false, 44, true),
-                  Button("ButtonConfirmNo", "OnButtonConfirmNo", N_("Keep"), At(650, 60, 1150, 200))}}};
+  json panel = {
+      {"name", "PanelConfirm"},
+      {"components",
+       {{{"type", "Rect"},
+         {"anchorMin", {0.5, 0.5}},
+         {"anchorMax", {0.5, 0.5}},
+         {"offsetMin", {-620, -330}},
+         {"offsetMax", {620, 330}},
+         {"portrait",
+          {{"anchorMin", {0.5, 0.5}},
+           {"anchorMax", {0.5, 0.5}},
+           {"offsetMin", {-370, -420}},
+           {"offsetMax", {370, 420}}}}},
+        {{"type", "Image"}, {"picture", "ui/panel.png"}}}},
+      {"children",
+       {Shown("TextConfirm", text, At(60, 260, 1180, 620, 40, 260, 700, 800), 50),
+        Button("ButtonConfirmYes", "OnButtonConfirmYes", yes, At(90, 60, 590, 200, 30, 60, 350, 200), false, 44, true),
+        Button("ButtonConfirmNo", "OnButtonConfirmNo", N_("Keep"), At(650, 60, 1150, 200, 390, 60, 710, 200))}}};
   json canvas = uijson::CoverCanvas("CanvasConfirm", 20, "PanelConfirmCover", {0.1, 0.12, 0.3, 0.45});
+  canvas["components"][0]["portraitWidth"] = kPortraitWidth;
+  canvas["components"][0]["portraitHeight"] = kPortraitHeight;
   canvas["children"].push_back(std::move(panel));
   world().Build(canvas);
 }

@@ -28,6 +28,13 @@ json Rect(double ax, double ay, double x0, double y0, double x1, double y1) {
           {"offsetMax", {x1, y1}}};
 }
 
+// The same rectangle with its place under a canvas in portrait.
+json PortraitRect(json rect, double ax, double ay, double x0, double y0, double x1, double y1) {
+  rect["portrait"] = {
+      {"anchorMin", {ax, ay}}, {"anchorMax", {ax, ay}}, {"offsetMin", {x0, y0}}, {"offsetMax", {x1, y1}}};
+  return rect;
+}
+
 json Click(const std::string& handler) {
   return {{"type", "Button"}, {"onClick", kOwner + handler}, {"pressedScale", 0.92}};
 }
@@ -48,7 +55,7 @@ void LanguageChoice::Awake() {
   if (engine::Object* main = world().Find("CanvasMain"); main && !world().Find("ButtonGlobe")) {
     world().Build({{"name", "ButtonGlobe"},
                    {"components",
-                    {Rect(0, 1, 240, -195, 380, -55),
+                    {PortraitRect(Rect(0, 1, 240, -195, 380, -55), 0, 1, 140, -122, 250, -12),
                      {{"type", "Image"}, {"picture", "ui/button_globe.png"}, {"preserveAspect", true}},
                      Click("OnButtonGlobe"),
                      kClickSound}}},
@@ -57,9 +64,13 @@ void LanguageChoice::Awake() {
   if (!world().FindAny(kCanvas)) {
     json canvas = uijson::CoverCanvas(kCanvas, 30, "PanelLanguagesCover", {0.12, 0.14, 0.3, 0.55});
     canvas["components"][0]["enabled"] = false;
-    canvas["children"].push_back(
-        {{"name", "PanelLanguages"},
-         {"components", {Rect(0.5, 0.5, -960, -700, 960, 700), {{"type", "Image"}, {"picture", "ui/panel.png"}}}}});
+    // Upright, as the corner is: a column the shape of a phone.
+    canvas["components"][0]["portraitWidth"] = 780;
+    canvas["components"][0]["portraitHeight"] = 1688;
+    canvas["children"].push_back({{"name", "PanelLanguages"},
+                                  {"components",
+                                   {PortraitRect(Rect(0.5, 0.5, -960, -700, 960, 700), 0.5, 0.5, -385, -830, 385, 830),
+                                    {{"type", "Image"}, {"picture", "ui/panel.png"}}}}});
     world().Build(canvas);
   }
   BuildList();
@@ -72,33 +83,42 @@ void LanguageChoice::BuildList() {
   json children = json::array();
   children.push_back({{"name", "TextLanguagesTitle"},
                       {"components",
-                       {Rect(0.5, 1, -700, -170, 700, -50),
+                       {PortraitRect(Rect(0.5, 1, -700, -170, 700, -50), 0.5, 1, -280, -120, 280, -20),
                         {{"type", "Text"},
                          {"text", engine::N_("Language")},
                          {"size", 70},
+                         {"portraitSize", 60},
                          {"color", {0.78, 0.22, 0.42, 1}},
                          {"align", "center"},
                          {"valign", "middle"}}}}});
   children.push_back({{"name", "ButtonLanguageClose"},
                       {"components",
-                       {Rect(1, 1, -170, -170, -50, -50),
+                       {PortraitRect(Rect(1, 1, -170, -170, -50, -50), 1, 1, -120, -120, -20, -20),
                         {{"type", "Image"}, {"picture", "ui/button_close.png"}, {"preserveAspect", true}},
                         Click("OnButtonLanguageClose"),
                         kClickSound}}});
   const int rows = static_cast<int>((codes_.size() + kColumns - 1) / kColumns);
   constexpr double kLeft = 60, kTop = 200, kWidth = 1800, kBottom = 60;
   const double cellW = kWidth / kColumns, cellH = rows > 0 ? (1400 - kTop - kBottom) / rows : 0;
+  // Upright: two columns down the whole panel.
+  constexpr int kPortraitColumns = 2;
+  constexpr double kPLeft = 20, kPTop = 130, kPWidth = 730, kPBottom = 20;
+  const int prows = static_cast<int>((codes_.size() + kPortraitColumns - 1) / kPortraitColumns);
+  const double pcellW = kPWidth / kPortraitColumns, pcellH = prows > 0 ? (1660 - kPTop - kPBottom) / prows : 0;
   for (size_t i = 0; i < codes_.size(); ++i) {
     const auto* l = engine().languages().Find(codes_[i]);
     if (!l) continue;
     const int col = static_cast<int>(i) % kColumns, row = static_cast<int>(i) / kColumns;
     const double x0 = kLeft + col * cellW + 10, y1 = -kTop - row * cellH - 6;
+    const int pcol = static_cast<int>(i) % kPortraitColumns, prow = static_cast<int>(i) / kPortraitColumns;
+    const double px0 = kPLeft + pcol * pcellW + 6, py1 = -kPTop - prow * pcellH - 3;
     const json image = {{"type", "Image"}, {"picture", "ui/button_wide.png"}};
     const std::string n = std::to_string(i + 1);
     children.push_back({{"name", "ButtonLanguagePick" + n},
                         {"components",
-                         {Rect(0, 1, x0, y1 - cellH + 12, x0 + cellW - 20, y1), image,
-                          Click("OnButtonLanguagePick" + n), kClickSound}},
+                         {PortraitRect(Rect(0, 1, x0, y1 - cellH + 12, x0 + cellW - 20, y1), 0, 1, px0,
+                                       py1 - pcellH + 6, px0 + pcellW - 12, py1),
+                          image, Click("OnButtonLanguagePick" + n), kClickSound}},
                         {"children",
                          // Each language in its own name and writing, whatever the current language.
                          {{{"name", "TextLanguagePick" + n},
@@ -108,6 +128,7 @@ void LanguageChoice::BuildList() {
                               {"text", l->name},
                               {"translate", false},
                               {"size", 44},
+                              {"portraitSize", 36},
                               {"color", kInk},
                               {"align", "center"},
                               {"valign", "middle"}}}}}}}});

@@ -20,6 +20,11 @@ bool PlaceOver(engine::World& world, const std::string& marker, const std::strin
   to->anchorMax = from->anchorMax;
   to->offsetMin = from->offsetMin - glm::vec2(grow);
   to->offsetMax = from->offsetMax + glm::vec2(grow);
+  to->portrait = from->portrait;
+  if (to->portrait) {
+    to->portrait->offsetMin -= glm::vec2(grow);
+    to->portrait->offsetMax += glm::vec2(grow);
+  }
   to->pivot = from->pivot;
   to->raycast = false;
   for (const auto& child : m->Children()) {
