@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The browser version: built (libraries from the cache once built), then
-# played in headless Chromium by tests/web/browser_test.py.
+# played in Chromium, WebKit and Firefox by tests/web/browser_test.py.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"

@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The browser version in headless Chromium: two puzzles solved by autoplay,
-the progress still there in a second run of the same profile (read back with
-?dump-data=1), the home screen drawn in a screenshot, the page turned between
-landscape and portrait while it plays, the site playing from its offline
-copy once the server has stopped, what a first visit downloads before its
-first frame, a Playtime picture that arrives late, a new build reaching a
-returning visitor, and a hidden page pausing its frames and sound.
+"""The browser version in Chromium, WebKit and Firefox: two puzzles solved by
+autoplay, the progress still there in a second run of the same profile (read
+back with ?dump-data=1), the home screen drawn in a screenshot, the page
+turned between landscape and portrait while it plays, a finger opening a
+puzzle, the sound started by the first touch, and the site playing from its
+offline copy once the server has stopped; in Chromium, whose DevTools give
+the network, also what a first visit downloads before its first frame, a
+Playtime picture that arrives late, a new build reaching a returning
+visitor, and a hidden page pausing its frames and sound.
 
-Usage: browser_test.py SITE WORKDIR"""
+A scenario is a function of a Run (its engine, server, work folder and
+pages); add one to SCENARIOS and it runs in every engine.
 
+Usage: browser_test.py SITE WORKDIR [--engines chromium,webkit,firefox] [--only NAME,...]"""
+
+import argparse
 import os
 import re
 import shutil
@@ -27,15 +33,32 @@ failures = []
 printing = threading.Lock()
 
 
-def check(ok, what, lines=None):
-    with printing:
-        print(("ok   " if ok else "FAIL ") + what, flush=True)
-        if not ok:
-            failures.append(what)
-            if lines:
-                print("  console (last 40 lines):")
-                for t, s in list(lines)[-40:]:
-                    print(f"  {t:7.2f} {s}")
+class Run:
+    """One scenario in one engine: its own server (the offline one stops it)
+    and profiles under its own folder."""
+
+    def __init__(self, engine, site, work, display):
+        self.engine, self.display = engine, display
+        self.server = web_browser.Server(site, console_shim=engine == "webkit")
+        self.work = work
+        os.makedirs(work, exist_ok=True)
+
+    def open(self, name="profile", size=(1024, 768)):
+        return web_browser.ENGINES[self.engine](os.path.join(self.work, name), size, self.display)
+
+    def path(self, name):
+        return os.path.join(self.work, name)
+
+    def check(self, ok, what, lines=None):
+        what = f"[{self.engine}] {what}"
+        with printing:
+            print(("ok   " if ok else "FAIL ") + what, flush=True)
+            if not ok:
+                failures.append(what)
+                if lines:
+                    print("  console (last 40 lines):")
+                    for t, s in list(lines)[-40:]:
+                        print(f"  {t:7.2f} {s}")
 
 
 CANVAS = "[document.getElementById('canvas').width, document.getElementById('canvas').height].join('x')"
@@ -76,102 +99,114 @@ def dark_box(rows, cell=16):
     return min(xs), min(ys), max(xs) + cell, max(ys) + cell
 
 
-def turn(page, width, height, what):
+def turn(run, page, width, height, what):
     page.set_viewport(width, height)
     follows = page.wait_true(f"{CANVAS} === '{width}x{height}'", 20)
-    check(follows, f"{what}: the canvas follows to {width}x{height} ({page.evaluate(CANVAS)})")
+    run.check(follows, f"{what}: the canvas follows to {width}x{height} ({page.evaluate(CANVAS)})")
     return follows
 
 
-def turning_in_a_puzzle(server, work):
+def errors_in(lines):
+    return [s for _, s in lines if s.startswith("[error]")]
+
+
+def turning_in_a_puzzle(run):
     """A tablet turned while a child plays a puzzle: the canvas follows and
     autoplay goes on to solve it in portrait."""
-    with web_browser.DevTools(os.path.join(work, "profile-turn")) as page:
-        page.set_viewport(1024, 768)
-        page.navigate(server.url("theme=1&autoplay=1&seed=3"))
+    with run.open("profile-turn") as page:
+        page.navigate(run.server.url("theme=1&autoplay=1&seed=3"))
         drawn = page.wait_console(r"first frame drawn", 120)
-        check(drawn is not None, "turning in a puzzle: the puzzle drawn in landscape", page.lines)
+        run.check(drawn is not None, "turning in a puzzle: the puzzle drawn in landscape", page.lines)
         if drawn is None:
             return
         time.sleep(1.0)  # its pieces come in
-        turn(page, 768, 1024, "turning to portrait during a puzzle")
+        turn(run, page, 768, 1024, "turning to portrait during a puzzle")
         ended = page.wait_console(r"^bimsy-exit ", 240)
         texts = [s for _, s in page.lines]
-        check(any("puzzle 1 of 1 solved" in s for s in texts) and ended == "bimsy-exit 0",
-              "turning in a puzzle: it is solved after the turn and the run ends with bimsy-exit 0", page.lines)
-        check(not [s for s in texts if s.startswith("[error]")], "turning in a puzzle: no errors on the console",
-              page.lines)
+        run.check(any("puzzle 1 of 1 solved" in s for s in texts) and ended == "bimsy-exit 0",
+                  "turning in a puzzle: it is solved after the turn and the run ends with bimsy-exit 0", page.lines)
+        run.check(not errors_in(page.lines), "turning in a puzzle: no errors on the console", page.lines)
 
 
-def turning_at_home(server, work):
+def turning_at_home(run):
     """Turned to portrait at home, every theme button is whole on the screen
     and a finger on the Space one opens its puzzle; turned back, the puzzle
     fills the landscape page."""
-    with web_browser.DevTools(os.path.join(work, "profile-home-turn")) as page:
-        page.set_viewport(1024, 768)
-        page.navigate(server.url("screen=KIPO_Home&seed=3"))
-        check(page.wait_console(r"first frame drawn", 120) is not None, "turning at home: the home screen drawn",
-              page.lines)
-        if not turn(page, 768, 1024, "turning the home screen to portrait"):
+    with run.open("profile-home-turn") as page:
+        page.navigate(run.server.url("screen=KIPO_Home&seed=3"))
+        run.check(page.wait_console(r"first frame drawn", 120) is not None, "turning at home: the home screen drawn",
+                  page.lines)
+        if not turn(run, page, 768, 1024, "turning the home screen to portrait"):
             return
         time.sleep(1.5)
-        shot = os.path.join(work, "home-portrait.png")
+        shot = run.path("home-portrait.png")
         page.screenshot(shot)
         w, h, rows = web_browser.read_png(shot)
         box = dark_box(rows)
-        check((w, h) == (768, 1024) and box is not None and box[0] > 0 and box[1] > 0,
-              f"turning at home: in portrait the Space button is whole on the screen ({w}x{h}, box {box}, {shot})")
+        run.check((w, h) == (768, 1024) and box is not None and box[0] > 0 and box[1] > 0,
+                  f"turning at home: in portrait the Space button is whole on the screen ({w}x{h}, box {box}, {shot})")
         if box is None:
             return
         page.tap((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
         opened = 0.0
-        shot = os.path.join(work, "puzzle-portrait.png")
+        shot = run.path("puzzle-portrait.png")
         for _ in range(40):
             time.sleep(0.5)
             page.screenshot(shot)
             opened = dark_share(web_browser.read_png(shot)[2])
             if opened > 0.6:
                 break
-        check(opened > 0.6,
-              f"turning at home: a finger on it in portrait opens the Space puzzle ({opened:.0%} night sky, {shot})")
-        if not turn(page, 1024, 768, "turning the puzzle back to landscape"):
+        run.check(opened > 0.6,
+                  f"turning at home: a finger on it in portrait opens the Space puzzle ({opened:.0%} night sky, {shot})")
+        if not turn(run, page, 1024, 768, "turning the puzzle back to landscape"):
             return
         time.sleep(1.5)
-        shot = os.path.join(work, "puzzle-landscape.png")
+        shot = run.path("puzzle-landscape.png")
         page.screenshot(shot)
         w, h, rows = web_browser.read_png(shot)
         share = dark_share(rows)
-        check((w, h) == (1024, 768) and share > 0.6,
-              f"turning at home: back in landscape the puzzle fills the page ({w}x{h}, {share:.0%} night sky, {shot})")
+        run.check((w, h) == (1024, 768) and share > 0.6,
+                  f"turning at home: back in landscape the puzzle fills the page ({w}x{h}, {share:.0%} night sky, {shot})")
 
 
-def progress(server, work):
-    """Two puzzles solved, then read back by a second run of the same profile."""
-    profile = os.path.join(work, "profile")
-    lines, ended = web_browser.console_run(server.url("theme=1&autoplay=2&seed=3"), profile,
-                                           r"^bimsy-exit ", timeout=300)
-    texts = [s for _, s in lines]
-    solved = [s for s in texts if re.search(r"autoplay: puzzle \d+ of 2 solved", s)]
-    check(len(solved) == 2, f"two puzzles solved in the browser ({len(solved)})", lines)
-    check("bimsy-exit 0" in texts, "the run ends with bimsy-exit 0", lines)
-    errors = [s for s in texts if s.startswith("[error]")]
-    check(not errors, "no errors on the console: " + "; ".join(errors[:3]), lines)
+def progress(run):
+    """Two puzzles solved, then read back by a second run of the same profile
+    (a browser started again, where the engine keeps its profile)."""
+    page = run.open("profile")
+    try:
+        page.navigate(run.server.url("theme=1&autoplay=2&seed=3"))
+        page.wait_console(r"^bimsy-exit ", 300)
+        texts = [s for _, s in page.lines]
+        solved = [s for s in texts if re.search(r"autoplay: puzzle \d+ of 2 solved", s)]
+        run.check(len(solved) == 2, f"two puzzles solved in the browser ({len(solved)})", page.lines)
+        run.check("bimsy-exit 0" in texts, "the run ends with bimsy-exit 0", page.lines)
+        errors = errors_in(page.lines)
+        run.check(not errors, "no errors on the console: " + "; ".join(errors[:3]), page.lines)
 
-    lines, ended = web_browser.console_run(server.url("dump-data=1"), profile, r"^bimsy-exit ", timeout=120)
-    dump = "\n".join(s for _, s in lines)
-    for scene in ("Space_01", "Space_02"):
-        check(re.search(re.escape(scene) + r"[^\n;]*Scene Completed", dump) is not None,
-              f"the second run reads {scene} as \"Scene Completed\"", lines)
-    check(re.search(r'"LastPuzzleSolvedInTheme\d+"\s*:\s*2\b', dump) is not None,
-          "the second run reads the resume point 2", lines)
-    check("bimsy-exit 0" in dump, "the dump ends with bimsy-exit 0", lines)
+        page = page.restart()
+        page.navigate(run.server.url("dump-data=1"))
+        page.wait_console(r"^bimsy-exit ", 120)
+        dump = "\n".join(s for _, s in page.lines)
+        again = "a second run" + ("" if page.keeps_profile else " in the same browser")
+        for scene in ("Space_01", "Space_02"):
+            run.check(re.search(re.escape(scene) + r"[^\n;]*Scene Completed", dump) is not None,
+                      f"{again} reads {scene} as \"Scene Completed\"", page.lines)
+        run.check(re.search(r'"LastPuzzleSolvedInTheme\d+"\s*:\s*2\b', dump) is not None,
+                  f"{again} reads the resume point 2", page.lines)
+        run.check("bimsy-exit 0" in dump, "the dump ends with bimsy-exit 0", page.lines)
+    finally:
+        page.close()
 
 
-def home_screenshot(server, work):
-    shot = os.path.join(work, "home.png")
-    made = web_browser.screenshot(server.url("screen=KIPO_Home&seed=3"), os.path.join(work, "profile-shot"),
-                                  shot, size=(1024, 768))
-    check(made, f"a screenshot of the page ({shot})")
+def home_screenshot(run):
+    shot = run.path("home.png")
+    with run.open("profile-shot") as page:
+        page.navigate(run.server.url("screen=KIPO_Home&seed=3"))
+        made = page.wait_console(r"first frame drawn", 120) is not None
+        if made:
+            time.sleep(1.5)
+            page.screenshot(shot)
+    run.check(made, f"a screenshot of the page ({shot})")
     if not made:
         return
     w, h, rows = web_browser.read_png(shot)
@@ -185,29 +220,53 @@ def home_screenshot(server, work):
             differing += p != background
     share = differing / ((h // 4) * (w // 4))
     # The home screen: a picture of many colours over most of the page.
-    check(len(colours) > 200 and share > 0.3,
-          f"the screenshot shows a drawn screen ({len(colours)} colours, {share:.0%} off the corner's)")
+    run.check(len(colours) > 200 and share > 0.3,
+              f"the screenshot shows a drawn screen ({len(colours)} colours, {share:.0%} off the corner's)")
 
 
-def offline(server, work):
+AUDIO_STATE = "(window.Module && Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none')"
+
+
+def sound_on_first_touch(run):
+    """Browsers start sound only after a touch: the first one starts it,
+    with the engine's own autoplay policy."""
+    with run.open("profile-sound") as page:
+        page.navigate(run.server.url("screen=KIPO_Home&seed=3"))
+        drawn = page.wait_console(r"first frame drawn", 120) is not None
+        run.check(drawn, "sound: the home screen drawn", page.lines)
+        if not drawn:
+            return
+        before = page.evaluate(AUDIO_STATE)
+        page.tap(8, 8)  # the corner of the sky, away from the buttons
+        running = page.wait_true(f"{AUDIO_STATE} === 'running'", 20)
+        run.check(running, f"sound: the first touch starts it ({before} before, {page.evaluate(AUDIO_STATE)} after)",
+                  page.lines)
+
+
+def offline(run):
     """Once the service worker has its copy, and with the server gone, the site plays."""
-    profile = os.path.join(work, "profile-offline")
-    # A run that ends at once leaves the machine to the worker's copying.
-    lines, ready = web_browser.console_run(server.url("dump-data=1"), profile,
-                                           r"^bimsy-offline-ready", timeout=240)
-    check(ready, "the service worker has the offline copy", lines)
-    server.close()
-    lines, ended = web_browser.console_run(server.url("screen=KIPO_Home&frames=60"), profile,
-                                           r"^bimsy-exit ", timeout=120)
-    texts = [s for _, s in lines]
-    check("bimsy-exit 0" in texts and not [s for s in texts if s.startswith("[error]")],
-          "with the server stopped the site still plays from the offline copy", lines)
+    page = run.open("profile-offline")
+    try:
+        # A run that ends at once leaves the machine to the worker's copying.
+        page.navigate(run.server.url("dump-data=1"))
+        ready = page.wait_console(r"^bimsy-offline-ready", 240) is not None
+        run.check(ready, "the service worker has the offline copy", page.lines)
+        run.server.close()
+        page = page.restart()
+        page.navigate(run.server.url("screen=KIPO_Home&frames=60"))
+        page.wait_console(r"^bimsy-exit ", 120)
+        texts = [s for _, s in page.lines]
+        run.check("bimsy-exit 0" in texts and not errors_in(page.lines),
+                  "with the server stopped the site still plays from the offline copy", page.lines)
+    finally:
+        page.close()
 
 
-def first_visit(server, work):
+def first_visit(run):
     """Before its first frame a first visit in German gets the program, one
     bundle of the first screen's files and the German clips, compressed:
     no WAV and no other language's clips, at most 2 MB in at most 20 requests."""
+    server, work, check = run.server, run.work, run.check
     with web_browser.DevTools(os.path.join(work, "profile-first")) as page:
         page.enable_network()
         encodings = {}
@@ -242,8 +301,9 @@ def first_visit(server, work):
         check(packed and not plain, f"first visit: the program, scripts and bundles come compressed ({plain})")
 
 
-def late_playtime_picture(server, work):
+def late_playtime_picture(run):
     """A Playtime background held back by the server is drawn once it comes."""
+    server, work, check = run.server, run.work, run.check
     server.delays.append((r"background_space\.", 6.0))
     with web_browser.DevTools(os.path.join(work, "profile-late")) as page:
         page.navigate(server.url("screen=PlayTime_Space&seed=3"))
@@ -271,9 +331,10 @@ def late_playtime_picture(server, work):
         check(not [s for _, s in page.lines if s.startswith("[error]")], "late picture: no errors", page.lines)
 
 
-def returning_visitor(server, work):
+def returning_visitor(run):
     """A file changed in a new build reaches a visitor who comes back online,
     on that visit, without any version number changing by hand."""
+    server, work, check = run.server, run.work, run.check
     site = server.site
     stage = os.path.join(os.path.dirname(os.path.abspath(site)), "stage")
     profile = os.path.join(work, "profile-return")
@@ -303,8 +364,9 @@ def returning_visitor(server, work):
               "returning visitor: the changed file is there on the next visit", page.lines)
 
 
-def hidden_page(server, work):
+def hidden_page(run):
     """A hidden page stops its frames and its sound; both come back with it."""
+    server, work, check = run.server, run.work, run.check
     frame = "Browser.mainLoop.currentFrameNumber"
     sound = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
 
@@ -334,29 +396,59 @@ def hidden_page(server, work):
               f"{page.evaluate(sound)}, before hiding {was})", page.lines)
 
 
-def run(scenario, site, work):
-    """One scenario with a server of its own (the offline one stops it)."""
-    server = web_browser.Server(site)
+SCENARIOS = (progress, home_screenshot, turning_in_a_puzzle, turning_at_home, sound_on_first_touch, offline,
+             first_visit, late_playtime_picture, returning_visitor, hidden_page)
+# Measured through Chromium's DevTools (its network events, a held-back file).
+CHROMIUM_ONLY = {first_visit, late_playtime_picture, returning_visitor, hidden_page}
+
+
+def run_one(scenario, engine, site, work, display):
     started = time.monotonic()
+    run = None
     try:
-        scenario(server, work)
+        run = Run(engine, site, os.path.join(work, engine, scenario.__name__), display)
+        scenario(run)
     except Exception:  # a broken scenario is a failure, not the end of the others
-        check(False, f"{scenario.__name__} stopped:\n{traceback.format_exc()}")
-    finally:
-        server.close()
         with printing:
-            print(f"     {scenario.__name__} took {time.monotonic() - started:.0f} s", flush=True)
+            failures.append(f"[{engine}] {scenario.__name__} stopped")
+            print(f"FAIL [{engine}] {scenario.__name__} stopped:\n{traceback.format_exc()}", flush=True)
+    finally:
+        if run:
+            run.server.close()
+        with printing:
+            print(f"     [{engine}] {scenario.__name__} took {time.monotonic() - started:.0f} s", flush=True)
 
 
 def main():
-    site, work = sys.argv[1], sys.argv[2]
-    os.makedirs(work, exist_ok=True)
-    # Independent profiles and servers: the scenarios run side by side.
-    scenarios = (progress, home_screenshot, turning_in_a_puzzle, turning_at_home, offline, first_visit,
-                 late_playtime_picture, returning_visitor, hidden_page)
-    with ThreadPoolExecutor(len(scenarios)) as pool:
-        for f in [pool.submit(run, s, site, work) for s in scenarios]:
-            f.result()
+    parser = argparse.ArgumentParser()
+    parser.add_argument("site")
+    parser.add_argument("work")
+    parser.add_argument("--engines", default=os.environ.get("BIMSY_WEB_ENGINES", ",".join(web_browser.ENGINES)))
+    parser.add_argument("--only", default="", help="scenario names, comma-separated")
+    parser.add_argument("--parallel", type=int, default=int(os.environ.get("BIMSY_WEB_PARALLEL", "9")))
+    args = parser.parse_args()
+    engines = [e for e in args.engines.split(",") if e]
+    scenarios = [s for s in SCENARIOS if not args.only or s.__name__ in args.only.split(",")]
+    os.makedirs(args.work, exist_ok=True)
+    # WebKit and Firefox draw WebGL only in a window: one Xvfb display for all of them.
+    display = web_browser.Display() if set(engines) - {"chromium"} else None
+    sound = web_browser.SilentSound(os.path.join(args.work, "sound")) if "firefox" in engines else None
+    web_browser.Firefox.sound = sound and sound.server
+    started = time.monotonic()
+    try:
+        # Independent profiles and servers: the scenarios run side by side,
+        # the engines interleaved so that a slow one does not come last.
+        jobs = [(s, e) for s in scenarios for e in engines if e == "chromium" or s not in CHROMIUM_ONLY]
+        with ThreadPoolExecutor(max(1, args.parallel)) as pool:
+            for f in [pool.submit(run_one, s, e, args.site, args.work, display and display.name) for s, e in jobs]:
+                f.result()
+    finally:
+        if display:
+            display.close()
+        if sound:
+            sound.close()
+    print(f"browser test: {len(engines)} engines, {len(scenarios)} scenarios in {time.monotonic() - started:.0f} s",
+          flush=True)
     if failures:
         print(f"browser test: {len(failures)} failed", flush=True)
         return 1
