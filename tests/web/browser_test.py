@@ -4,8 +4,9 @@
 autoplay, the progress still there in a second run of the same profile (read
 back with ?dump-data=1), the home screen drawn in a screenshot, the page
 turned between landscape and portrait while it plays, a finger opening a
-puzzle, the sound started by the first touch, and the site playing from its
-offline copy once the server has stopped; in Chromium, whose DevTools give
+puzzle, the sound started by the first touch, a second tab waiting behind
+"already open" until play moves there, and the site playing from its offline
+copy once the server has stopped; in Chromium, whose DevTools give
 the network, also what a first visit downloads before its first frame, a
 Playtime picture that arrives late, a new build reaching a returning
 visitor, and a hidden page pausing its frames and sound.
@@ -396,8 +397,50 @@ def hidden_page(run):
               f"{page.evaluate(sound)}, before hiding {was})", page.lines)
 
 
+COVER = "!!document.getElementById('already-open')"
+STARTED = "!!(window.Module && Module.calledRun)"
+
+
+def two_tabs(run):
+    """One running copy per profile: a second tab waits behind "already
+    open" without starting, so it cannot overwrite what the first one writes;
+    its button moves play there and the first tab waits in its turn, until
+    its own button takes play back. Every puzzle either tab solved is kept."""
+    with run.open("profile-tabs") as a:
+        a.navigate(run.server.url("theme=1&autoplay=1&seed=3"))
+        run.check(a.wait_console(r"^bimsy-exit ", 240) == "bimsy-exit 0",
+                  "two tabs: the first tab solves a puzzle", a.lines)
+        b = a.new_tab()
+        b.navigate(run.server.url("theme=2&autoplay=1&seed=3"))
+        waits = b.wait_true(COVER, 60)
+        run.check(waits and not b.evaluate(STARTED) and not [s for _, s in b.lines if s.startswith("app:")],
+                  "two tabs: the second tab shows \"already open\" and has not started", b.lines)
+        if not waits:
+            return
+        b.activate()
+        run.check(b.tap_element("#play-here"), "two tabs: the second tab's button is shown")
+        run.check(b.wait_console(r"^bimsy-exit ", 240) == "bimsy-exit 0" and
+                  any("puzzle 1 of 1 solved" in s for _, s in b.lines),
+                  "two tabs: with play moved there the second tab solves a puzzle", b.lines)
+        run.check(a.wait_true(COVER, 30), "two tabs: the first tab now shows \"already open\"", a.lines)
+        a.activate()
+        mark = len(a.lines)
+        a.tap_element("#play-here")
+        run.check(a.wait_console(r"^bimsy-exit ", 240, after=mark) == "bimsy-exit 0",
+                  "two tabs: its button takes play back and the first tab solves another puzzle", a.lines)
+        run.check(b.wait_true(COVER, 30), "two tabs: the second tab waits again", b.lines)
+        b.close()
+        mark = len(a.lines)
+        a.navigate(run.server.url("dump-data=1"))
+        a.wait_console(r"^bimsy-exit ", 120, after=mark)
+        dump = "\n".join(s for _, s in a.lines[mark:])
+        solved = sorted(set(re.findall(r"(\w+_\d+)[^\n;]*Scene Completed", dump)))
+        run.check(len(solved) == 3, f"two tabs: the three puzzles the two tabs solved are kept ({', '.join(solved)})",
+                  a.lines)
+
+
 SCENARIOS = (progress, home_screenshot, turning_in_a_puzzle, turning_at_home, sound_on_first_touch, offline,
-             first_visit, late_playtime_picture, returning_visitor, hidden_page)
+             two_tabs, first_visit, late_playtime_picture, returning_visitor, hidden_page)
 # Measured through Chromium's DevTools (its network events, a held-back file).
 CHROMIUM_ONLY = {first_visit, late_playtime_picture, returning_visitor, hidden_page}
 

@@ -103,6 +103,6 @@ function(bimsy_web_executable target)
     # SDL's audio resumes the browser's sound on the first touch with this helper.
     # (a file, since the names begin with "$").
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_web}/library-funcs.json"
-    -lidbfs.js "--pre-js=${_web}/pre.js")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${_web}/pre.js")
+    -lidbfs.js "--pre-js=${_web}/tab.js" "--pre-js=${_web}/pre.js")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${_web}/tab.js;${_web}/pre.js")
 endfunction()

@@ -222,9 +222,12 @@
     FS.mkdirTree(dataDir);
     FS.mount(IDBFS, {}, dataDir);
     addRunDependency('bimsy-data');
-    FS.syncfs(true, function (err) {
-      if (err) console.log('[error] data: cannot read IndexedDB: ' + err);
-      removeRunDependency('bimsy-data');
+    // Read only once no other tab plays (tab.js): what it wrote is then here.
+    Module.bimsyTab.ready.then(function () {
+      FS.syncfs(true, function (err) {
+        if (err) console.log('[error] data: cannot read IndexedDB: ' + err);
+        removeRunDependency('bimsy-data');
+      });
     });
     addRunDependency('bimsy-content');
     fetch(meta('bimsy-files') || 'files.json').then(function (r) { return r.json(); }).then(function (index) {
