@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
-. scripts/need web emcc chromium python3
+. scripts/need web emcc chromium WebKitWebDriver firefox-esr Xvfb pulseaudio python3
 started=$SECONDS
 BIMSY_WEB_SKIP_SETUP=1 bash scripts/web --build
 echo "web: build took $((SECONDS - started)) s"

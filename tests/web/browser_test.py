@@ -139,11 +139,15 @@ def turning_at_home(run):
                   page.lines)
         if not turn(run, page, 768, 1024, "turning the home screen to portrait"):
             return
-        time.sleep(1.5)
         shot = run.path("home-portrait.png")
-        page.screenshot(shot)
-        w, h, rows = web_browser.read_png(shot)
-        box = dark_box(rows)
+        box = None
+        for _ in range(30):  # the first frame at the new size may take a moment on a busy machine
+            time.sleep(0.5)
+            page.screenshot(shot)
+            w, h, rows = web_browser.read_png(shot)
+            box = dark_box(rows)
+            if box is not None:
+                break
         run.check((w, h) == (768, 1024) and box is not None and box[0] > 0 and box[1] > 0,
                   f"turning at home: in portrait the Space button is whole on the screen ({w}x{h}, box {box}, {shot})")
         if box is None:
