@@ -14,6 +14,7 @@
 #include "content/Global.h"
 #include "content/ThemeTable.h"
 #include "engine/App.h"
+#include "engine/Audio.h"
 #include "engine/DataFolders.h"
 #include "engine/Engine.h"
 #include "engine/Platform.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
   }
   Global::EnsureStarted();  // reads the remembered sound choice, which --mute overrides for this run
   if (parsed->mute) Global::bSoundOn = false;
+  // Sound off: no device and no mixing thread until it is turned on.
+  if (!Global::bSoundOn) application.engine().audio().SetDeviceWanted(false);
   std::unique_ptr<PuzzleAutoplay> autoplay;
   if (parsed->autoplay > 0) {
     autoplay = std::make_unique<PuzzleAutoplay>(application.engine(), parsed->autoplay, parsed->screenshotDir);

@@ -3,6 +3,7 @@
 
 #include "content/ScreenNames.h"
 #include "content/ThemeTable.h"
+#include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -88,6 +89,7 @@ void Global::SetSoundOn(bool on) {
   // change is a choice, so a --mute start leaves the remembered one alone.
   if (on == bSoundOn) return;
   bSoundOn = on;
+  if (on) engine::Engine::Get().audio().SetDeviceWanted(true);
   auto& settings = engine::Engine::Get().familySettings();
   settings.SetInt(SOUND_ON_KEY, on ? 1 : 0);
   settings.Save();

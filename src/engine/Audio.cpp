@@ -42,6 +42,8 @@ Mix_Chunk* AudioClip::Chunk() const {
   }
   // Still on its way (the browser): silent this time, played once it is there.
   if (Resources::Arrival(file_) == 0) return nullptr;
+  // No mixer yet (the sound is off): decoded once it opens.
+  if (!Mix_QuerySpec(nullptr, nullptr, nullptr)) return nullptr;
   tried_ = true;
   // The mixer thread is held off while a clip loads: loads racing it failed now and then.
   SDL_LockAudio();
@@ -92,8 +94,23 @@ void ChooseConvertersNow() {
 }
 }  // namespace
 
+void Audio::SetDeviceWanted(bool wanted) {
+  wanted_ = wanted;
+  if (!wanted || tried_) return;
+  Open();
+  // The music the screen asked for while the device was closed.
+  if (!musicPath_.empty() && !music_ && comingMusic_.empty() && open_) {
+    std::string name;
+    if (auto file = Find(musicPath_, name)) {
+      comingMusic_ = *file;
+      comingVolume_ = musicVolume_;
+    }
+  }
+}
+
 bool Audio::Open() {
   if (tried_) return open_;
+  if (!wanted_) return false;
   tried_ = true;
   ChooseConvertersNow();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) ownsSubsystem_ = true;
@@ -141,7 +158,8 @@ AudioClipPtr Audio::Load(const std::string& path) {
     log_.Warning("sound: no clip \"" + path + "\"");
     return nullptr;
   }
-  auto clip = std::make_shared<AudioClip>(name, open_ ? *file : std::filesystem::path(), &log_);
+  // A clip loaded while the device waits to be wanted decodes once it opens.
+  auto clip = std::make_shared<AudioClip>(name, open_ || !tried_ ? *file : std::filesystem::path(), &log_);
   cache_[path] = clip;
   return clip;
 }
@@ -254,6 +272,7 @@ void Audio::PlayMusic(const std::string& path, float volume) {
     return;
   }
   musicPath_ = path;
+  musicVolume_ = volume;
   Record({path, PlayedSound::Kind::Music, volume, 0.0f, 1.0f, true, clock_.TimeExact()});
   if (!open_) return;
   if (Resources::Arrival(*file) == 0) {

@@ -96,6 +96,11 @@ class Audio : public System {
   void StopMusic();
   const std::string& CurrentMusic() const { return musicPath_; }
 
+  // Without it (sound off from the start) the device stays closed, its thread
+  // asleep; wanting it again opens it and starts the screen's music.
+  void SetDeviceWanted(bool wanted);
+  bool DeviceTried() const { return tried_; }
+
   // Multiplies every volume (0 silences everything).
   void SetMasterVolume(float v);
   float MasterVolume() const { return master_; }
@@ -134,6 +139,7 @@ class Audio : public System {
   World& world_;
   bool tried_ = false;
   bool open_ = false;
+  bool wanted_ = true;
   bool silent_ = false;
   bool ownsSubsystem_ = false;
   float master_ = 1.0f;
@@ -146,6 +152,7 @@ class Audio : public System {
   std::string musicPath_;
   std::filesystem::path comingMusic_;  // its file, while it is on its way
   float comingVolume_ = 1.0f;
+  float musicVolume_ = 1.0f;
   std::string voice_;
 };
 

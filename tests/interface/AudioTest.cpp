@@ -92,6 +92,27 @@ TEST_F(AudioTest, TheRecordOfPlayedSoundsKeepsTheLatest) {
   EXPECT_FLOAT_EQ(audio().Played().back().pitch, 1.0f + static_cast<float>(n - 1) * 1e-4f);
 }
 
+// With the sound off from the start the device stays closed (its thread would
+// wake 44 times a second for nothing); turning it on opens it, and what was
+// loaded or asked for meanwhile is heard.
+TEST_F(AudioTest, SoundOffKeepsTheDeviceClosedUntilItIsWanted) {
+  audio().SetDeviceWanted(false);
+  world().LoadScreenNow("WithMusic");
+  auto clip = audio().Load(kBeep);
+  ASSERT_TRUE(clip);
+  audio().PlayOneShot(clip);
+  Step(0.1f);
+  EXPECT_FALSE(audio().DeviceTried());
+  EXPECT_EQ(Mix_QuerySpec(nullptr, nullptr, nullptr), 0) << "the mixer was opened";
+
+  audio().SetDeviceWanted(true);
+  EXPECT_NE(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
+  EXPECT_NEAR(clip->Length(), 0.2f, 0.01f);
+  EXPECT_NE(clip->Chunk(), nullptr);
+  Step(0.1f);
+  EXPECT_EQ(Mix_PlayingMusic(), 1) << "the screen's music starts once the device is open";
+}
+
 TEST_F(AudioTest, SourcesPlayStopAndLoop) {
   auto* o = world().CreateObject("Speaker");
   auto* src = o->AddComponent<AudioSource>();
