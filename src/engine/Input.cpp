@@ -165,6 +165,7 @@ void Input::PreUpdate() {
       case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
         if (e.type == SDL_MOUSEBUTTONDOWN) {
+          if (firstPress_ == FirstPress::None) firstPress_ = FirstPress::Mouse;
           PointerDown(FromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), 0);
         } else {
           PointerUp(FromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), 0);
@@ -192,6 +193,7 @@ void Input::PreUpdate() {
         t.delta = fresh ? glm::vec2(0.0f) : p - lastFingerPos_[id];
         t.position = p;
         if (e.type == SDL_FINGERDOWN) {
+          if (firstPress_ == FirstPress::None) firstPress_ = FirstPress::Finger;
           t.phase = TouchPhase::Began;
           t.landed = true;
           if (!held_) PointerDown(p, pid);
@@ -240,6 +242,11 @@ void Input::CancelFingers() {
     t.phase = TouchPhase::Canceled;
     PointerUp(t.position, static_cast<int>(id) + 1);
   }
+}
+
+bool Input::PointsByTouch() const {
+  if (firstPress_ != FirstPress::None) return firstPress_ == FirstPress::Finger;
+  return engine_.platform().HasTouchScreen();
 }
 
 bool Input::KeyPressed(Key key) const { return std::find(keys_.begin(), keys_.end(), key) != keys_.end(); }

@@ -61,6 +61,10 @@ class Input : public System {
   // Every press, move and release of this frame, in order.
   const std::vector<PointerChange>& PointerChanges() const { return changes_; }
 
+  // Whether the child points with a finger: by the first press seen (a mouse
+  // or a finger), before any by whether the device has a touch screen.
+  bool PointsByTouch() const;
+
   // Every finger down this frame, plus those that ended or were cancelled
   // during it.
   const std::vector<Touch>& Touches() const { return touches_; }
@@ -121,6 +125,7 @@ class Input : public System {
   std::vector<PointerChange> changes_;
   std::map<int64_t, Touch> fingers_;
   uint64_t touchesBegun_ = 0;
+  enum class FirstPress { None, Mouse, Finger } firstPress_ = FirstPress::None;
   std::map<int64_t, glm::vec2> lastFingerPos_;
   std::vector<Touch> touches_;
   glm::vec2 scroll_{0.0f};

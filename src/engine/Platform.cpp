@@ -74,6 +74,19 @@ std::string Platform::PlatformName() const {
   return platformName_.empty() ? std::string(SDL_GetPlatform()) : platformName_;
 }
 
+#ifdef __EMSCRIPTEN__
+EM_JS(int, bimsy_web_touch_points, (), { return navigator.maxTouchPoints || ('ontouchstart' in window ? 1 : 0); });
+#endif
+
+bool Platform::HasTouchScreen() const {
+  if (touchScreenSet_) return touchScreen_;
+#ifdef __EMSCRIPTEN__
+  return bimsy_web_touch_points() > 0;
+#else
+  return SDL_GetNumTouchDevices() > 0;
+#endif
+}
+
 void DesktopPermissionService::RequestUserPermissions(const std::vector<std::string>& permissions, Callback granted,
                                                       Callback) {
   for (const auto& p : permissions) {

@@ -51,6 +51,13 @@ class Platform {
   bool IsIOS() const { return PlatformName() == "iOS"; }
   // A port (or a test) names the system it runs on; "" goes back to SDL's name.
   void SetPlatformName(std::string name) { platformName_ = std::move(name); }
+  // Whether the device has a touch screen (in the browser: touch points); a
+  // test may say so itself.
+  bool HasTouchScreen() const;
+  void SetTouchScreen(bool on) {
+    touchScreen_ = on;
+    touchScreenSet_ = true;
+  }
 
   // Runtime permissions: the desktop form unless a port installs its own.
   PermissionService& Permissions() { return *permissions_; }
@@ -101,6 +108,8 @@ class Platform {
   bool quitRequested_ = false;
   std::vector<std::string> opened_;
   std::string platformName_;
+  bool touchScreen_ = false;
+  bool touchScreenSet_ = false;
   std::vector<std::string> locales_;
   bool localesSet_ = false;
   std::unique_ptr<PermissionService> permissions_;

@@ -8,6 +8,7 @@
 #include "content/ThemeTable.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Platform.h"
@@ -34,8 +35,10 @@ bool MaskingTransition::ShowSwipeTip(engine::World& world, bool on) {
   engine::Object* tip = world.FindAny("CanvasSwipeTip");
   engine::UiCanvas* canvas = tip ? tip->GetComponent<engine::UiCanvas>() : nullptr;
   if (!canvas) return false;
-  const auto& platform = engine::Engine::Get().platform();
-  if (on && !platform.IsAndroid() && !platform.IsIOS()) {
+  // The swipe as the child makes it: with a finger or with the mouse.
+  auto& engine = engine::Engine::Get();
+  const bool byTouch = engine.input() ? engine.input()->PointsByTouch() : engine.platform().HasTouchScreen();
+  if (on && !byTouch) {
     engine::Object* picture = world.FindAny("ImageSwipeTip");
     if (auto* image = picture ? picture->GetComponent<engine::UiImage>() : nullptr) image->SetPicture(kMouseSwipeTip);
   }

@@ -20,8 +20,8 @@ class MaskingTransition : public engine::Component {
   // for 1 … N, the first theme for anything else.
   static std::string PlayTimeScreenFor(int counter);
 
-  // Shows or hides the screen's "CanvasSwipeTip"; where there is a mouse
-  // rather than a touch screen its picture shows the swipe made with a mouse.
+  // Shows or hides the screen's "CanvasSwipeTip"; where the child points with
+  // the mouse rather than a finger its picture shows the swipe made with a mouse.
   static bool ShowSwipeTip(engine::World& world, bool on);
   static constexpr const char* kMouseSwipeTip = "ui/swipe_tip_mouse.png";
   // True once, when the Playtime screen now starting follows this transition

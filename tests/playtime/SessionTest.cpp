@@ -5,6 +5,7 @@
 
 #include "PlaytimeFixture.h"
 #include "engine/AudioSource.h"
+#include "engine/Input.h"
 #include "engine/Platform.h"
 #include "engine/Texture.h"
 #include "engine/UiElements.h"
@@ -53,20 +54,37 @@ TEST_F(PlaytimeTest, StartTransitionPicksTheThemedScreenInRotationAndSavesTheCou
 }
 
 // The hint shows part-way through the start transition, with a mouse where the
-// swipe is made with one; the Playtime after it does not repeat it, and a
+// child swipes with one (the first press seen, else no touch screen), whatever
+// the system is called; the Playtime after it does not repeat it, and a
 // Playtime entered straight (a parent's preview) shows it for its first seconds.
-TEST_F(PlaytimeTest, SwipeTipShowsBeforeEveryPlaytimeAndNamesTheMouseOnADesktop) {
+TEST_F(PlaytimeTest, SwipeTipShowsBeforeEveryPlaytimeAndNamesTheInputTheChildUses) {
+  enum class Press { None, Mouse, Finger };
   const struct {
+    const char* what;
     const char* platform;
+    bool touchScreen;
+    Press first;
     const char* picture;
-  } cases[] = {{"Linux", "ui/swipe_tip_mouse.png"},
-               {"Windows", "ui/swipe_tip_mouse.png"},
-               {"Android", "ui/swipe_tip.png"},
-               {"iOS", "ui/swipe_tip.png"}};
+  } cases[] = {{"desktop, nothing pressed yet", "Linux", false, Press::None, "ui/swipe_tip_mouse.png"},
+               {"tablet browser, nothing pressed yet", "Emscripten", true, Press::None, "ui/swipe_tip.png"},
+               {"touch laptop used with the mouse", "Windows", true, Press::Mouse, "ui/swipe_tip_mouse.png"},
+               {"fingers on a screen the system did not list", "Linux", false, Press::Finger, "ui/swipe_tip.png"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.platform);
+    SCOPED_TRACE(c.what);
     Start();
     engine().platform().SetPlatformName(c.platform);
+    engine().platform().SetTouchScreen(c.touchScreen);
+    auto* input = engine().input();
+    ASSERT_NE(input, nullptr);
+    const glm::vec2 corner{2.0f, 2.0f};
+    if (c.first == Press::Mouse) {
+      input->InjectMouseButton(true, corner);
+      input->InjectMouseButton(false, corner);
+    } else if (c.first == Press::Finger) {
+      input->InjectTouch(1, engine::TouchPhase::Began, corner);
+      input->InjectTouch(1, engine::TouchPhase::Ended, corner);
+    }
+    app_->Step(1);
     auto tipShown = [&] {
       engine::Object* tip = world().FindAny("CanvasSwipeTip");
       return tip && tip->ActiveInHierarchy() && tip->GetComponent<engine::UiCanvas>()->Enabled();
