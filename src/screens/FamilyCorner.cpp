@@ -128,7 +128,7 @@ json Button(const std::string& name, const std::string& handler, const std::stri
             {{"type", "Button"}, {"onClick", kOwner + handler}, {"pressedScale", 0.92}},
             {{"type", "PlaySoundOnClick"}, {"audioClip", "sounds/click"}, {"volume", 0.8}}}},
           {"children",
-           {(literal ? Shown : Text)("Text" + name.substr(6), label, uijson::FillRect({10, 0}, {-10, 0}), size,
+           {(literal ? Shown : Text)("Text" + name.substr(6), label, uijson::FillRect({24, 0}, {-24, 0}), size,
                                      chosen ? json{0.1, 0.35, 0.15, 1} : kTabInk, "center")}}};
 }
 
@@ -181,7 +181,10 @@ void FamilyCorner::Awake() {
            {{"type", "Image"}, {"picture", "ui/button_wide.png"}},
            {{"type", "Button"}, {"onClick", "ParentCorner.OnButton" + std::to_string(k)}, {"pressedScale", 0.92}},
            {{"type", "PlaySoundOnClick"}, {"audioClip", "sounds/click"}, {"volume", 0.8}}}},
-         {"children", {Text("TextTab" + std::to_string(k), labels[k - kFamilyTab], uijson::FillRect(), 46, kTabInk)}}},
+         // The label keeps off the round ends and to the part of the tab above the card.
+         {"children",
+          {Text("TextTab" + std::to_string(k), labels[k - kFamilyTab], uijson::FillRect({24, 44}, {-24, 0}), 46,
+                kTabInk)}}},
         tabs);
   }
   constexpr float kTabTextSize = 40.0f, kTabTextPortraitSize = 36.0f;

@@ -90,20 +90,44 @@ Box Ink(engine::UiSystem& ui, const engine::UiText& text, const engine::UiLaidOu
 std::vector<std::string> OverlapProblems(engine::UiSystem& ui) {
   std::vector<std::string> out;
   const float slack = 2.0f;  // output pixels of rounding and antialiasing
+  // The canvases as they are drawn: by sort order, then in their own order.
+  std::vector<engine::UiCanvas*> canvases;
   for (engine::UiCanvas* canvas : ui.Canvases()) {
     // A nested canvas shows within its root's layout.
-    if (!canvas->IsRoot() || !canvas->Enabled()) continue;
+    if (canvas->IsRoot() && canvas->Enabled()) canvases.push_back(canvas);
+  }
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const engine::UiCanvas* a, const engine::UiCanvas* b) { return a->sortOrder < b->sortOrder; });
+  std::vector<Shown> shown;
+  struct Cover {
+    engine::Object* object;
+    Box box;
+    size_t after;  // drawn after this many of `shown`
+    const engine::UiCanvas* canvas;
+  };
+  std::vector<const engine::UiCanvas*> canvasOf;  // per entry of `shown`
+  std::vector<Cover> covers;
+  Box screen{};
+  for (engine::UiCanvas* canvas : canvases) {
     const auto laid = ui.Layout(*canvas, false);
     if (laid.empty()) continue;
-    const Box screen = OnScreen(laid.front(), laid.front().min, laid.front().min + laid.front().size);
-    std::vector<Shown> shown;
+    screen = OnScreen(laid.front(), laid.front().min, laid.front().min + laid.front().size);
     for (const auto& at : laid) {
       if (at.tint.a < 0.05f) continue;  // faded out
+      if (auto* img = at.object->GetComponent<engine::UiImage>();
+          img && img->Enabled() && img->color.a * at.tint.a > 0.5f && &at != &laid.front()) {
+        const Box b = Drawn(at);
+        // A veil over the whole screen (behind the gate) hides all on purpose.
+        if (b.W() * b.H() < 0.9f * screen.W() * screen.H()) covers.push_back({at.object, b, shown.size(), canvas});
+      }
       auto* sel = at.object->GetComponent<engine::UiSelectable>();
       if (sel && sel->Enabled()) {
         const Box b = Drawn(at);
         // A control as big as the screen is a backdrop that catches taps, not a neighbour.
-        if (b.W() * b.H() < 0.5f * screen.W() * screen.H()) shown.push_back({at.object, b, false, {}});
+        if (b.W() * b.H() < 0.5f * screen.W() * screen.H()) {
+          shown.push_back({at.object, b, false, {}});
+          canvasOf.push_back(canvas);
+        }
       }
       auto* text = at.object->GetComponent<engine::UiText>();
       if (!text || !text->Enabled()) continue;
@@ -111,6 +135,7 @@ std::vector<std::string> OverlapProblems(engine::UiSystem& ui) {
       if (fit.shown.empty() || fit.need.x <= 0) continue;
       const Box ink = Ink(ui, *text, at, fit);
       shown.push_back({at.object, ink, true, fit.shown, OnScreen(at, at.min, at.min + at.size)});
+      canvasOf.push_back(canvas);
       for (auto& c : shown) {
         if (!c.text && c.label.empty() && Above(c.object, at.object)) c.label = fit.shown;
       }
@@ -120,16 +145,35 @@ std::vector<std::string> OverlapProblems(engine::UiSystem& ui) {
         out.push_back(name + ": \"" + fit.shown + "\" runs past the screen's edge");
       }
     }
+  }
+  {
     for (size_t i = 0; i < shown.size(); ++i) {
       const Shown& a = shown[i];
       if (!a.text) continue;
+      // Nothing drawn later hides part of it (a panel over a tab's second line).
+      for (const Cover& c : covers) {
+        // Only within its canvas: a canvas over another (the gate) covers it whole, on purpose.
+        if (c.after <= i || c.canvas != canvasOf[i] || Above(c.object, a.object) || Above(a.object, c.object)) continue;
+        // A marker repeating the text lies on it on purpose.
+        bool marker = false;
+        for (size_t k = c.after; k < shown.size() && !marker; ++k)
+          marker = shown[k].text && Above(c.object, shown[k].object) && shown[k].label == a.label;
+        if (marker) continue;
+        const float w = std::min(a.box.x1, c.box.x1) - std::max(a.box.x0, c.box.x0);
+        const float h = std::min(a.box.y1, c.box.y1) - std::max(a.box.y0, c.box.y0);
+        if (w > slack && h > slack)
+          out.push_back(a.object->Name() + ": \"" + a.label + "\" is partly hidden under " + c.object->Name() + " (" +
+                        Px(w) + " x " + Px(h) + ")");
+      }
       // A text laid on the control it labels stays on its pill (a caption under an icon may not).
       const float cx = (a.frame.x0 + a.frame.x1) / 2, cy = (a.frame.y0 + a.frame.y1) / 2;
       for (const Shown& c : shown) {
         if (c.text || !Above(c.object, a.object)) continue;
         if (cx < c.box.x0 || cx > c.box.x1 || cy < c.box.y0 || cy > c.box.y1) continue;
-        const float past =
-            std::max({c.box.x0 - a.box.x0, a.box.x1 - c.box.x1, c.box.y0 - a.box.y0, a.box.y1 - c.box.y1});
+        // A pill's round ends are no room for letters.
+        const float end = c.box.W() > 1.5f * c.box.H() ? 0.15f * c.box.H() : 0.0f;
+        const float past = std::max(
+            {c.box.x0 + end - a.box.x0, a.box.x1 - (c.box.x1 - end), c.box.y0 - a.box.y0, a.box.y1 - c.box.y1});
         if (past > slack)
           out.push_back(a.object->Name() + ": ink " + Px(past) + " past its control " + c.object->Name());
       }
@@ -138,7 +182,9 @@ std::vector<std::string> OverlapProblems(engine::UiSystem& ui) {
       for (size_t j = i + 1; j < shown.size(); ++j) {
         const Shown& a = shown[i];
         const Shown& b = shown[j];
-        if (a.object == b.object || Above(a.object, b.object) || Above(b.object, a.object)) continue;
+        if (a.object == b.object || canvasOf[i] != canvasOf[j] || Above(a.object, b.object) ||
+            Above(b.object, a.object))
+          continue;
         // A marker repeating the chosen control's label lies on it on purpose; so do
         // controls stacked in one place and shown one at a time.
         if (!a.label.empty() && a.label == b.label) continue;
