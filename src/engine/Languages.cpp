@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "engine/Audio.h"
@@ -30,6 +32,22 @@ std::string Normalise(const std::string& locale) {
   return s;
 }
 
+// The script a normalised locale asks for where its language has two: "Hant"
+// for zh_TW, zh_HK, zh_MO and zh_HANT…, "Hans" for other Chinese.
+std::string ScriptOfLocale(const std::string& want) {
+  if (want.rfind("zh", 0) != 0 || (want.size() > 2 && want[2] != '_')) return {};
+  auto has = [&](const char* t) {
+    const size_t at = want.find(t);
+    const size_t end = at + std::strlen(t);
+    return at != std::string::npos && (end == want.size() || want[end] == '_');
+  };
+  if (has("_HANS")) return "Hans";  // a script named outranks the country
+  for (const char* t : {"_HANT", "_TW", "_HK", "_MO"}) {
+    if (has(t)) return "Hant";
+  }
+  return "Hans";
+}
+
 }  // namespace
 
 Languages::Languages(Engine& engine) : engine_(engine) {}
@@ -46,6 +64,17 @@ void Languages::Load() {
   english.voice = "en-us";
   english.complete = true;
   all_.push_back(english);
+  if (auto numbers = engine_.resources().ReadText("numbers")) {
+    const auto doc = nlohmann::json::parse(*numbers, nullptr, false);
+    if (doc.is_object() && doc.contains("decimalComma") && doc["decimalComma"].is_array()) {
+      for (const auto& c : doc["decimalComma"])
+        if (c.is_string()) decimalComma_.push_back(c.get<std::string>());
+    }
+    if (doc.is_object() && doc.contains("dayOfMonth") && doc["dayOfMonth"].is_object()) {
+      for (const auto& [code, pattern] : doc["dayOfMonth"].items())
+        if (pattern.is_string()) dayOfMonth_[code] = pattern.get<std::string>();
+    }
+  }
   auto text = engine_.resources().ReadText("languages");
   if (!text) {
     engine_.log().Warning("languages: no languages list; English only");
@@ -110,11 +139,16 @@ const LanguageInfo* Languages::Match(const std::string& locale) {
       if (want == alias || want.rfind(alias + "_", 0) == 0) return &l;
     }
   }
-  // Same language, another country: the first shipped variant.
+  // Same language, another country: the variant in the locale's script
+  // (Taiwan, Hong Kong and Macao read Traditional Chinese), else the first.
+  const std::string script = ScriptOfLocale(want);
+  const LanguageInfo* first = nullptr;
   for (const auto& l : all_) {
-    if (l.listed && Normalise(l.code).substr(0, Normalise(l.code).find('_')) == lang) return &l;
+    if (!l.listed || Normalise(l.code).substr(0, Normalise(l.code).find('_')) != lang) continue;
+    if (script.empty() || l.script == script) return &l;
+    if (!first) first = &l;
   }
-  return nullptr;
+  return first;
 }
 
 bool Languages::Choose(const std::string& requested) {
@@ -157,6 +191,32 @@ bool Languages::SetAndStore(const std::string& code) {
   engine_.familySettings().SetString(kSettingKey, current_);
   engine_.familySettings().Save();
   return true;
+}
+
+std::string Languages::Decimal(double value, int digits) {
+  Load();
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", std::clamp(digits, 0, 6), value);
+  std::string s = buf;
+  if (const size_t dot = s.find('.'); dot != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  const std::string base = current_.substr(0, current_.find_first_of("_@"));
+  const bool comma = std::find(decimalComma_.begin(), decimalComma_.end(), current_) != decimalComma_.end() ||
+                     std::find(decimalComma_.begin(), decimalComma_.end(), base) != decimalComma_.end();
+  if (comma) std::replace(s.begin(), s.end(), '.', ',');
+  return s;
+}
+
+std::string Languages::DayOfMonth(int day) {
+  Load();
+  const std::string base = current_.substr(0, current_.find_first_of("_@"));
+  auto it = dayOfMonth_.find(current_);
+  if (it == dayOfMonth_.end()) it = dayOfMonth_.find(base);
+  std::string out = it == dayOfMonth_.end() ? "%d" : it->second;
+  if (const size_t at = out.find("%d"); at != std::string::npos) out.replace(at, 2, std::to_string(day));
+  return out;
 }
 
 const LanguageInfo& Languages::Current() {

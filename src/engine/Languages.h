@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ class Languages {
   bool SetAndStore(const std::string& code);
 
   const LanguageInfo& Current();
+  // A number with `digits` decimals as the current language writes it ("0,6"
+  // in German), without a trailing ",0"; a day of the month ("1", "1日").
+  std::string Decimal(double value, int digits = 1);
+  std::string DayOfMonth(int day);
   Catalog& catalog() { return catalog_; }
 
  private:
@@ -58,6 +63,8 @@ class Languages {
   Engine& engine_;
   bool loaded_ = false;
   std::vector<LanguageInfo> all_;
+  std::vector<std::string> decimalComma_;
+  std::map<std::string, std::string> dayOfMonth_;
   std::string current_ = kEnglish;
   Catalog catalog_;
 };

@@ -141,8 +141,35 @@ std::filesystem::path DefaultDataDir() {
   return std::filesystem::current_path() / "bimsy-data";
 }
 
+std::vector<std::string> LocalesFromEnvironment(const std::function<const char*(const char*)>& get) {
+  std::string locale;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    if (const char* v = get(name); v && *v) {
+      locale = v;
+      break;
+    }
+  }
+  if (locale.empty()) return {};
+  const std::string base = locale.substr(0, locale.find_first_of(".@"));
+  if (base == "C" || base == "POSIX") return {"C"};
+  std::vector<std::string> out;
+  if (const char* list = get("LANGUAGE"); list && *list) {
+    std::string all = list;
+    for (size_t at = 0; at <= all.size();) {
+      const size_t end = std::min(all.find(':', at), all.size());
+      if (end > at) out.push_back(all.substr(at, end - at));
+      at = end + 1;
+    }
+  }
+  out.push_back(locale);
+  return out;
+}
+
 std::vector<std::string> Platform::PreferredLocales() const {
   if (localesSet_) return locales_;
+#ifndef __EMSCRIPTEN__
+  if (auto env = LocalesFromEnvironment([](const char* name) { return std::getenv(name); }); !env.empty()) return env;
+#endif
   std::vector<std::string> out;
   if (SDL_Locale* list = SDL_GetPreferredLocales()) {
     for (const SDL_Locale* l = list; l->language; ++l) {

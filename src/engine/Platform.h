@@ -72,6 +72,8 @@ class Platform {
 
   // The user's languages, most wanted first ("de_AT", "pt_BR", "zh"), as the
   // system (or the browser) lists them; a test may set its own list.
+  // The user's languages, best first: on a desktop as gettext picks them from
+  // the environment (below), else the system's (in a browser navigator.languages).
   std::vector<std::string> PreferredLocales() const;
   void SetPreferredLocales(std::vector<std::string> locales) {
     locales_ = std::move(locales);
@@ -120,5 +122,11 @@ class Platform {
 // The data folder: BIMSY_DATA_DIR, else $XDG_DATA_HOME/bimsy-toddlers, else
 // ~/.local/share/bimsy-toddlers.
 std::filesystem::path DefaultDataDir();
+
+// The locales gettext would use, best first, from the environment as `get`
+// reads it: the locale is the first set of LC_ALL, LC_MESSAGES and LANG;
+// unless it is C or POSIX, LANGUAGE's list (colon-separated) comes before it.
+// {"C"} for the C locale, empty when none is set.
+std::vector<std::string> LocalesFromEnvironment(const std::function<const char*(const char*)>& get);
 
 }  // namespace engine

@@ -141,6 +141,11 @@ void Fonts::SetLanguage(const std::vector<std::string>& families, bool rightToLe
   built_ = false;
 }
 
+void Fonts::SetFontRoots(std::vector<std::filesystem::path> roots) {
+  roots_ = std::move(roots);
+  built_ = false;
+}
+
 void Fonts::AddSearchDir(std::filesystem::path dir) {
   searchDirs_.push_back(std::move(dir));
   built_ = false;
@@ -182,7 +187,11 @@ std::filesystem::path Fonts::FindSystemFont(bool bold) {
 std::filesystem::path Fonts::FindFile(const std::string& relative) const {
   if (relative.empty()) return {};
   std::vector<std::filesystem::path> roots = searchDirs_;
-  for (auto& root : SystemFontRoots()) roots.push_back(std::move(root));
+  if (roots_.empty()) {
+    for (auto& root : SystemFontRoots()) roots.push_back(std::move(root));
+  } else {
+    roots.insert(roots.end(), roots_.begin(), roots_.end());
+  }
   const std::filesystem::path rel(relative);
   for (const auto& root : roots) {
     // A folder of our own may hold the files flat.
@@ -198,6 +207,7 @@ void Fonts::BuildChain() {
   for (auto& [key, font] : open_) TTF_CloseFont(font);
   open_.clear();
   chain_.clear();
+  awaited_.clear();
   std::vector<std::string> order = preferred_;
   for (const auto& k : kKnownFaces) order.emplace_back(k.family);
   for (const auto& family : order) {
@@ -215,11 +225,29 @@ void Fonts::BuildChain() {
         }
       }
     }
-    if (face.regular.empty()) continue;
+    if (face.regular.empty()) {
+      // The language's own face may still be on its way (the browser fetches it).
+      if (std::find(preferred_.begin(), preferred_.end(), family) != preferred_.end()) awaited_.push_back(family);
+      continue;
+    }
     chain_.push_back(std::move(face));
   }
   built_ = true;
   ++generation_;
+}
+
+bool Fonts::Refresh() {
+  if (!built_ || awaited_.empty()) return false;
+  for (const auto& family : awaited_) {
+    for (const auto& k : kKnownFaces) {
+      if (family == k.family && !FindFile(k.regular).empty()) {
+        // Arrived: the chain takes it in and every text lays itself out again.
+        built_ = false;
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 const std::vector<FontFace>& Fonts::Chain() {

@@ -72,12 +72,18 @@ class Fonts {
   void SetLanguage(const std::vector<std::string>& families, bool rightToLeft, const std::string& code = "");
   // Another folder searched for the known font files (before the system's).
   void AddSearchDir(std::filesystem::path dir);
+  // The system's folders of font files, instead of the fonts folder of each of XDG_DATA_DIRS.
+  void SetFontRoots(std::vector<std::filesystem::path> roots);
 
   TTF_Font* Get(int pixelSize, bool bold, int face = 0);
   bool Available();
   const std::vector<FontFace>& Chain();
   bool RightToLeft() const { return rightToLeft_; }
   const std::string& LanguageCode() const { return code_; }
+  // Looks whether a face of the language that was missing has arrived since
+  // (in the browser a language's faces come after it is chosen); if so the
+  // faces change. Once a frame.
+  bool Refresh();
   // Changes each time the faces change, so drawn text can tell it is stale.
   int Generation() const { return generation_; }
 
@@ -107,7 +113,9 @@ class Fonts {
   std::filesystem::path regular_, bold_;
   std::vector<std::string> preferred_;
   std::vector<std::filesystem::path> searchDirs_;
+  std::vector<std::filesystem::path> roots_;  // empty: the system's
   std::vector<FontFace> chain_;
+  std::vector<std::string> awaited_;  // the language's families not found yet
   bool rightToLeft_ = false;
   std::string code_;
   int generation_ = 0;

@@ -369,6 +369,7 @@ void UiSystem::PointerUp(glm::vec2 screen) {
 
 void UiSystem::PreUpdate() {
   Connect();
+  fonts_.Refresh();
   Input* input = engine_.input();
   if (!input) return;
   for (const PointerChange& ch : input->PointerChanges()) {

@@ -139,13 +139,8 @@ std::string ChildLabel(int i) {
   return name.empty() ? Fill(engine::Tr(engine::N_("child %d")), {std::to_string(i + 1)}) : name;
 }
 
-std::string OneDecimal(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", v);
-  std::string s = buf;
-  if (s.size() > 2 && s.substr(s.size() - 2) == ".0") s.resize(s.size() - 2);
-  return s;
-}
+// As the language writes it: "0,6" in German.
+std::string OneDecimal(double v) { return engine::Engine::Get().languages().Decimal(v, 1); }
 
 }  // namespace
 
@@ -446,8 +441,10 @@ void FamilyCorner::BuildProgressTab() {
              34));
     const json date = today ? At(cx - 62, 8, cx + 62, 68, 740 - 200, 20, 740, 62)
                             : At(cx - 62, 8, cx + 62, 68, pcx - 26, 64, pcx + 26, 106);
-    items.push_back(Shown("TextDayDate" + k, today ? Tr(N_("today")) : d.date.substr(8, 2), date, 34, kSoft,
-                          today ? "right" : "center"));
+    items.push_back(
+        Shown("TextDayDate" + k,
+              today ? Tr(N_("today")) : engine().languages().DayOfMonth(std::atoi(d.date.substr(8, 2).c_str())), date,
+              34, kSoft, today ? "right" : "center"));
   }
   Replace("PanelTab6", items);
 }

@@ -341,6 +341,58 @@ TEST(RightToLeft, TheArabicDailyLimitsDrawTheirDigitsInOrder) {
   testutil::ResetAppStatics();
 }
 
+// A locale finds its shipped language: Chinese by its script, another
+// country's variant of a language, the first of the user's list that ships.
+TEST(LocaleMatch, EachLocaleFindsItsLanguage) {
+  testutil::ResetAppStatics();
+  testutil::TempDir data("bimsy-locale");
+  engine::TestAppOptions o;
+  o.dataDir = data.path();
+  o.registerComponents = app::RegisterAppComponents;
+  engine::TestApp t(std::move(o));
+  ASSERT_TRUE(t.Ok());
+  auto& languages = t.engine().languages();
+  const std::pair<const char*, const char*> cases[] = {
+      {"zh_TW.UTF-8", "zh_TW"}, {"zh_HK", "zh_TW"}, {"zh-Hant", "zh_TW"}, {"zh-Hant-HK", "zh_TW"}, {"zh_MO", "zh_TW"},
+      {"zh_CN.UTF-8", "zh_CN"}, {"zh_SG", "zh_CN"}, {"zh", "zh_CN"},      {"zh-Hans-TW", "zh_CN"}, {"de_AT", "de"},
+      {"pt-PT", "pt_BR"},       {"C", nullptr},     {"xx_YY", nullptr},
+  };
+  for (const auto& [locale, code] : cases) {
+    const auto* l = languages.Match(locale);
+    EXPECT_EQ(l ? l->code : std::string("none"), code ? std::string(code) : std::string("none")) << locale;
+  }
+  // The first of the user's languages that ships wins.
+  t.engine().platform().SetPreferredLocales({"xx", "C", "fr_CA", "de"});
+  ASSERT_TRUE(languages.Choose(""));
+  EXPECT_EQ(languages.Current().code, "fr");
+  testutil::ResetAppStatics();
+}
+
+TEST(LocaleNumbers, NumbersAndDaysAreWrittenAsTheLanguageWritesThem) {
+  testutil::ResetAppStatics();
+  testutil::TempDir data("bimsy-numbers");
+  engine::TestAppOptions o;
+  o.dataDir = data.path();
+  engine::TestApp t(std::move(o));
+  ASSERT_TRUE(t.Ok());
+  auto& languages = t.engine().languages();
+  struct Case {
+    const char* code;
+    double value;
+    const char* decimal;
+    const char* day;
+  };
+  const Case cases[] = {
+      {"en", 0.6, "0.6", "1"}, {"de", 0.6, "0,6", "1"},   {"pt_BR", 12.26, "12,3", "1"},
+      {"fr", 3.0, "3", "1"},   {"ja", 0.6, "0.6", "1日"}, {"zh_TW", 1.04, "1", "1日"},
+  };
+  for (const auto& c : cases) {
+    if (!languages.Set(c.code)) continue;  // a language not shipped yet
+    EXPECT_EQ(languages.Decimal(c.value, 1), c.decimal) << c.code;
+    EXPECT_EQ(languages.DayOfMonth(1), c.day) << c.code;
+  }
+}
+
 std::vector<std::string> Codes() {
   std::vector<std::string> out = {"en"};
   std::ifstream in(std::string(BIMSY_ASSET_DIR) + "/languages.json");

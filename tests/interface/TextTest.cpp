@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "engine/Log.h"
 #include "engine/TextLayout.h"
 
@@ -212,6 +215,33 @@ TEST_F(TextTest, MixedDirectionsAreOrderedByTheBidiAlgorithm) {
     fonts.SetLanguage(c.rightToLeft ? arabic : std::vector<std::string>{}, c.rightToLeft, c.rightToLeft ? "ar" : "en");
     EXPECT_EQ(VisualRuns(fonts, c.text), c.runs);
   }
+}
+
+// A language's face that arrives after its first text (the browser fetches it)
+// joins the faces, and the text is laid out again in it.
+TEST_F(TextTest, AFaceThatArrivesLaterIsTakenIn) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bimsy-text-faces";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "truetype/noto");
+  Fonts later{log};
+  later.SetFontRoots({dir});
+  later.SetLanguage({"Noto Sans Arabic UI"}, true, "ar");
+  const std::string word = "لعبة";
+  LayoutText(later, word, 32, 0);
+  EXPECT_FALSE(later.MissingGlyphs().empty());
+  EXPECT_FALSE(later.Refresh());
+  const int before = later.Generation();
+  std::filesystem::copy_file("/usr/share/fonts/truetype/noto/NotoSansArabicUI-Regular.ttf",
+                             dir / "truetype/noto/NotoSansArabicUI-Regular.ttf");
+  EXPECT_TRUE(later.Refresh());
+  later.ClearMissingGlyphs();
+  const auto layout = LayoutText(later, word, 32, 0);
+  EXPECT_GT(later.Generation(), before);
+  EXPECT_TRUE(later.MissingGlyphs().empty());
+  ASSERT_EQ(layout.lines.size(), 1u);
+  EXPECT_EQ(later.Chain()[static_cast<size_t>(layout.lines[0].runs[0].face)].family, "Noto Sans Arabic UI");
+  EXPECT_FALSE(later.Refresh());  // nothing more to wait for
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
