@@ -170,15 +170,8 @@ std::vector<std::string> OverlapProblems(engine::UiSystem& ui) {
       for (const Shown& c : shown) {
         if (c.text || !Above(c.object, a.object)) continue;
         if (cx < c.box.x0 || cx > c.box.x1 || cy < c.box.y0 || cy > c.box.y1) continue;
-        // A pill's ends are half circles: the taller the ink, the further in they start
-        // (taken for ink centred on the pill; a line's ascent and descent leave room).
-        float end = 0.0f;
-        if (c.box.W() > 1.5f * c.box.H()) {
-          const float r = c.box.H() / 2, dy = std::min(r, a.box.H() / 2);
-          end = r - std::sqrt(r * r - dy * dy);
-        }
-        const float past = std::max(
-            {c.box.x0 + end - a.box.x0, a.box.x1 - (c.box.x1 - end), c.box.y0 - a.box.y0, a.box.y1 - c.box.y1});
+        const float past =
+            std::max({c.box.x0 - a.box.x0, a.box.x1 - c.box.x1, c.box.y0 - a.box.y0, a.box.y1 - c.box.y1});
         if (past > slack)
           out.push_back(a.object->Name() + ": ink " + Px(past) + " past its control " + c.object->Name());
       }
