@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <algorithm>
-#include <filesystem>
 
 #include "engine/Log.h"
 #include "engine/TextLayout.h"
