@@ -396,8 +396,12 @@ void SeaBackdrop(cairo_t* cr, const Theme& t, Rng& rng, int w, int h) {
   cairo_fill(cr);
   SetColor(cr, Mix(t.ground, Hex(0x8a6a3a), 0.18));
   for (int i = 0; i < 40; ++i) {
-    cairo_arc(cr, rng.Uniform(0, w), rng.Uniform(sandTop + 0.06 * h, h), rng.Uniform(1.0, 2.5) * w / 1024, 0,
-              2 * std::numbers::pi);
+    // One draw at a time: the order of a call's arguments differs between
+    // compilers, and the sand must be the same whichever built the generator.
+    const double r = rng.Uniform(1.0, 2.5) * w / 1024;
+    const double y = rng.Uniform(sandTop + 0.06 * h, h);
+    const double x = rng.Uniform(0, w);
+    cairo_arc(cr, x, y, r, 0, 2 * std::numbers::pi);
     cairo_fill(cr);
   }
 }
