@@ -25,6 +25,7 @@ import os
 import re
 import shutil
 import subprocess
+import threading
 import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
@@ -65,7 +66,8 @@ def make_smaller(stage, cache):
         out = path[:-4] + ".ogg" if clip else path
         kept = os.path.join(cache, key + (".ogg" if clip else ".png"))
         if not os.path.exists(kept):
-            tmp = kept + f".{os.getpid()}.tmp"
+            # Two identical files reach here at once: each thread writes its own temporary.
+            tmp = kept + f".{os.getpid()}.{threading.get_ident()}.tmp"
             if clip:
                 # Quality 2 of mono 22.05 kHz speech and tunes: about a tenth of the WAV.
                 subprocess.run(["oggenc", "-Q", "-q", "2", "-o", tmp, path], check=True)
