@@ -156,29 +156,7 @@ size_t Utf8Prefix(const std::vector<uint8_t>& s) {
   return i;
 }
 
-bool IsValidUtf8(const std::vector<uint8_t>& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const uint8_t c = s[i];
-    size_t n = 0;
-    if (c < 0x80)
-      n = 0;
-    else if (c >= 0xC2 && c <= 0xDF)
-      n = 1;
-    else if (c >= 0xE0 && c <= 0xEF)
-      n = 2;
-    else if (c >= 0xF0 && c <= 0xF4)
-      n = 3;
-    else
-      return false;
-    if (s.size() - i <= n) return false;
-    for (size_t k = 1; k <= n; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-    }
-    i += n + 1;
-  }
-  return true;
-}
+bool IsValidUtf8(const std::vector<uint8_t>& s) { return Utf8Prefix(s) == s.size(); }
 
 std::string KeyPiece() {
   std::string piece = PlayerHash::kDefaultKeyPiece;
