@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/AppComponents.h"
 #include "content/Global.h"
 #include "engine/Audio.h"
 #include "engine/Catalog.h"
@@ -34,6 +33,7 @@
 #include "support/AppState.h"
 #include "support/Overlaps.h"
 #include "support/ParamName.h"
+#include "support/ScreenApp.h"
 #include "support/ScreenList.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"
@@ -133,10 +133,7 @@ std::vector<std::string> PlainWords(const std::string& marked) {
   return out;
 }
 
-class LanguageScreens : public ::testing::TestWithParam<std::string> {
- protected:
-  void TearDown() override { testutil::ResetAppStatics(); }
-};
+class LanguageScreens : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(LanguageScreens, EveryScreenFitsHasItsGlyphsAndIsTranslated) {
   const std::string code = GetParam();
@@ -146,16 +143,10 @@ TEST_P(LanguageScreens, EveryScreenFitsHasItsGlyphsAndIsTranslated) {
   const auto codeTexts = CodeTexts();
   for (const std::string& screen : Screens()) {
     SCOPED_TRACE(code + " " + screen);
-    testutil::ResetAppStatics();
-    testutil::TempDir data("bimsy-lang");
-    engine::TestAppOptions o;
-    o.dataDir = data.path();
-    o.registerComponents = app::RegisterAppComponents;
-    engine::TestApp t(std::move(o));
-    ASSERT_TRUE(t.Ok());
-    t.engine().platform().SetOpenUrls(false);
+    testutil::ScreenApp app({1024, 768, code});
+    ASSERT_TRUE(app.Ok()) << code;
+    engine::TestApp& t = app.app();
     auto& languages = t.engine().languages();
-    ASSERT_TRUE(languages.Set(code));
     const engine::LanguageInfo info = languages.Current();
     auto& catalog = languages.catalog();
     if (code != "en") {
@@ -164,8 +155,7 @@ TEST_P(LanguageScreens, EveryScreenFitsHasItsGlyphsAndIsTranslated) {
     if (info.complete) {
       for (const auto& text : committed) EXPECT_TRUE(code == "en" || catalog.Has(text)) << "untranslated: " << text;
     }
-    if (screen == "Puzzles") Global::SetBundle("2001");
-    ASSERT_TRUE(t.LoadScreen(screen));
+    ASSERT_TRUE(app.Load(screen));
     t.Step(2);
     auto& ui = t.engine().ui();
     catalog.ClearMisses();
@@ -288,15 +278,10 @@ long BestMismatch(const Ink& whole, const Ink& part) {
 // The Arabic Family tab's daily limits ("10 د"): drawn, each number's digits
 // stand in reading order (10, not 01), found by their pixels in the label.
 TEST(RightToLeft, TheArabicDailyLimitsDrawTheirDigitsInOrder) {
-  testutil::ResetAppStatics();
-  testutil::TempDir data("bimsy-rtl");
-  engine::TestAppOptions o;
-  o.dataDir = data.path();
-  o.registerComponents = app::RegisterAppComponents;
-  engine::TestApp t(std::move(o));
-  ASSERT_TRUE(t.Ok());
-  ASSERT_TRUE(t.engine().languages().Set("ar"));
-  ASSERT_TRUE(t.LoadScreen("ParentCorner"));
+  testutil::ScreenApp app({1024, 768, "ar"});
+  ASSERT_TRUE(app.Ok());
+  engine::TestApp& t = app.app();
+  ASSERT_TRUE(app.Load("ParentCorner"));
   t.Step(2);
   ASSERT_TRUE(t.TapOn("Button5"));
   t.Step(3);
@@ -338,19 +323,14 @@ TEST(RightToLeft, TheArabicDailyLimitsDrawTheirDigitsInOrder) {
     }
   }
   EXPECT_EQ(checked, 5);  // 10, 20, 30, 45 and 60 minutes
-  testutil::ResetAppStatics();
 }
 
 // A locale finds its shipped language: Chinese by its script, another
 // country's variant of a language, the first of the user's list that ships.
 TEST(LocaleMatch, EachLocaleFindsItsLanguage) {
-  testutil::ResetAppStatics();
-  testutil::TempDir data("bimsy-locale");
-  engine::TestAppOptions o;
-  o.dataDir = data.path();
-  o.registerComponents = app::RegisterAppComponents;
-  engine::TestApp t(std::move(o));
-  ASSERT_TRUE(t.Ok());
+  testutil::ScreenApp app;
+  ASSERT_TRUE(app.Ok());
+  engine::TestApp& t = app.app();
   auto& languages = t.engine().languages();
   const std::pair<const char*, const char*> cases[] = {
       {"zh_TW.UTF-8", "zh_TW"}, {"zh_HK", "zh_TW"}, {"zh-Hant", "zh_TW"}, {"zh-Hant-HK", "zh_TW"}, {"zh_MO", "zh_TW"},
@@ -365,7 +345,6 @@ TEST(LocaleMatch, EachLocaleFindsItsLanguage) {
   t.engine().platform().SetPreferredLocales({"xx", "C", "fr_CA", "de"});
   ASSERT_TRUE(languages.Choose(""));
   EXPECT_EQ(languages.Current().code, "fr");
-  testutil::ResetAppStatics();
 }
 
 TEST(LocaleNumbers, NumbersAndDaysAreWrittenAsTheLanguageWritesThem) {

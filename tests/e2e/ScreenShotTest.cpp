@@ -17,17 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "app/AppComponents.h"
-#include "content/Global.h"
 #include "engine/Engine.h"
-#include "engine/Platform.h"
 #include "store/TimeFunctions.h"
-#include "support/AppState.h"
 #include "support/LocalDay.h"
 #include "support/ParamName.h"
+#include "support/ScreenApp.h"
 #include "support/ScreenList.h"
-#include "support/TempDir.h"
-#include "support/TestApp.h"
 
 namespace {
 
@@ -109,30 +104,19 @@ fs::path ReferenceFile(const std::string& screen) {
   return fs::path(BIMSY_SOURCE_DIR) / "tests" / "screenshots" / (screen + ".png");
 }
 
-class ScreenShots : public ::testing::TestWithParam<std::string> {
- protected:
-  void TearDown() override { testutil::ResetAppStatics(); }
-};
+class ScreenShots : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ScreenShots, LookAsTheirReferences) {
   const std::string screen = GetParam();
-  testutil::ResetAppStatics();
-  testutil::TempDir data("bimsy-shots");
-  engine::TestAppOptions o;
-  o.width = kShotWidth;
-  o.height = kShotHeight;
-  o.dataDir = data.path();
-  o.registerComponents = app::RegisterAppComponents;
-  engine::TestApp t(std::move(o));
-  ASSERT_TRUE(t.Ok());
-  t.engine().platform().SetOpenUrls(false);
-  if (screen == "Puzzles") Global::SetBundle("2001");
+  testutil::ScreenApp app({kShotWidth, kShotHeight, ""});
+  ASSERT_TRUE(app.Ok());
+  engine::TestApp& t = app.app();
   // The parents' corner marks today: always the same Wednesday.
   TimeFunctions::SetClock([] { return testutil::LocalDay(2026, 12, 23, 10); });
-  ASSERT_TRUE(t.LoadScreen(screen));
+  ASSERT_TRUE(app.Load(screen));
   t.StepSeconds(kShotSeconds);
 
-  const fs::path shotFile = data.path() / "shot.png";
+  const fs::path shotFile = app.data() / "shot.png";
   ASSERT_TRUE(t.Screenshot(shotFile));
 
   const char* env = std::getenv("BIMSY_UPDATE_SCREENSHOTS");

@@ -11,21 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "app/AppComponents.h"
-#include "content/Global.h"
 #include "engine/Component.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
-#include "engine/Platform.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
 #include "screens/LoadNextLevel.h"
-#include "support/AppState.h"
 #include "support/ParamName.h"
+#include "support/ScreenApp.h"
 #include "support/ScreenList.h"
-#include "support/TempDir.h"
-#include "support/TestApp.h"
 
 namespace {
 
@@ -48,23 +43,13 @@ std::vector<std::pair<engine::Component*, std::string>> Bindings(engine::World& 
   return out;
 }
 
-class ScreenSweep : public ::testing::TestWithParam<std::string> {
- protected:
-  void TearDown() override { testutil::ResetAppStatics(); }
-};
+class ScreenSweep : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ScreenSweep, LoadsAndRunsCleanly) {
-  testutil::ResetAppStatics();
-  testutil::TempDir data("bimsy-sweep");
-  engine::TestAppOptions o;
-  o.dataDir = data.path();
-  o.registerComponents = app::RegisterAppComponents;
-  engine::TestApp t(std::move(o));
-  ASSERT_TRUE(t.Ok());
-  t.engine().platform().SetOpenUrls(false);
-  // The puzzle screen plays the theme chosen on the home screen.
-  if (GetParam() == "Puzzles") Global::SetBundle("2001");
-  ASSERT_TRUE(t.LoadScreen(GetParam()));
+  testutil::ScreenApp app;
+  ASSERT_TRUE(app.Ok());
+  engine::TestApp& t = app.app();
+  ASSERT_TRUE(app.Load(GetParam()));
   t.Step(1);
   // Bindings are checked while the screen's own objects are all there (some
   // screens hand on to the next one within their first seconds).

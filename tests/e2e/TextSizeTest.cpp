@@ -7,19 +7,15 @@
 #include <fstream>
 #include <string>
 
-#include "app/AppComponents.h"
 #include "content/Global.h"
-#include "engine/Platform.h"
 #include "engine/UiSystem.h"
 #include "screens/FamilyCorner.h"
 #include "store/Family.h"
 #include "store/TimeFunctions.h"
-#include "support/AppState.h"
 #include "support/LocalDay.h"
 #include "support/Overlaps.h"
+#include "support/ScreenApp.h"
 #include "support/ScreenList.h"
-#include "support/TempDir.h"
-#include "support/TestApp.h"
 #include "support/TextSize.h"
 
 namespace {
@@ -27,22 +23,14 @@ namespace {
 TEST(TextSize, EveryScreenReadsAtSixteenPixelsOnATablet) {
   for (const std::string& screen : testutil::EveryScreen()) {
     SCOPED_TRACE(screen);
-    testutil::ResetAppStatics();
-    testutil::TempDir data("bimsy-textsize");
-    engine::TestAppOptions o;
-    o.dataDir = data.path();
-    o.registerComponents = app::RegisterAppComponents;
-    engine::TestApp t(std::move(o));
-    ASSERT_TRUE(t.Ok());
-    t.engine().platform().SetOpenUrls(false);
-    if (screen == "Puzzles") Global::SetBundle("2001");
-    ASSERT_TRUE(t.LoadScreen(screen));
-    t.Step(2);
-    for (const auto& small : testutil::TextsUnder(t.engine(), 16)) {
+    testutil::ScreenApp app;
+    ASSERT_TRUE(app.Ok());
+    ASSERT_TRUE(app.Load(screen));
+    app->Step(2);
+    for (const auto& small : testutil::TextsUnder(app->engine(), 16)) {
       ADD_FAILURE() << small.object << ": \"" << small.text << "\" is " << small.pixels << " px";
     }
   }
-  testutil::ResetAppStatics();
 }
 
 // The controls shown now wholly on the screen (a page button past the theme's
@@ -83,38 +71,22 @@ TEST(TextSize, PortraitScreensReadAtSixteenPixelsOnTabletsAndPhones) {
   } cases[] = {{"Gallery", 768, 1024}, {"Gallery", 390, 844}, {"ParentCorner", 768, 1024}, {"ParentCorner", 390, 844}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.screen) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
-    testutil::ResetAppStatics();
-    testutil::TempDir data("bimsy-textsize");
-    engine::TestAppOptions o;
-    o.dataDir = data.path();
-    o.width = c.w;
-    o.height = c.h;
-    o.registerComponents = app::RegisterAppComponents;
-    engine::TestApp t(std::move(o));
-    ASSERT_TRUE(t.Ok());
-    t.engine().platform().SetOpenUrls(false);
+    testutil::ScreenApp app({c.w, c.h, ""});
+    ASSERT_TRUE(app.Ok());
+    engine::TestApp& t = app.app();
     Global::SetBundle("2001");
     const bool corner = std::string(c.screen) == "ParentCorner";
     if (corner) {
       TimeFunctions::SetClock([] { return testutil::LocalDay(2026, 12, 23, 10); });
-      FillFamilyAndProgress(data.path());
+      FillFamilyAndProgress(app.data());
     }
     ASSERT_TRUE(t.LoadScreen(c.screen));
     t.Step(2);
     for (const auto& small : testutil::TextsUnder(t.engine(), 16)) {
       ADD_FAILURE() << small.object << ": \"" << small.text << "\" is " << small.pixels << " px";
     }
+    for (const auto& p : testutil::TextsOverflowing(t.engine())) ADD_FAILURE() << p;
     auto& ui = t.engine().ui();
-    for (engine::UiCanvas* canvas : ui.Canvases()) {
-      if (!canvas->IsRoot()) continue;
-      for (const auto& at : ui.Layout(*canvas, true)) {
-        auto* text = at.object->GetComponent<engine::UiText>();
-        if (!text || text->GetText().empty()) continue;
-        const auto fit = text->Measure(at);
-        EXPECT_TRUE(fit.fits) << at.object->Name() << ": \"" << fit.shown << "\" needs " << fit.need.x << "x"
-                              << fit.need.y << ", its box is " << fit.box.x << "x" << fit.box.y;
-      }
-    }
     ExpectControlsOnScreen(ui, c.w, c.h);
     for (int tab = 1; corner && tab <= ::FamilyCorner::kProgressTab; ++tab) {
       SCOPED_TRACE("tab " + std::to_string(tab));
@@ -125,7 +97,6 @@ TEST(TextSize, PortraitScreensReadAtSixteenPixelsOnTabletsAndPhones) {
     }
     TimeFunctions::SetClock({});
   }
-  testutil::ResetAppStatics();
 }
 
 }  // namespace
