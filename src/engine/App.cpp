@@ -340,9 +340,13 @@ bool App::MakeWindowRenderer(bool fullscreen) {
 int App::WatchEvents(void* app, SDL_Event* e) {
   if (e->type != SDL_WINDOWEVENT) return 0;
   switch (e->window.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      static_cast<App*>(app)->engine_->log().Info("video: the window is now " + std::to_string(e->window.data1) + "x" +
+                                                  std::to_string(e->window.data2));
+      static_cast<App*>(app)->redraw_ = true;
+      break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED:
       static_cast<App*>(app)->redraw_ = true;

@@ -484,6 +484,7 @@ void UiInputField::Focus() {
   if (focused_ || !interactable_) return;
   focused_ = true;
   engine().ui().SetFocus(this);
+  engine().log().Info("ui: typing into " + object().Name());
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StartTextInput();
 }
 

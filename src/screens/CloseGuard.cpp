@@ -24,7 +24,10 @@ bool CloseGuard::OnCloseRequest() {
     eng.log().Info("CloseGuard: kiosk mode, the app quits only from the parents' corner");
     return true;
   }
-  if (ui_switch::CanvasEnabled(world, "CanvasCalculator")) return true;  // already asking
+  if (ui_switch::CanvasEnabled(world, "CanvasCalculator")) {
+    eng.log().Info("CloseGuard: the gate is already asking");
+    return true;
+  }
   if (Calculator::Open(world, Calculator::kActionQuit)) {
     eng.log().Info("CloseGuard: a grown-up is asked before quitting");
     return true;

@@ -481,6 +481,7 @@ void FamilyCorner::OnButtonRemove(int i) {
   if (i < 0 || i >= Family::ChildCount() || Family::ChildCount() < 2) return;
   removing = i;
   removeStep = 1;
+  engine().log().Info("FamilyCorner: removing child " + std::to_string(i + 1) + " is asked to be confirmed");
   ShowConfirm(Fill(Tr(N_("Remove %s and everything this child did in the app?")), {ChildLabel(i)}), Tr(N_("Remove")));
 }
 
@@ -488,6 +489,7 @@ void FamilyCorner::OnButtonConfirmYes() {
   if (removing < 0) return;
   if (removeStep == 1) {
     removeStep = 2;
+    engine().log().Info("FamilyCorner: removing child " + std::to_string(removing + 1) + " is asked again");
     ShowConfirm(Fill(Tr(N_("Are you sure? The puzzles solved, the counters and the statistics of %s are deleted from "
                            "this device for good.")),
                      {ChildLabel(removing)}),

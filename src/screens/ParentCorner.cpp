@@ -103,6 +103,7 @@ void ParentCorner::Start() {
 void ParentCorner::OnButtonTab(int k) {
   if (k < 1 || k > kTabs) return;
   currentTabNumber = k;
+  engine().log().Info("ParentCorner: tab " + std::to_string(k));
   SetAllGalleryButtons();
 }
 
