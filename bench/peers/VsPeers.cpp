@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Side by side with other toddler apps on one X display (bench/vs-peers.sh
-// starts Xvfb): launch to window, launch to the first fully drawn frame,
-// resident memory 5 s after the window shows, CPU seconds over an idle spell,
-// as medians of interleaved runs; and resident memory after a number of
-// autoplayed puzzles in a window.
+// Side by side with other toddler apps and the limit (the least a picture
+// app can do: bimsy_limit) on one X display (bench/vs-peers.sh starts Xvfb):
+// launch to window, launch to the first frame of the working screen, resident
+// memory and CPU seconds over an idle spell after it, as medians of
+// interleaved runs; and resident memory after a number of autoplayed puzzles
+// in a window. Every app runs with its settings kept from a first start, as a
+// returning family has them.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,9 +37,11 @@ double Ms(SteadyClock::time_point a, SteadyClock::time_point b) {
 struct Options {
   std::string ours;        // the app's executable
   std::string contentDir;  // its content folder
+  std::string limit;       // bimsy_limit
+  std::string cores;       // every program runs on these processors ("0,1", "0-3"; empty: all)
   std::string workDir = "/tmp/bimsy-vs-peers";
   int runs = 5;
-  double settle = 5.0;  // seconds after the window shows: memory read, idle spell starts
+  double settle = 5.0;  // seconds after the working screen shows: memory read, idle spell starts
   double idle = 20.0;   // seconds of the idle spell
   int puzzles = 20;     // autoplayed puzzles for the memory-after-play figure (0: skip)
   int theme = 24;       // puzzles of a theme, autoplayed for the frame intervals (0: skip)
@@ -46,10 +51,30 @@ struct Options {
 struct Peer {
   std::string name;
   std::vector<std::string> argv;
-  std::string home;  // HOME for the run (fresh settings)
+  std::string home;       // HOME for the runs, kept from the first start
+  double workBy = 3.0;    // seconds after the window by which the working screen has surely shown
+  bool animated = false;  // never settles: no full frame, memory and the idle spell timed from the window
   bool installed = true;
   std::string missing;
 };
+
+// "0,1" or "0-3,6" as a processor set; false when it names none or is malformed.
+bool ParseCores(const std::string& list, cpu_set_t* set) {
+  CPU_ZERO(set);
+  std::istringstream parts(list);
+  int count = 0;
+  for (std::string part; std::getline(parts, part, ',');) {
+    int first = 0, last = 0;
+    char dash = 0;
+    std::istringstream p(part);
+    if (!(p >> first)) return false;
+    last = first;
+    if (p >> dash && (dash != '-' || !(p >> last))) return false;
+    if (first < 0 || last < first || last >= CPU_SETSIZE) return false;
+    for (int c = first; c <= last; ++c) CPU_SET(c, set), ++count;
+  }
+  return count > 0;
+}
 
 struct Sample {
   double windowMs = NAN;
@@ -102,9 +127,11 @@ std::string DebianVersion(const std::string& package) {
   return version.empty() ? "?" : version;
 }
 
-pid_t Launch(const Peer& peer, const std::string& logFile) {
+pid_t Launch(const Options& opt, const Peer& peer, const std::string& logFile) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
+  cpu_set_t cores;
+  if (!opt.cores.empty() && ParseCores(opt.cores, &cores)) sched_setaffinity(0, sizeof cores, &cores);
   setenv("HOME", peer.home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (peer.home + "/.config").c_str(), 1);
   setenv("XDG_DATA_HOME", (peer.home + "/.local/share").c_str(), 1);
@@ -193,7 +220,7 @@ std::optional<Sample> MeasureOnce(const Options& opt, const Peer& peer, bool idl
   XSync(dpy, True);
   const std::string log = opt.workDir + "/" + peer.name + "-" + std::to_string(run) + ".log";
   const auto start = SteadyClock::now();
-  const pid_t pid = Launch(peer, log);
+  const pid_t pid = Launch(opt, peer, log);
   Sample s;
   Window win = 0;
   int width = 0, height = 0;
@@ -226,8 +253,7 @@ std::optional<Sample> MeasureOnce(const Options& opt, const Peer& peer, bool idl
   const auto mapped = SteadyClock::now();
   // Pictures that differ from the one before, with when they were seen.
   std::vector<std::pair<double, std::vector<uint32_t>>> seen;
-  const auto settleAt = mapped + std::chrono::duration<double>(opt.settle);
-  const auto sampleUntil = mapped + std::chrono::duration<double>(std::min(opt.settle, 4.0));
+  const auto sampleUntil = mapped + std::chrono::duration<double>(peer.workBy);
   while (SteadyClock::now() < sampleUntil) {
     // A window made anew (SDL does so to add GL to it) takes the old one's place.
     while (XPending(dpy)) {
@@ -247,8 +273,9 @@ std::optional<Sample> MeasureOnce(const Options& opt, const Peer& peer, bool idl
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  // The settled picture is the last one seen; the first fully drawn frame is
-  // the first within 1% of it (small idle animations stay below that).
+  // The working screen is the last picture seen; its first frame is the
+  // first picture within 1% of it (small idle animations stay below that, a
+  // splash screen does not).
   if (!seen.empty() && std::getenv("BIMSY_VS_PEERS_DUMP")) {
     // Every distinct picture seen, as PPM (a quarter of the size), for checking the detection.
     for (size_t i = 0; i < seen.size(); ++i) {
@@ -266,7 +293,7 @@ std::optional<Sample> MeasureOnce(const Options& opt, const Peer& peer, bool idl
       }
     }
   }
-  if (!seen.empty()) {
+  if (!seen.empty() && !peer.animated) {
     const auto& settled = seen.back().second;
     for (const auto& [at, pic] : seen) {
       if (Difference(pic, settled) < 0.01) {
@@ -275,7 +302,11 @@ std::optional<Sample> MeasureOnce(const Options& opt, const Peer& peer, bool idl
       }
     }
   }
-  std::this_thread::sleep_until(settleAt);
+  // Memory and the idle spell from the settle time after the working screen.
+  const double workingMs = std::isnan(s.fullMs) ? Ms(start, mapped) : s.fullMs;
+  std::this_thread::sleep_until(std::max(
+      SteadyClock::now(), start + std::chrono::duration_cast<SteadyClock::duration>(
+                                      std::chrono::duration<double, std::milli>(workingMs + opt.settle * 1000.0))));
   if (auto r = RssMb(pid)) s.rssMb = *r;
   if (idleSpell) {
     const auto c0 = CpuSeconds(pid);
@@ -291,7 +322,7 @@ std::optional<Sample> MeasureOnce(const Options& opt, const Peer& peer, bool idl
 // Memory after autoplayed puzzles: the largest resident size seen in the
 // last second before the app quits on its own.
 std::optional<double> RssAfterPuzzles(const Options& opt, const Peer& peer) {
-  const pid_t pid = Launch(peer, opt.workDir + "/" + peer.name + "-puzzles.log");
+  const pid_t pid = Launch(opt, peer, opt.workDir + "/" + peer.name + "-puzzles.log");
   std::vector<double> recent;
   const auto deadline = SteadyClock::now() + std::chrono::minutes(10);
   int status = 0;
@@ -320,11 +351,18 @@ double Median(std::vector<double> v) {
 
 int Usage() {
   std::fputs(
-      "usage: bimsy_vs_peers --ours PATH --content-dir DIR [--runs N] [--settle S] [--idle S]\n"
-      "                      [--puzzles N] [--theme N] [--work-dir DIR] [--only NAME]\n"
-      "Needs an X display (bench/vs-peers.sh starts Xvfb).\n",
+      "usage: bimsy_vs_peers --ours PATH --content-dir DIR [--limit PATH] [--runs N] [--cores LIST]\n"
+      "                      [--settle S] [--idle S] [--puzzles N] [--theme N] [--work-dir DIR]\n"
+      "                      [--only NAME]\n"
+      "Needs an X display (bench/vs-peers.sh starts Xvfb). --cores 0,1 runs every program on\n"
+      "those processors (a cheap tablet's two cores).\n",
       stderr);
   return 2;
+}
+
+bool Reset(const std::string& dir) {
+  const std::string reset = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
+  return std::system(reset.c_str()) == 0;
 }
 
 }  // namespace
@@ -339,6 +377,10 @@ int main(int argc, char** argv) {
       opt.ours = next();
     else if (a == "--content-dir")
       opt.contentDir = next();
+    else if (a == "--limit")
+      opt.limit = next();
+    else if (a == "--cores")
+      opt.cores = next();
     else if (a == "--runs")
       opt.runs = std::atoi(next().c_str());
     else if (a == "--settle")
@@ -356,11 +398,15 @@ int main(int argc, char** argv) {
     else
       return Usage();
   }
-  if (opt.ours.empty() || opt.contentDir.empty() || opt.runs < 1 || opt.settle <= 0.0 || opt.idle <= 0.0) {
+  cpu_set_t cores;
+  if (opt.ours.empty() || opt.contentDir.empty() || opt.runs < 1 || opt.settle <= 0.0 || opt.idle <= 0.0 ||
+      (!opt.cores.empty() && !ParseCores(opt.cores, &cores))) {
     return Usage();
   }
   std::string mk = "mkdir -p '" + opt.workDir + "'";
   if (std::system(mk.c_str()) != 0) return 1;
+  std::printf("vs-peers: every program on %s\n",
+              opt.cores.empty() ? "all processors" : ("processors " + opt.cores).c_str());
 
   auto ours = [&](const std::string& name, std::vector<std::string> extra) {
     Peer p;
@@ -374,16 +420,21 @@ int main(int argc, char** argv) {
   };
   std::vector<Peer> peers;
   peers.push_back(ours("ours-home", {}));
-  peers.push_back(ours("ours-puzzle", {"--theme", "1"}));
-  // Other toddler apps from Debian, windowed and silent.
+  peers.push_back(ours("ours-playtime", {"--screen", "PlayTime_Space"}));
+  peers.back().animated = true;  // bubbles drift
+  // Other toddler apps from Debian, windowed and silent, each measured at its
+  // working screen: Tux Paint's drawing screen follows a splash of about
+  // 5 s (no option skips it), GCompris's menu comes within about 3 s.
   const struct {
     const char* name;
     std::vector<std::string> args;
-  } others[] = {{"tuxpaint", {"--windowed", "--nosound"}}, {"gcompris-qt", {"--window", "--mute"}}};
+    double workBy;
+  } others[] = {{"tuxpaint", {"--windowed", "--nosound"}, 9.0}, {"gcompris-qt", {"--window", "--mute"}, 6.0}};
   for (const auto& o : others) {
     Peer p;
     p.name = o.name;
     p.home = opt.workDir + "/home-" + p.name;
+    p.workBy = o.workBy;
     const std::string exe = FindProgram(o.name);
     p.installed = !exe.empty();
     if (p.installed) {
@@ -393,6 +444,17 @@ int main(int argc, char** argv) {
     } else {
       p.missing = std::string(o.name) + " is not installed (Debian package " + o.name + ")";
     }
+    peers.push_back(p);
+  }
+  {
+    // The home screen's own background: the same picture decoding and copy as ours.
+    Peer p;
+    p.name = "limit";
+    p.home = opt.workDir + "/home-limit";
+    const std::string picture = opt.contentDir + "/ui/home_background.png";
+    p.argv = {opt.limit, picture};
+    p.installed = !opt.limit.empty() && access(opt.limit.c_str(), X_OK) == 0 && access(picture.c_str(), R_OK) == 0;
+    if (!p.installed) p.missing = (opt.limit.empty() ? "--limit not given" : opt.limit) + " or " + picture + " missing";
     peers.push_back(p);
   }
   if (!opt.only.empty()) {
@@ -406,25 +468,31 @@ int main(int argc, char** argv) {
       std::printf("skipped %s: %s\n", p.name.c_str(), p.missing.c_str());
     }
   }
+  // A first start of each makes its settings and caches, kept for the runs:
+  // GCompris's first-run welcome dialog alone burns about 5 s of CPU a second.
+  for (Peer* p : active) {
+    if (!Reset(p->home)) return 1;
+    Options first = opt;
+    first.settle = 1.0;
+    if (!MeasureOnce(first, *p, false, 0)) {
+      std::printf("skipped %s: its first start showed no window\n", p->name.c_str());
+      p->installed = false;
+    }
+  }
+  std::erase_if(active, [](const Peer* p) { return !p->installed; });
   std::vector<std::vector<Sample>> samples(active.size());
   for (int run = 0; run < opt.runs; ++run) {
     for (size_t k = 0; k < active.size(); ++k) {
       Peer& p = *active[k];
-      // A fresh home each run: no settings or progress carried over.
-      const std::string reset = "rm -rf '" + p.home + "' && mkdir -p '" + p.home + "'";
-      if (std::system(reset.c_str()) != 0) return 1;
-      if (auto s = MeasureOnce(opt, p, true, run)) {
+      if (auto s = MeasureOnce(opt, p, true, run + 1)) {
         samples[k].push_back(*s);
-        std::fprintf(stderr, "  run %d %-12s window %s ms, full frame %s ms, rss %s MB, idle cpu %s s\n", run + 1,
+        std::fprintf(stderr, "  run %d %-14s window %s ms, full frame %s ms, rss %s MB, idle cpu %s s\n", run + 1,
                      p.name.c_str(), Fmt(s->windowMs, 0).c_str(), Fmt(s->fullMs, 0).c_str(), Fmt(s->rssMb, 1).c_str(),
                      Fmt(s->idleCpu, 2).c_str());
       }
     }
   }
   std::vector<Sample> medians(active.size());
-  std::printf("\nmedians of %d interleaved runs (idle spell %.0f s from %.0f s after the window shows)\n", opt.runs,
-              opt.idle, opt.settle);
-  std::printf("%-14s %12s %15s %12s %13s\n", "app", "window ms", "full frame ms", "rss@5s MB", "idle cpu s");
   for (size_t k = 0; k < active.size(); ++k) {
     std::vector<double> w, f, r, c;
     for (const auto& s : samples[k]) {
@@ -434,9 +502,6 @@ int main(int argc, char** argv) {
       c.push_back(s.idleCpu);
     }
     medians[k] = {Median(w), Median(f), Median(r), Median(c)};
-    std::printf("%-14s %12s %15s %12s %13s\n", active[k]->name.c_str(), Fmt(medians[k].windowMs, 0).c_str(),
-                Fmt(medians[k].fullMs, 0).c_str(), Fmt(medians[k].rssMb, 1).c_str(),
-                Fmt(medians[k].idleCpu, 2).c_str());
   }
   auto median = [&](const std::string& name) -> const Sample* {
     for (size_t k = 0; k < active.size(); ++k) {
@@ -445,23 +510,50 @@ int main(int argc, char** argv) {
     return nullptr;
   };
 
+  // One row a figure, one column an app, then ours (home) against the limit.
+  const char* columns[] = {"ours-home", "ours-playtime", "tuxpaint", "gcompris-qt", "limit"};
+  struct Row {
+    const char* what;
+    double Sample::*field;
+    int decimals;
+  } rows[] = {{"window mapped, ms", &Sample::windowMs, 0},
+              {"full frame, ms", &Sample::fullMs, 0},
+              {"resident, MB", &Sample::rssMb, 1},
+              {"cpu untouched, s", &Sample::idleCpu, 2}};
+  std::printf(
+      "\nmedians of %d interleaved runs on %s; full frame: the working screen's first frame; resident "
+      "and cpu: %.0f s after it, cpu over %.0f s\n",
+      opt.runs, opt.cores.empty() ? "all processors" : ("processors " + opt.cores).c_str(), opt.settle, opt.idle);
+  std::printf("%-18s", "");
+  for (const char* c : columns) std::printf(" %13s", c);
+  std::printf(" %11s\n", "home/limit");
+  const Sample* home = median("ours-home");
+  const Sample* limit = median("limit");
+  for (const Row& r : rows) {
+    std::printf("%-18s", r.what);
+    for (const char* c : columns) {
+      const Sample* m = median(c);
+      std::printf(" %13s", Fmt(m ? m->*r.field : NAN, r.decimals).c_str());
+    }
+    const double ratio = home && limit && limit->*r.field > 0.0 ? home->*r.field / limit->*r.field : NAN;
+    std::printf(" %11s\n", std::isnan(ratio) ? "-" : (Fmt(ratio, 2) + "x").c_str());
+  }
+
   const bool ourPlay = access(opt.ours.c_str(), X_OK) == 0 && (opt.only.empty() || opt.only == "ours-home");
   double playRss = NAN, p99 = NAN;
   if ((opt.puzzles > 0 || opt.theme > 0) && ourPlay) std::printf("\nours while playing in a window (one run each)\n");
   if (opt.puzzles > 0 && ourPlay) {
     Peer p = ours("ours-autoplay", {"--autoplay", std::to_string(opt.puzzles)});
-    const std::string reset = "rm -rf '" + p.home + "' && mkdir -p '" + p.home + "'";
-    if (std::system(reset.c_str()) != 0) return 1;
+    if (!Reset(p.home)) return 1;
     const auto t0 = SteadyClock::now();
     if (auto rss = RssAfterPuzzles(opt, p)) playRss = *rss;
     std::printf("  rss after %d autoplayed puzzles: %s MB (%.0f s)\n", opt.puzzles, Fmt(playRss, 1).c_str(),
                 Ms(t0, SteadyClock::now()) / 1000.0);
   }
   if (opt.theme > 0 && ourPlay) {
-    // The app logs its frame intervals at exit ("loop: ..."); older builds do not.
+    // The app logs its frame intervals at exit ("loop: ...").
     Peer p = ours("ours-theme", {"--theme", "1", "--autoplay", std::to_string(opt.theme)});
-    const std::string reset = "rm -rf '" + p.home + "' && mkdir -p '" + p.home + "'";
-    if (std::system(reset.c_str()) != 0) return 1;
+    if (!Reset(p.home)) return 1;
     const auto t0 = SteadyClock::now();
     RssAfterPuzzles(opt, p);
     std::ifstream log(p.home + "/data/bimsy-toddlers.log");
@@ -474,23 +566,18 @@ int main(int argc, char** argv) {
                 found.empty() ? "no loop figures logged" : found.c_str());
   }
 
-  // The goals, against Tux Paint's medians of this same run.
-  const Sample* tux = median("tuxpaint");
-  const Sample* home = median("ours-home");
-  const Sample* puzzle = median("ours-puzzle");
-  std::printf("\ngoals (ours against tuxpaint, this run)\n");
-  std::printf("%-46s %10s %10s  %s\n", "goal", "ours", "limit", "");
-  auto goal = [](const char* what, double value, double limit, int decimals) {
-    const char* verdict = std::isnan(value) || std::isnan(limit) ? "not measured" : value <= limit ? "met" : "NOT met";
-    std::printf("%-46s %10s %10s  %s\n", what, Fmt(value, decimals).c_str(), Fmt(limit, decimals).c_str(), verdict);
+  std::printf("\ngoals (this run)\n");
+  std::printf("%-42s %10s %10s  %s\n", "goal", "ours", "bound", "");
+  auto goal = [](const char* what, double value, double bound, int decimals) {
+    const char* verdict = std::isnan(value) || std::isnan(bound) ? "not measured" : value <= bound ? "met" : "NOT met";
+    std::printf("%-42s %10s %10s  %s\n", what, Fmt(value, decimals).c_str(), Fmt(bound, decimals).c_str(), verdict);
   };
-  const double tIdle = tux ? tux->idleCpu : NAN, tRss = tux ? tux->rssMb : NAN, tFull = tux ? tux->fullMs : NAN;
-  goal("idle cpu s, home <= tuxpaint", home ? home->idleCpu : NAN, tIdle, 2);
-  goal("idle cpu s, untouched puzzle <= tuxpaint", puzzle ? puzzle->idleCpu : NAN, tIdle, 2);
-  goal("rss@5s MB, home <= 0.6 x tuxpaint", home ? home->rssMb : NAN, 0.6 * tRss, 1);
-  goal("rss@5s MB, untouched puzzle <= 0.6 x tuxpaint", puzzle ? puzzle->rssMb : NAN, 0.6 * tRss, 1);
-  goal("rss MB after the puzzles <= 0.6 x tuxpaint", playRss, 0.6 * tRss, 1);
-  goal("full frame ms, home <= 0.6 x tuxpaint", home ? home->fullMs : NAN, 0.6 * tFull, 0);
+  const Sample* playtime = median("ours-playtime");
+  goal("window mapped ms, home <= 1.2 x the limit", home ? home->windowMs : NAN, limit ? 1.2 * limit->windowMs : NAN,
+       0);
+  goal("full frame ms, home <= 1.5 x the limit", home ? home->fullMs : NAN, limit ? 1.5 * limit->fullMs : NAN, 0);
+  goal("resident MB, home <= 2 x the limit", home ? home->rssMb : NAN, limit ? 2.0 * limit->rssMb : NAN, 1);
+  goal("cpu s untouched, Playtime <= 3", playtime ? playtime->idleCpu : NAN, 3.0, 2);
   goal("window frame interval p99 ms <= 16.7", p99, 16.7, 2);
   return 0;
 }
