@@ -361,7 +361,7 @@ bool App::Fullscreen() {
   SettingsStore& settings = engine_->familySettings();
   if (options_.windowMode != WindowMode::Remembered) {
     settings.SetInt(kFullscreenKey, options_.windowMode == WindowMode::Fullscreen ? 1 : 0);
-    settings.Save();
+    settings.SaveIfDirty();
   }
   return settings.GetInt(kFullscreenKey, 0) != 0;
 }

@@ -216,26 +216,25 @@ std::string SettingsStore::GetString(const std::string& key, const std::string& 
   return fallback;
 }
 
-void SettingsStore::SetInt(const std::string& key, int value) {
-  kept_.erase(key);
-  values_[key] = value;
+void SettingsStore::Put(const std::string& key, Value value) {
+  // The same value again changes nothing, so a start that repeats a choice writes nothing.
+  dirty_ |= kept_.erase(key) > 0;
+  auto it = values_.find(key);
+  if (it != values_.end() && it->second == value) return;
+  values_[key] = std::move(value);
   dirty_ = true;
 }
+
+void SettingsStore::SetInt(const std::string& key, int value) { Put(key, value); }
 void SettingsStore::SetFloat(const std::string& key, float value) {
   // JSON has no NaN or infinity: written, it would turn the file unreadable.
   if (!std::isfinite(value)) {
     log_.Warning("settings: \"" + key + "\" not set to a value that is not a finite number");
     return;
   }
-  kept_.erase(key);
-  values_[key] = value;
-  dirty_ = true;
+  Put(key, value);
 }
-void SettingsStore::SetString(const std::string& key, const std::string& value) {
-  kept_.erase(key);
-  values_[key] = value;
-  dirty_ = true;
-}
+void SettingsStore::SetString(const std::string& key, const std::string& value) { Put(key, value); }
 bool SettingsStore::HasKey(const std::string& key) const { return values_.count(key) > 0; }
 void SettingsStore::DeleteKey(const std::string& key) {
   dirty_ |= values_.erase(key) > 0;

@@ -41,6 +41,7 @@ class SettingsStore {
 
  private:
   void LoadFile();
+  void Put(const std::string& key, Value value);
   void Take(const std::string& key, const nlohmann::json& v, std::map<std::string, Value>& read,
             std::map<std::string, std::string>& kept);
 

@@ -38,6 +38,7 @@ void KIPO_HomeScreen::Awake() {
     engine().log().Info("IMPORTANT!!!: PanelInfoRateThisApp = null");
   }
 
+  Register("SaveSettings", [this] { engine().settings().SaveIfDirty(); });
   Register("OnButtonSoundOff", [this] { OnButtonSoundOff(); });
   Register("OnButtonSoundOn", [this] { OnButtonSoundOn(); });
   Register("OnButtonRateThisApp", [this] { OnButtonRateThisApp(); });
@@ -95,7 +96,8 @@ void KIPO_HomeScreen::StartForChild() {
   engine().log().Info("NumberOfUses=" + std::to_string(n));
   if (n == 2) ShowRateMeDLG();
   store.SetInt(kNumberOfUses, n + 1);
-  store.Save();
+  // Written (and synced) once the first frame is up; leaving the screen sooner saves it too.
+  Invoke("SaveSettings", 0.5f);
 
   if (Family::ChildCount() >= 2) {
     const auto& child = Family::Children()[static_cast<size_t>(Family::ActiveChild())];
@@ -198,6 +200,7 @@ void KIPO_HomeScreen::OnDestroy() {
   // screen looks them up again when it is created.
   ImageCheckmarkTheme.clear();
   PanelInfoRateThisApp = nullptr;
+  if (IsInvoking("SaveSettings")) engine().settings().SaveIfDirty();
 }
 
 void KIPO_HomeScreen::OnButtonTheme(int k) {

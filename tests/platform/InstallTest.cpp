@@ -2,6 +2,7 @@
 // The app as installed: data found beside the executable, the overrides, the
 // parents' start options, --version and the manual page.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -163,23 +164,36 @@ TEST(CommandLine, WindowModeAndSoundChoiceAreRememberedAndMuteOnlyMutesOneStart)
   const std::string idle = "--script " + (dir / "idle.txt").string();
   std::ofstream(dir / "tap.txt") << "wait 0.2\nclick ButtonSoundOn\nwait 0.1\nquit\n";
   std::ofstream(dir / "idle.txt") << "wait 0.2\nquit\n";
+  // The file as written last: a rewrite (temporary file, then rename) changes both.
+  auto written = [&] {
+    struct stat st {};
+    stat(settings.c_str(), &st);
+    return std::pair(st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec);
+  };
   const struct {
     std::string args;
     std::string fullscreen, soundOn;  // the stored values after the run
+    bool rewritten = true;            // false: the run leaves the file as it was
   } runs[] = {
       {"--fullscreen " + idle, "1", "none"},
-      {idle, "1", "none"},
+      {"--fullscreen " + idle, "1", "none", false},  // the same choice again writes nothing
+      {idle, "1", "none", false},
       {"--windowed --hide-cursor " + idle, "0", "none"},
-      {"--mute " + idle, "0", "none"},  // lining up the muted faces is no choice
-      {"--mute " + tap, "0", "1"},      // muted, so the tap switched the sound on
+      {"--windowed " + idle, "0", "none", false},
+      {"--mute " + idle, "0", "none", false},  // lining up the muted faces is no choice
+      {"--mute " + tap, "0", "1"},             // muted, so the tap switched the sound on
       {tap, "0", "0"},
       {tap, "0", "1"},  // the run started with the remembered "off"
   };
   for (const auto& r : runs) {
+    const auto before = written();
     std::string out;
     ASSERT_EQ(RunCommand(base + " " + r.args, &out), 0) << r.args << "\n" << out;
     EXPECT_EQ(setting("Fullscreen"), r.fullscreen) << r.args;
     EXPECT_EQ(setting("SoundOn"), r.soundOn) << r.args;
+    if (!r.rewritten) {
+      EXPECT_EQ(written(), before) << r.args << ": family-settings.json was written again";
+    }
   }
   fs::remove_all(dir);
 }
