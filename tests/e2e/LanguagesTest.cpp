@@ -213,6 +213,12 @@ TEST_P(LanguageScreens, EveryScreenFitsHasItsGlyphsAndIsTranslated) {
       for (const auto& p : testutil::OverlapProblems(ui)) ADD_FAILURE() << where << ": " << p;
     };
     overlaps(screen);
+    // The night's words are laid over the sky: longer words must not grow into the moon.
+    if (screen == "GoodNight") {
+      const engine::Object* moon = t.world().Find("Moon");
+      ASSERT_TRUE(moon);
+      for (const auto& p : testutil::TextOverPicture(ui, "TextSeeYouTomorrow", *moon)) ADD_FAILURE() << p;
+    }
     // The gate, asking and then refusing (counting down where its question was).
     if (engine::Object* gate = t.world().Find("CanvasCalculator")) {
       gate->GetComponent<engine::UiCanvas>()->SetEnabled(true);

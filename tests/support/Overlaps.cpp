@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Camera.h"
 #include "engine/Object.h"
+#include "engine/SpriteRenderer.h"
 #include "engine/Texture.h"
 #include "engine/UiElements.h"
 #include "engine/UiSystem.h"
@@ -64,6 +66,9 @@ bool Above(const engine::Object* ancestor, const engine::Object* o) {
   }
   return false;
 }
+
+// A label's least room on either side within its control, as a share of the control's height.
+constexpr float kLabelPadding = 0.12f;
 
 std::string Px(float v) { return std::to_string(static_cast<int>(std::lround(v))) + " px"; }
 
@@ -165,15 +170,22 @@ std::vector<std::string> OverlapProblems(engine::UiSystem& ui) {
           out.push_back(a.object->Name() + ": \"" + a.label + "\" is partly hidden under " + c.object->Name() + " (" +
                         Px(w) + " x " + Px(h) + ")");
       }
-      // A text laid on the control it labels stays on its pill (a caption under an icon may not).
+      // A text laid on the control it labels stays on its pill (a caption under an icon may not),
+      // clear of its sides: a label touching a pill's round end reads as cut off.
       const float cx = (a.frame.x0 + a.frame.x1) / 2, cy = (a.frame.y0 + a.frame.y1) / 2;
       for (const Shown& c : shown) {
         if (c.text || !Above(c.object, a.object)) continue;
         if (cx < c.box.x0 || cx > c.box.x1 || cy < c.box.y0 || cy > c.box.y1) continue;
         const float past =
             std::max({c.box.x0 - a.box.x0, a.box.x1 - c.box.x1, c.box.y0 - a.box.y0, a.box.y1 - c.box.y1});
-        if (past > slack)
+        const float side = std::min(a.box.x0 - c.box.x0, c.box.x1 - a.box.x1);
+        const float pad = std::max(2 * slack, kLabelPadding * c.box.H());
+        if (past > slack) {
           out.push_back(a.object->Name() + ": ink " + Px(past) + " past its control " + c.object->Name());
+        } else if (side < pad) {
+          out.push_back(a.object->Name() + ": \"" + a.label + "\" is " + Px(side) + " from a side of its control " +
+                        c.object->Name() + " (at least " + Px(pad) + ")");
+        }
       }
     }
     for (size_t i = 0; i < shown.size(); ++i) {
@@ -201,6 +213,39 @@ std::vector<std::string> OverlapProblems(engine::UiSystem& ui) {
       }
     }
   }
+  return out;
+}
+
+std::vector<std::string> TextOverPicture(engine::UiSystem& ui, const std::string& textObject,
+                                         const engine::Object& picture) {
+  auto* sprite = picture.GetComponent<engine::SpriteRenderer>();
+  const engine::Camera* cam = engine::Camera::Main();
+  if (!sprite || !sprite->HasSprite() || !cam) return {picture.Name() + ": no picture shown"};
+  Box drawn{1e9f, 1e9f, -1e9f, -1e9f};
+  const glm::vec2 mn = sprite->LocalMin(), mx = mn + sprite->LocalSize();
+  for (glm::vec2 c : {mn, mx, glm::vec2(mn.x, mx.y), glm::vec2(mx.x, mn.y)}) {
+    const glm::vec3 p = cam->WorldToScreenPoint(glm::vec3(picture.LocalToWorld() * glm::vec4(c, 0.0f, 1.0f)));
+    drawn = {std::min(drawn.x0, p.x), std::min(drawn.y0, p.y), std::max(drawn.x1, p.x), std::max(drawn.y1, p.y)};
+  }
+  std::vector<std::string> out;
+  bool found = false;
+  for (engine::UiCanvas* canvas : ui.Canvases()) {
+    if (!canvas->IsRoot() || !canvas->Enabled()) continue;
+    for (const auto& at : ui.Layout(*canvas, false)) {
+      auto* text = at.object->GetComponent<engine::UiText>();
+      if (!text || !text->Enabled() || at.object->Name() != textObject) continue;
+      const auto fit = text->Measure(at);
+      if (fit.shown.empty() || fit.need.x <= 0) continue;
+      found = true;
+      const Box ink = Ink(ui, *text, at, fit);
+      const float w = std::min(ink.x1, drawn.x1) - std::max(ink.x0, drawn.x0);
+      const float h = std::min(ink.y1, drawn.y1) - std::max(ink.y0, drawn.y0);
+      if (w > 0 && h > 0)
+        out.push_back(textObject + ": \"" + fit.shown + "\" runs into the picture " + picture.Name() + " by " + Px(w) +
+                      " x " + Px(h));
+    }
+  }
+  if (!found) out.push_back(textObject + ": no text shown");
   return out;
 }
 

@@ -7,12 +7,18 @@
 #include <vector>
 
 namespace engine {
+class Object;
 class UiSystem;
-}
+}  // namespace engine
 
 namespace testutil {
 
 // One line per fault ("TextAbout: ink 12 px past the right edge of ButtonAbout"), empty when clear.
 std::vector<std::string> OverlapProblems(engine::UiSystem& ui);
+
+// A picture of the world behind the interface (a sprite, seen by the main
+// camera) that the shown text on `textObject` runs into: one line per fault.
+std::vector<std::string> TextOverPicture(engine::UiSystem& ui, const std::string& textObject,
+                                         const engine::Object& picture);
 
 }  // namespace testutil

@@ -87,16 +87,6 @@ void Night(const Context& ctx) {
       }
       cairo_fill(cr);
     }
-    // A crescent moon: a disc with a second disc of sky taken out.
-    cairo_push_group(cr);
-    cairo_arc(cr, 800, 170, 85, 0, 2 * kPi);
-    cairo_set_source_rgb(cr, 1.0, 0.95, 0.7);
-    cairo_fill(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_arc(cr, 840, 140, 78, 0, 2 * kPi);
-    cairo_fill(cr);
-    cairo_pop_group_to_source(cr);
-    cairo_paint(cr);
     for (int i = 0; i < 2; ++i) {
       cairo_set_source_rgba(cr, 0.12 + i * 0.05, 0.16 + i * 0.06, 0.33 + i * 0.05, 1);
       cairo_move_to(cr, 0, 768);
@@ -105,6 +95,19 @@ void Night(const Context& ctx) {
       cairo_close_path(cr);
       cairo_fill(cr);
     }
+  });
+  // A crescent moon, a picture of its own so that the screen's layout places it
+  // (and its texts keep clear of it): a disc with a second disc of sky taken out.
+  Save(ctx, "ui/night_moon.png", 192, 192, [](cairo_t* cr) {
+    cairo_push_group(cr);
+    cairo_arc(cr, 96, 96, 85, 0, 2 * kPi);
+    cairo_set_source_rgb(cr, 1.0, 0.95, 0.7);
+    cairo_fill(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_arc(cr, 136, 66, 78, 0, 2 * kPi);
+    cairo_fill(cr);
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
   });
   // The grown-ups' button: a small moon on a round face, quiet on the night sky.
   Save(ctx, "ui/button_grownups.png", 192, 192, [](cairo_t* cr) {
