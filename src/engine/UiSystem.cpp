@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
+#include <limits>
 
 #include "engine/Animator.h"
 #include "engine/AudioSource.h"
@@ -74,8 +75,14 @@ bool TakesPointer(const Object& o, glm::vec2 screen) {
   return true;
 }
 
+// The part of the canvas clear of notches and rounded corners, in reference
+// units; a side without an inset is unbounded, so nothing there moves.
+struct SafeRect {
+  glm::vec2 min{-std::numeric_limits<float>::infinity()}, max{std::numeric_limits<float>::infinity()};
+};
+
 void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& parent, glm::vec4 tint, int depth,
-            std::vector<UiLaidOut>& out, bool includeHidden, bool portrait, float zoom) {
+            std::vector<UiLaidOut>& out, bool includeHidden, bool portrait, float zoom, const SafeRect& safe) {
   if ((!o.ActiveSelf() && !includeHidden) || o.Destroyed()) return;
   UiLaidOut at;
   at.object = const_cast<Object*>(&o);
@@ -85,8 +92,19 @@ void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& p
     const bool turned = portrait && r->portrait.has_value();
     const glm::vec2 aMin = turned ? r->portrait->anchorMin : r->anchorMin;
     const glm::vec2 aMax = turned ? r->portrait->anchorMax : r->anchorMax;
-    const glm::vec2 mn = pmin + aMin * psize + (turned ? r->portrait->offsetMin : r->offsetMin);
-    const glm::vec2 mx = pmin + aMax * psize + (turned ? r->portrait->offsetMax : r->offsetMax);
+    // An axis that fills its parent (a backdrop, a cover) keeps the whole of
+    // it; any other is placed in the part of the parent clear of the insets,
+    // so a button pinned to a screen edge stays where a finger can reach it.
+    glm::vec2 bmin = pmin, bsize = psize;
+    for (int i = 0; i < 2; ++i) {
+      if (aMin[i] <= 0.0f && aMax[i] >= 1.0f) continue;
+      const float lo = std::max(pmin[i], safe.min[i]), hi = std::min(pmin[i] + psize[i], safe.max[i]);
+      if (hi <= lo) continue;
+      bmin[i] = lo;
+      bsize[i] = hi - lo;
+    }
+    const glm::vec2 mn = bmin + aMin * bsize + (turned ? r->portrait->offsetMin : r->offsetMin);
+    const glm::vec2 mx = bmin + aMax * bsize + (turned ? r->portrait->offsetMax : r->offsetMax);
     at.min = mn;
     at.size = mx - mn;
     at.pivot = r->pivot;
@@ -127,20 +145,21 @@ void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& p
                              top - row * (cell.y + gap.y) - cell.y * 0.5f};
       if (!grid->scaleCells) {
         LayOut(*shown[static_cast<size_t>(k)], centre - cell * 0.5f, cell, m, tint, depth + 1, out, includeHidden,
-               portrait, zoom);
+               portrait, zoom, safe);
         continue;
       }
       // The child keeps the cell's own size and the whole cell is scaled, so
       // its texts and marks shrink or grow with it.
       const glm::mat3 cm = m * Translate(centre) * Scale2(glm::vec2(g.scale)) * Translate(-centre);
+      // Scaled cells have a frame of their own: the grid's area keeps them clear.
       LayOut(*shown[static_cast<size_t>(k)], centre - grid->cell * 0.5f, grid->cell, cm, tint, depth + 1, out,
-             includeHidden, portrait, zoom * g.scale);
+             includeHidden, portrait, zoom * g.scale, SafeRect{});
     }
     return;
   }
   for (const auto& child : o.Children()) {
     if (auto* nested = child->GetComponent<UiCanvas>(); nested && !nested->Enabled() && !includeHidden) continue;
-    LayOut(*child, mn, sz, m, tint, depth + 1, out, includeHidden, portrait, zoom);
+    LayOut(*child, mn, sz, m, tint, depth + 1, out, includeHidden, portrait, zoom, safe);
   }
 }
 }  // namespace
@@ -258,9 +277,14 @@ std::vector<UiLaidOut> UiSystem::Layout(const UiCanvas& canvas, bool includeHidd
   whole.toScreen = root;
   whole.size = ref;
   out.push_back(whole);
+  SafeRect safe;
+  if (safeArea_.left > 0.0f) safe.min.x = safeArea_.left / s;
+  if (safeArea_.bottom > 0.0f) safe.min.y = safeArea_.bottom / s;
+  if (safeArea_.right > 0.0f) safe.max.x = ref.x - safeArea_.right / s;
+  if (safeArea_.top > 0.0f) safe.max.y = ref.y - safeArea_.top / s;
   for (const auto& child : canvas.object().Children()) {
     if (auto* nested = child->GetComponent<UiCanvas>(); nested && !nested->Enabled() && !includeHidden) continue;
-    LayOut(*child, glm::vec2(0.0f), ref, root, glm::vec4(1.0f), 1, out, includeHidden, portrait, 1.0f);
+    LayOut(*child, glm::vec2(0.0f), ref, root, glm::vec4(1.0f), 1, out, includeHidden, portrait, 1.0f, safe);
   }
   return out;
 }

@@ -35,6 +35,20 @@ class UiSystem : public System {
   // Output size in pixels: the renderer's, else the one set here (logic tests).
   glm::vec2 ScreenSize() const;
   void SetScreenSize(glm::vec2 size) { screenOverride_ = size; }
+  // The screen's edges a notch, a rounded corner or the system's bars cover,
+  // in output pixels (the browser's safe-area insets; none on the desktop).
+  // Controls pinned to an edge lay out inside them; what fills the screen
+  // still fills it.
+  struct SafeArea {
+    float top = 0.0f, right = 0.0f, bottom = 0.0f, left = 0.0f;
+    bool operator==(const SafeArea&) const = default;
+  };
+  void SetSafeArea(SafeArea insets) {
+    if (insets == safeArea_) return;
+    safeArea_ = insets;
+    ForgetLayouts();
+  }
+  const SafeArea& GetSafeArea() const { return safeArea_; }
   // Output pixels per reference pixel: the height decides, unless the screen
   // is narrower than the reference, when the width does (portrait windows
   // keep the whole layout, smaller, instead of cropping its sides).
@@ -105,6 +119,7 @@ class UiSystem : public System {
   Engine& engine_;
   Fonts fonts_;
   glm::vec2 screenOverride_{1024.0f, 768.0f};
+  SafeArea safeArea_;
   std::vector<UiCanvas*> canvases_;
   Object* pressed_ = nullptr;
   int pressedId_ = 0;
