@@ -10,14 +10,15 @@ assets/, content/ and fonts/ at the paths the app reads them from):
     of their own, fetched only when the app speaks that language; puzzle
     pictures when asked for; the rest after the first puzzle has started
     (the faces a language names go with its clips);
-  - every URL but the page's own named by its content's hash, so a changed
-    file is a new URL and a cached one never goes stale;
+  - every URL but the page's and its manifest's named by its content's
+    hash, so a changed file is a new URL and a cached one never goes stale;
   - a .br and a .gz beside every file that compresses, for the server to send
     (docs/web-server.md);
   - files.HASH.json saying what is where, and sw.js with the build's version.
 
 Usage: web_site.py STAGE SITE SW_SOURCE [DESKTOP_BINARY [CACHE]]"""
 
+import gettext
 import gzip
 import hashlib
 import json
@@ -36,6 +37,7 @@ PACKED = (".png", ".jpg", ".ogg")
 
 
 FACES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "engine", "TextLayout.cpp")
+TAB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "engine", "web", "tab.js")
 
 
 def log(msg):
@@ -144,6 +146,28 @@ def compress(path):
     return min(sizes)
 
 
+def cover_texts(stage, languages):
+    """The texts of the "already open" cover (tab.js's tr("...")) in each
+    language that has a catalogue: a second tab shows them before, and
+    without, starting the app. {code: {"rtl", "locales", "listed", "texts"}}."""
+    with open(TAB) as f:
+        wanted = [m.replace("\\'", "'") for m in re.findall(r"\btr\('((?:[^'\\]|\\.)*)'\)", f.read())]
+    out = {}
+    for lang in languages:
+        mo = os.path.join(stage, "content", "locale", lang["code"] + ".mo")
+        if not os.path.isfile(mo):
+            continue
+        with open(mo, "rb") as f:
+            catalogue = gettext.GNUTranslations(f)
+        out[lang["code"]] = {
+            "rtl": lang.get("rightToLeft", False),
+            "locales": lang.get("locales", []),
+            "listed": lang.get("listed", True),
+            "texts": {t: catalogue.gettext(t) for t in wanted if catalogue.gettext(t) != t},
+        }
+    return out
+
+
 def fs_path(rel):
     """Where the app reads a file: fonts where the desktop has them."""
     return "/usr/share/" + rel if rel.startswith("fonts/") else "/" + rel
@@ -242,22 +266,31 @@ def main():
     for name in ("boot.js", "decode.js", "bimsy-toddlers.js", "bimsy-toddlers.wasm"):
         names[name] = put(name, read(name))
     index["wasm"] = names["bimsy-toddlers.wasm"]
-    version = digest.hexdigest()[:16]
-    index["version"] = version
-    # Unhashed: the page, the manifest and the icons it names, fetched fresh when online.
-    shell = ["./", "index.html", "manifest.webmanifest"]
+    # The page and the manifest are not hashed, fetched fresh when online (a
+    # browser knows an installed site by its manifest's URL). The icons they
+    # name are, and named so in both.
+    icons = {}
     for d, _, ns in os.walk(os.path.join(stage, "icons")):
         for n in sorted(ns):
             rel = os.path.relpath(os.path.join(d, n), stage)
-            os.makedirs(os.path.join(site, os.path.dirname(rel)), exist_ok=True)
-            shutil.copy(os.path.join(stage, rel), os.path.join(site, rel))
-            shell.append(rel)
-    shutil.copy(os.path.join(stage, "manifest.webmanifest"), os.path.join(site, "manifest.webmanifest"))
-    index["shell"] = shell
+            icons[rel] = put(rel, read(rel))
+    index["cover"] = put("cover.json", json.dumps(cover_texts(stage, languages), ensure_ascii=False,
+                                                  sort_keys=True, separators=(",", ":")).encode())
+    version = digest.hexdigest()[:16]
+    index["version"] = version
+
+    def with_hashed_icons(text):
+        return re.sub(r'\b(icons/[\w.-]+\.png)\b', lambda m: icons.get(m.group(1), m.group(1)), text)
+
+    with open(os.path.join(stage, "manifest.webmanifest")) as f:
+        manifest = with_hashed_icons(f.read())
+    with open(os.path.join(site, "manifest.webmanifest"), "w") as f:
+        f.write(manifest)
+    index["shell"] = ["./", "index.html", "manifest.webmanifest"] + sorted(icons.values())
     files_url = put("files.json", json.dumps(index, separators=(",", ":")).encode())
 
     with open(os.path.join(stage, "index.html")) as f:
-        page = f.read()
+        page = with_hashed_icons(f.read())
     page = page.replace('src="boot.js"', f'src="{names["boot.js"]}"')
     page = page.replace('src="bimsy-toddlers.js"', f'src="{names["bimsy-toddlers.js"]}"')
     # The files before the first frame are asked for as soon as the page is
@@ -266,6 +299,7 @@ def main():
                       for u in (files_url, names["bimsy-toddlers.wasm"], index["start"]["url"]))
     meta = (preload + f'<meta name="bimsy-files" content="{files_url}">\n'
             f'<meta name="bimsy-wasm" content="{names["bimsy-toddlers.wasm"]}">\n'
+            f'<meta name="bimsy-cover" content="{index["cover"]}">\n'
             f'<meta name="bimsy-decoder" content="{names["decode.js"]}">\n')
     page = page.replace("</head>", meta + "</head>", 1)
     with open(os.path.join(site, "index.html"), "w") as f:

@@ -17,6 +17,7 @@ pages); add one to SCENARIOS and it runs in every engine.
 Usage: browser_test.py SITE WORKDIR [--engines chromium,webkit,firefox] [--only NAME,...]"""
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -443,8 +444,229 @@ def two_tabs(run):
                   a.lines)
 
 
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+SHOTS = os.environ.get("BIMSY_WEB_SHOTS")  # where screenshots to look at are kept, if given
+
+
+def po_text(code, msgid):
+    """A text's translation in po/CODE.po."""
+    with open(os.path.join(ROOT, "po", code + ".po"), encoding="utf-8") as f:
+        m = re.search(r'^msgid "' + re.escape(msgid) + r'"\nmsgstr "((?:[^"\\]|\\.)*)"', f.read(), re.M)
+    return m.group(1) if m else None
+
+
+COVER_TEXTS = ("JSON.stringify((() => { const c = document.getElementById('already-open'), p = c.querySelector('p');"
+               " return [p.textContent, document.getElementById('play-here').textContent,"
+               " getComputedStyle(p).direction, c.lang]; })())")
+
+
+def cover_language(run):
+    """A second tab's "already open" speaks the app's language: German when
+    asked for, Arabic read right to left, and when nothing is asked the
+    language the running tab speaks (the browser's own is English)."""
+    message, button = "Bimsy Toddlers is already open in another tab.", "Play here"
+    with run.open("profile-cover") as a:
+        a.navigate(run.server.url("screen=KIPO_Home&lang=de&seed=3"))
+        drawn = a.wait_console(r"first frame drawn", 120) is not None
+        run.check(drawn, "cover language: the first tab plays in German", a.lines)
+        if not drawn:
+            return
+        for query, code, rtl in (("lang=de&", "de", False), ("lang=ar&", "ar", True), ("", "de", False)):
+            what = f"cover language: a second tab with ?{query or '(no language)'}"
+            b = a.new_tab()
+            try:
+                b.navigate(run.server.url(query + "screen=KIPO_Home&seed=3"))
+                shown = b.wait_true(COVER, 60) and b.wait_true(
+                    "document.getElementById('play-here').textContent !== ''", 10)
+                run.check(shown, f"{what}: the cover is shown", b.lines)
+                if not shown:
+                    continue
+                time.sleep(0.5)  # its texts come with its file
+                got = json.loads(b.evaluate(COVER_TEXTS))
+                want = [po_text(code, message), po_text(code, button)]
+                run.check(got[:2] == want and got[3] == code,
+                          f"{what}: its texts are in {code} ({got[:2]}, lang {got[3]!r}; want {want})", b.lines)
+                if rtl:
+                    run.check(got[2] == "rtl", f"{what}: it reads right to left ({got[2]})")
+                if SHOTS and rtl and run.engine == "chromium":
+                    b.screenshot(os.path.join(SHOTS, "cover-ar.png"))
+            finally:
+                b.close()
+
+
+ICONS = r"""(async () => {
+  const link = document.querySelector('link[rel=manifest]');
+  const manifest = await (await fetch(link.href)).json();
+  const files = await (await fetch(document.querySelector('meta[name=bimsy-files]').content)).json();
+  const kept = new Set(files.shell.map(u => new URL(u, location.href).href));
+  const list = (manifest.icons || []).map(i => ({src: new URL(i.src, link.href).href, sizes: i.sizes, purpose: i.purpose || 'any'}));
+  for (const l of document.querySelectorAll('link[rel=apple-touch-icon], link[rel=icon]')) {
+    list.push({src: l.href, sizes: l.getAttribute('sizes'), purpose: l.rel});
+  }
+  const out = [];
+  for (const i of list) {
+    const r = await fetch(i.src);
+    const e = {name: i.src.split('/').pop(), sizes: i.sizes, purpose: i.purpose, status: r.status, kept: kept.has(i.src)};
+    if (r.ok) {
+      const bmp = await createImageBitmap(await r.blob());
+      const c = document.createElement('canvas');
+      c.width = bmp.width; c.height = bmp.height;
+      const g = c.getContext('2d');
+      g.drawImage(bmp, 0, 0);
+      const d = g.getImageData(0, 0, c.width, c.height).data;
+      // The face (yellow to brown: far more red than blue) inside or outside the central 80 % circle.
+      let clear = 0, faceIn = 0, faceOut = 0;
+      for (let y = 0; y < c.height; y++) for (let x = 0; x < c.width; x++) {
+        const k = 4 * (y * c.width + x);
+        if (d[k + 3] < 255) clear++;
+        if (d[k + 3] > 128 && d[k] - d[k + 2] > 60) {
+          if (Math.hypot(x + 0.5 - c.width / 2, y + 0.5 - c.height / 2) > 0.4 * c.width) faceOut++; else faceIn++;
+        }
+      }
+      Object.assign(e, {size: c.width + 'x' + c.height, clear: clear, faceIn: faceIn, faceOut: faceOut});
+    }
+    out.push(e);
+  }
+  window.bimsyIcons = JSON.stringify(out);
+})().catch(e => { window.bimsyIcons = JSON.stringify({error: String(e)}); })"""
+
+
+def web_app_icons(run):
+    """The icons a home screen takes the site by: the manifest's 192 and 512
+    (any) and a maskable 512 whose face stays in the central 80 % circle, and
+    an opaque apple-touch-icon (iOS would fill transparency with black);
+    each at its stated size, named by hash and in the offline copy."""
+    with run.open("profile-icons") as page:
+        page.navigate(run.server.url("screen=KIPO_Home&frames=30"))
+        page.wait_true("!!document.querySelector('meta[name=bimsy-files]')", 60)
+        page.evaluate(ICONS)
+        done = page.wait_true("!!window.bimsyIcons", 60)
+        got = json.loads(page.evaluate("window.bimsyIcons")) if done else {"error": "no answer"}
+        run.check(isinstance(got, list), f"icons: read ({got if not isinstance(got, list) else len(got)})")
+        if not isinstance(got, list):
+            return
+        for i in got:
+            what = f"icons: {i['purpose']} {i['name']}"
+            run.check(i["status"] == 200 and i.get("size") == i["sizes"] and i["kept"] and
+                      re.search(r"\.[0-9a-f]{16}\.png$", i["name"]) is not None,
+                      f"{what} is there at its stated size, named by hash, kept offline ({i})")
+            if i["purpose"] in ("maskable", "apple-touch-icon"):
+                run.check(i.get("clear") == 0, f"{what} is opaque ({i.get('clear')} pixels not)")
+            if i["purpose"] == "maskable":
+                run.check(i.get("faceOut") == 0 and i.get("faceIn", 0) > 0,
+                          f"{what}: the face is within the central 80 % circle ({i.get('faceIn')} in, "
+                          f"{i.get('faceOut')} out)")
+        listed = sorted((i["purpose"], i["sizes"]) for i in got)
+        want = sorted([("any", "192x192"), ("any", "512x512"), ("maskable", "512x512"),
+                       ("apple-touch-icon", "180x180"), ("icon", "192x192")])
+        run.check(listed == want, f"icons: the manifest and the page name {listed} (want {want})")
+
+
+def shift_of(before, after, box, span):
+    """The move (dx, dy) within +-span (x0, x1, y0, y1) that best carries what
+    `before` shows in box (x0, y0, x1, y1) onto `after`; its mean difference,
+    and the difference where it stood."""
+    x0, y0, x1, y1 = box
+    h, w = len(after), len(after[0])
+
+    def diff(dx, dy):
+        total = n = 0
+        for y in range(y0, y1, 2):
+            for x in range(x0, x1, 2):
+                if 0 <= x + dx < w and 0 <= y + dy < h:
+                    a, b = before[y][x], after[y + dy][x + dx]
+                    total += abs(a[0] - b[0]) + abs(a[1] - b[1]) + abs(a[2] - b[2])
+                    n += 1
+        return total / max(1, n)
+
+    best = min(((dx, dy) for dx in range(span[0], span[1] + 1) for dy in range(span[2], span[3] + 1)),
+               key=lambda d: diff(*d))
+    return best, diff(*best), diff(0, 0)
+
+
+def bar_bottom(rows, w):
+    """The row of the star bar's lower edge (light on the dark sky): the
+    median over columns of its middle of the lowest light pixel near the
+    bottom, so a piece lying on it does not count; None if not found."""
+    h = len(rows)
+    found = []
+    for x in range(int(w * 0.3), int(w * 0.7), 3):
+        for y in range(h - 1, max(0, h - 90), -1):
+            if min(rows[y][x]) > 180:
+                found.append(y)
+                break
+    return sorted(found)[len(found) // 2] if len(found) > 20 else None
+
+
+INSETS = {"top": 0, "right": 47, "bottom": 21, "left": 47}  # a phone held landscape, notch on the left
+
+
+def set_insets(run, page, insets):
+    """The safe area as the browser gives it: through DevTools where the
+    engine has that (Chromium), else on the page's probe element itself.
+    Says which."""
+    if run.engine == "chromium":
+        try:
+            page.call("Emulation.setSafeAreaInsetsOverride", {"insets": insets})
+            return "the browser's env(safe-area-inset-*)"
+        except RuntimeError:
+            pass
+    page.evaluate("document.getElementById('bimsy-safe-area').style.padding = '%(top)dpx %(right)dpx %(bottom)dpx "
+                  "%(left)dpx'" % insets)
+    return "the page's probe element"
+
+
+def safe_area(run):
+    """A phone with a notch, held landscape: once the browser reports its
+    safe-area insets, the corner buttons at home move in by them, and in a
+    puzzle the star bar rises clear of the home bar (what fills the screen
+    is checked by the desktop test: it does not move)."""
+    w, h = 844, 390
+    line = "web: safe area insets %(top)d %(right)d %(bottom)d %(left)d px" % INSETS
+    with run.open("profile-safe", size=(w, h)) as page:
+        page.set_viewport(w, h)
+        for query, what, boxes in (
+                # The parents' button in the top left corner, the sound one in the top right.
+                ("screen=KIPO_Home&seed=3", "home",
+                 [("the parents' button", (10, 10, 54, 54), (INSETS["left"], 0)),
+                  ("the sound button", (w - 54, 10, w - 10, 54), (-INSETS["right"], 0))]),
+                # The star bar along the bottom edge: measured by its lower edge (below).
+                ("theme=1&seed=3", "a puzzle", [])):
+            mark = len(page.lines)
+            page.navigate(run.server.url(query))
+            drawn = page.wait_console(r"first frame drawn", 120, after=mark) is not None
+            run.check(drawn, f"safe area: {what} drawn", page.lines)
+            if not drawn:
+                return
+            time.sleep(3.0)  # pieces and buttons settle
+            before = run.path(f"safe-{what.replace(' ', '-')}-none.png")
+            page.screenshot(before)
+            how = set_insets(run, page, INSETS)
+            told = page.wait_console(re.escape(line), 20, after=mark) is not None
+            run.check(told, f"safe area: {what}: the app is told the insets through {how}", page.lines)
+            time.sleep(1.0)
+            after = run.path(f"safe-{what.replace(' ', '-')}-insets.png")
+            page.screenshot(after)
+            if SHOTS and run.engine == "chromium":
+                shutil.copy(after, os.path.join(SHOTS, f"safe-area-{what.replace(' ', '-')}-844x390.png"))
+            a, b = web_browser.read_png(before)[2], web_browser.read_png(after)[2]
+            for name, box, want in boxes:
+                span = (min(0, want[0]) - 8, max(0, want[0]) + 8, min(0, want[1]) - 8, max(0, want[1]) + 8)
+                moved, d_moved, d_still = shift_of(a, b, box, span)
+                run.check(abs(moved[0] - want[0]) <= 2 and abs(moved[1] - want[1]) <= 2 and d_moved < d_still * 0.6,
+                          f"safe area: {what}: {name} moved by {moved} (want {want}; difference {d_moved:.0f} "
+                          f"moved, {d_still:.0f} in place; {before}, {after})")
+            if not boxes:
+                low, high = bar_bottom(a, w), bar_bottom(b, w)
+                run.check(low is not None and high is not None and abs(low - high - INSETS["bottom"]) <= 2,
+                          f"safe area: {what}: the star bar's lower edge rose from row {low} to {high} "
+                          f"(by the bottom inset, {INSETS['bottom']} px; {before}, {after})")
+            set_insets(run, page, {k: 0 for k in INSETS})
+
+
 SCENARIOS = (progress, home_screenshot, turning_in_a_puzzle, turning_at_home, sound_on_first_touch, offline,
-             two_tabs, first_visit, late_playtime_picture, returning_visitor, hidden_page)
+             two_tabs, first_visit, late_playtime_picture, returning_visitor, hidden_page, cover_language,
+             web_app_icons, safe_area)
 # Measured through Chromium's DevTools (its network events, a held-back file).
 CHROMIUM_ONLY = {first_visit, late_playtime_picture, returning_visitor, hidden_page}
 

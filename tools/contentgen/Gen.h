@@ -83,11 +83,24 @@ void FolderSheet(const Context& ctx, const std::string& folder, const std::strin
 void MakeMascot(const Context& ctx);
 void MakeEffects(const Context& ctx);
 void MakeInterface(const Context& ctx);
-// The app icon filling an s x s square (small sizes drop the decoration).
-void DrawAppIcon(cairo_t* cr, double s);
+// The app icon filling an s x s square (small sizes drop the decoration);
+// full bleed, the square itself with no rounded corners, for a system that
+// cuts its own shape out of it (the face stays within the central 62 %).
+void DrawAppIcon(cairo_t* cr, double s, bool fullBleed = false);
 // icons/hicolor/<N>x<N>/apps/NAME.png for every size, and scalable/apps/NAME.svg.
 inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
 inline constexpr const char* kIconName = "app.bimsy.toddlers";
+// icons/web/: the browser's home-screen icons (the web manifest's and the
+// opaque one for iOS, which fills transparency with black).
+struct WebIcon {
+  const char* file;
+  int size;
+  bool fullBleed;
+};
+inline constexpr WebIcon kWebIcons[] = {{"icon-192.png", 192, false},
+                                        {"icon-512.png", 512, false},
+                                        {"icon-maskable-512.png", 512, true},
+                                        {"apple-touch-icon-180.png", 180, true}};
 void MakeIcons(const Context& ctx);
 // The children's animals, the helping hand and glow, the night screen (part of the interface).
 void MakeFamilyArt(const Context& ctx);

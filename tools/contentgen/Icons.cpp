@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop icons: the app icon at every hicolor size and as an SVG, laid
-// out as share/icons/hicolor expects, so the install copies the folder as is.
+// out as share/icons/hicolor expects, so the install copies the folder as is;
+// and the browser's home-screen icons.
 #include <cairo-svg.h>
 
 #include <stdexcept>
@@ -22,6 +23,18 @@ void MakeIcons(const Context& ctx) {
       }
       const std::string dim = std::to_string(size) + "x" + std::to_string(size);
       WritePng(img, root / dim / "apps" / (std::string(kIconName) + ".png"));
+    });
+  }
+  const fs::path web = ctx.out / "icons/web";
+  fs::remove_all(web);
+  for (const WebIcon& icon : kWebIcons) {
+    tasks.push_back([&web, icon] {
+      Image img(icon.size, icon.size);
+      {
+        Cr cr(img);
+        DrawAppIcon(cr, icon.size, icon.fullBleed);
+      }
+      WritePng(img, web / icon.file);
     });
   }
   tasks.push_back([&root] {

@@ -598,9 +598,13 @@ void DrawIconFace(cairo_t* cr, double s) {
 
 }  // namespace
 
-void DrawAppIcon(cairo_t* cr, double s) {
+void DrawAppIcon(cairo_t* cr, double s, bool fullBleed) {
   const bool tiny = s <= 32;
-  RoundedRect(cr, 0, 0, s, s, s * 0.215);
+  if (fullBleed) {
+    cairo_rectangle(cr, 0, 0, s, s);
+  } else {
+    RoundedRect(cr, 0, 0, s, s, s * 0.215);
+  }
   Gradient(cr, 0, s, Hex(0x9fe0ff), Hex(0xc6b3ff));
   cairo_fill(cr);
   if (tiny) {

@@ -14,6 +14,7 @@
 #include "engine/Languages.h"
 #include "engine/Log.h"
 #include "engine/TextureLoader.h"
+#include "engine/UiSystem.h"
 #include "engine/World.h"
 
 // The page's script (pre.js) provides Module.bimsy.
@@ -31,6 +32,8 @@ EM_JS(void, bimsy_web_take_decoded, (const char* path, void* pixels),
       { Module.bimsy.takeDecoded(UTF8ToString(path), pixels); });
 EM_JS(int, bimsy_web_language_ready, (), { return Module.bimsy.languageReady(); });
 EM_JS(double, bimsy_web_since_navigation, (), { return performance.now(); });
+EM_JS(void, bimsy_web_spoken, (const char* code), { Module.bimsyTab.spoken(UTF8ToString(code)); });
+EM_JS(double, bimsy_web_safe_inset, (int side), { return Module.bimsy.safeInset(side); });
 
 namespace engine::web {
 
@@ -42,6 +45,7 @@ struct LoopState {
   std::vector<float> work, interval;  // ms a frame
   std::string screen;                 // the last one told to the page
   bool languageReady = false;         // the chosen language's bundle was in at the last frame
+  std::string spoken;                 // the language last told to the page
 };
 LoopState g_loop;
 
@@ -84,7 +88,23 @@ void Frame(void*) {
     languages.Set(languages.Current().code);
   }
   g_loop.languageReady = ready;
+  // A second tab's "already open" cover speaks it too.
+  if (const std::string& code = app.engine().languages().Current().code; code != g_loop.spoken) {
+    g_loop.spoken = code;
+    bimsy_web_spoken(code.c_str());
+  }
   if (!g_loop.drawn && !ready) return;
+  // Notches, rounded corners and the system's bars, as the page last read them.
+  const UiSystem::SafeArea insets{
+      static_cast<float>(bimsy_web_safe_inset(0)), static_cast<float>(bimsy_web_safe_inset(1)),
+      static_cast<float>(bimsy_web_safe_inset(2)), static_cast<float>(bimsy_web_safe_inset(3))};
+  if (!(insets == app.engine().ui().GetSafeArea())) {
+    char line[120];
+    std::snprintf(line, sizeof line, "web: safe area insets %.0f %.0f %.0f %.0f px (top, right, bottom, left)",
+                  insets.top, insets.right, insets.bottom, insets.left);
+    app.engine().log().Info(line);
+    app.engine().ui().SetSafeArea(insets);
+  }
   const long long steps = app.Stats().steps;
   const double start = bimsy_web_since_navigation();
   const bool more = app.LoopStep();

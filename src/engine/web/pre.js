@@ -135,6 +135,7 @@
   function keepOffline() {
     if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
     var keep = files.shell.concat([meta('bimsy-files'), meta('bimsy-decoder'), files.wasm, files.start.url]);
+    if (files.cover) keep.push(files.cover);  // a second tab's "already open", offline too
     document.querySelectorAll('script[src]').forEach(function (s) { keep.push(s.getAttribute('src')); });
     voices.forEach(function (b) { keep.push(b.url); });
     files.later.concat(files.demand).forEach(function (f) { keep.push(f[0]); });
@@ -173,7 +174,38 @@
     return decoder;
   }
 
+  // The safe area (env(safe-area-inset-*): notches, rounded corners, the
+  // home bar) read off a hidden element styled with it, again when the page
+  // is resized or turned; the app keeps its edge buttons inside it.
+  var insets = null, insetsRead = 0;
+  var probe = document.createElement('div');
+  probe.id = 'bimsy-safe-area';
+  probe.style.cssText = 'position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;' +
+    'padding:env(safe-area-inset-top,0px) env(safe-area-inset-right,0px) env(safe-area-inset-bottom,0px) ' +
+    'env(safe-area-inset-left,0px);';
+  document.body.appendChild(probe);
+  function readInsets() {
+    var cs = getComputedStyle(probe);
+    insetsRead = performance.now();
+    insets = [cs.paddingTop, cs.paddingRight, cs.paddingBottom, cs.paddingLeft].map(function (v) {
+      return parseFloat(v) || 0;
+    });
+  }
+  ['resize', 'orientationchange'].forEach(function (t) {
+    window.addEventListener(t, function () { insets = null; });
+  });
+  if (window.visualViewport) visualViewport.addEventListener('resize', function () { insets = null; });
+
   Module.bimsy = {
+    // top, right, bottom, left (0–3), in the canvas's pixels.
+    safeInset: function (side) {
+      // Also twice a second: a browser's bars may change them without a resize.
+      if (!insets || (side === 0 && performance.now() - insetsRead > 500)) readInsets();
+      // CSS pixels to the canvas's own, which the app draws in.
+      var c = Module.canvas, across = side === 1 || side === 3;
+      var css = across ? c.clientWidth : c.clientHeight, own = across ? c.width : c.height;
+      return insets[side] * (css ? own / css : 1);
+    },
     // -2 not asked, 0 decoding, 1 decoded, -1 the browser cannot: the app decodes it.
     decodeState: function (path) { return decodes[path] ? decodes[path].state : -2; },
     startDecode: function (path) {

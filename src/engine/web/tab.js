@@ -15,49 +15,45 @@
   var ready = new Promise(function (resolve) { start = resolve; });
   Module.bimsyTab = { ready: ready };
 
-  // The shown language's texts, from the app's own list of languages and
-  // catalogues (assets/languages.json, content/locale/CODE.mo).
+  // The cover's texts in the language the app speaks: the one asked for
+  // (?lang=), else the one the running tab last spoke, else the browser's.
+  // The site packer wrote them out of the catalogues (cover.HASH.json).
+  var LANGUAGE_KEY = 'bimsy-toddlers-language';
   var texts = {};
   function tr(s) { return texts[s] || s; }
   function pick(languages) {
-    var wanted = [];
-    (navigator.languages || [navigator.language || '']).forEach(function (l) { wanted.push(l); });
-    var listed = languages.filter(function (l) { return l.listed !== false; });
+    var wanted = [new URLSearchParams(location.search).get('lang')];
+    try { wanted.push(localStorage.getItem(LANGUAGE_KEY)); } catch (e) { /* storage off */ }
+    wanted = wanted.concat(navigator.languages || [navigator.language]).filter(Boolean);
+    function find(test) {
+      for (var code in languages) if (test(code, languages[code])) return code;
+      return null;
+    }
     for (var i = 0; i < wanted.length; ++i) {
       var code = String(wanted[i]).replace('-', '_').toLowerCase();
       var base = code.split('_')[0];
       if (base === 'en') return null;
-      var found = listed.filter(function (l) { return l.code.toLowerCase() === code; })[0] ||
-        listed.filter(function (l) { return l.code.split('_')[0].toLowerCase() === base; })[0];
-      if (found) return found;
+      var found = find(function (c, l) {
+        return c.toLowerCase() === code || (l.locales || []).some(function (x) { return x.toLowerCase() === code; });
+      }) || find(function (c, l) { return l.listed !== false && c.split('_')[0].toLowerCase() === base; });
+      if (found) return { code: found, rtl: !!languages[found].rtl, texts: languages[found].texts || {} };
     }
     return null;
   }
-  function readMo(buffer) {
-    var view = new DataView(buffer);
-    var little = view.getUint32(0, true) === 0x950412de;
-    if (!little && view.getUint32(0, false) !== 0x950412de) return;
-    var n = view.getUint32(8, little), originals = view.getUint32(12, little), translations = view.getUint32(16, little);
-    var decoder = new TextDecoder('utf-8');
-    function at(table, i) {
-      var length = view.getUint32(table + 8 * i, little), offset = view.getUint32(table + 8 * i + 4, little);
-      return decoder.decode(new Uint8Array(buffer, offset, length));
-    }
-    for (var i = 0; i < n; ++i) {
-      var id = at(originals, i);
-      if (id) texts[id.split('\0')[0]] = at(translations, i).split('\0')[0];
-    }
-  }
-  // The language shown (null for English); its texts are loaded by then.
+  // The language shown (null for English); its texts are set by then.
   function loadTexts() {
-    return fetch('assets/languages.json').then(function (r) { return r.json(); }).then(function (doc) {
-      var language = pick(doc.languages || []);
-      if (!language) return null;
-      return fetch('content/locale/' + language.code + '.mo').then(function (r) {
-        if (r.ok) return r.arrayBuffer().then(readMo);
-      }).then(function () { return language; });
+    var m = document.querySelector('meta[name="bimsy-cover"]');
+    if (!m) return Promise.resolve(null);
+    return fetch(m.getAttribute('content')).then(function (r) { return r.json(); }).then(function (languages) {
+      var language = pick(languages);
+      if (language) texts = language.texts;
+      return language;
     }).catch(function () { return null; });  // English then
   }
+  // The running tab says which language it speaks, for a cover shown later.
+  Module.bimsyTab.spoken = function (code) {
+    try { localStorage.setItem(LANGUAGE_KEY, code); } catch (e) { /* storage off */ }
+  };
 
   var cover = null;
   function showCover(language) {
@@ -70,8 +66,8 @@
       'padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left);';
     cover.setAttribute('role', 'dialog');
     if (language) {
-      cover.lang = language.code.replace('_', '-');
-      if (language.script === 'Arab' || language.script === 'Hebr') cover.dir = 'rtl';
+      cover.lang = language.code.replace('_', '-').replace(/@.*/, '');
+      if (language.rtl) cover.dir = 'rtl';
     }
     var message = document.createElement('p');
     message.style.cssText = 'margin:0 1em;max-width:24em;';
