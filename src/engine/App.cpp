@@ -588,6 +588,11 @@ bool App::LoopStep() {
     renderer_->DropGathered();
     lastNeededNext_ = false;
   }
+  if (!trimmed_ && stats_.drawn > 0 && textures_->IdleFor() == kIdleForever) {
+    // The first screen's pictures are in: the decoders' freed buffers go back to the system.
+    trimmed_ = true;
+    platform.CollectGarbage();
+  }
   if (options_.simulatedClock) simulatedNow_ += kSimulatedStep;
   if (options_.frames >= 0 && stats_.steps >= options_.frames) ended_ = true;
   if (options_.seconds >= 0.0 && engine_->clock().TimeExact() >= options_.seconds - 1e-9) ended_ = true;

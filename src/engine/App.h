@@ -206,7 +206,8 @@ class App {
   bool pacePresents_ = false;    // a window without vsync: frames are shown at a steady phase
   int status_ = 0;
   bool ended_ = false;
-  bool redraw_ = false;  // the window lost its picture
+  bool redraw_ = false;   // the window lost its picture
+  bool trimmed_ = false;  // the heap handed back what start-up freed
 };
 
 }  // namespace engine
