@@ -45,7 +45,7 @@ struct Options {
   double idle = 20.0;   // seconds of the idle spell
   int puzzles = 20;     // autoplayed puzzles for the memory-after-play figure (0: skip)
   int theme = 24;       // puzzles of a theme, autoplayed for the frame intervals (0: skip)
-  std::string only;     // run just this peer
+  std::string only;     // run just these (names separated by commas)
 };
 
 struct Peer {
@@ -353,7 +353,7 @@ int Usage() {
   std::fputs(
       "usage: bimsy_vs_peers --ours PATH --content-dir DIR [--limit PATH] [--runs N] [--cores LIST]\n"
       "                      [--settle S] [--idle S] [--puzzles N] [--theme N] [--work-dir DIR]\n"
-      "                      [--only NAME]\n"
+      "                      [--only NAME,NAME...]\n"
       "Needs an X display (bench/vs-peers.sh starts Xvfb). --cores 0,1 runs every program on\n"
       "those processors (a cheap tablet's two cores).\n",
       stderr);
@@ -458,7 +458,8 @@ int main(int argc, char** argv) {
     peers.push_back(p);
   }
   if (!opt.only.empty()) {
-    std::erase_if(peers, [&](const Peer& p) { return p.name != opt.only; });
+    const std::string only = "," + opt.only + ",";
+    std::erase_if(peers, [&](const Peer& p) { return only.find("," + p.name + ",") == std::string::npos; });
   }
   std::vector<Peer*> active;
   for (auto& p : peers) {
@@ -539,7 +540,8 @@ int main(int argc, char** argv) {
     std::printf(" %11s\n", std::isnan(ratio) ? "-" : (Fmt(ratio, 2) + "x").c_str());
   }
 
-  const bool ourPlay = access(opt.ours.c_str(), X_OK) == 0 && (opt.only.empty() || opt.only == "ours-home");
+  const bool ourPlay = access(opt.ours.c_str(), X_OK) == 0 &&
+                       (opt.only.empty() || ("," + opt.only + ",").find(",ours-home,") != std::string::npos);
   double playRss = NAN, p99 = NAN;
   if ((opt.puzzles > 0 || opt.theme > 0) && ourPlay) std::printf("\nours while playing in a window (one run each)\n");
   if (opt.puzzles > 0 && ourPlay) {
