@@ -671,11 +671,15 @@ SCENARIOS = (progress, home_screenshot, turning_in_a_puzzle, turning_at_home, so
 CHROMIUM_ONLY = {first_visit, late_playtime_picture, returning_visitor, hidden_page}
 
 
-def run_one(scenario, engine, site, work, display):
+def run_one(scenario, engine, site, work):
     started = time.monotonic()
-    run = None
+    run = display = None
     try:
-        run = Run(engine, site, os.path.join(work, engine, scenario.__name__), display)
+        # WebKit and Firefox draw WebGL only in a window: an Xvfb display of
+        # the scenario's own, since Firefox hides a page whose window others
+        # cover (its frames then stop) and windows without a manager pile up.
+        display = web_browser.Display() if engine != "chromium" else None
+        run = Run(engine, site, os.path.join(work, engine, scenario.__name__), display and display.name)
         scenario(run)
     except Exception:  # a broken scenario is a failure, not the end of the others
         with printing:
@@ -684,6 +688,8 @@ def run_one(scenario, engine, site, work, display):
     finally:
         if run:
             run.server.close()
+        if display:
+            display.close()
         with printing:
             print(f"     [{engine}] {scenario.__name__} took {time.monotonic() - started:.0f} s", flush=True)
 
@@ -699,8 +705,6 @@ def main():
     engines = [e for e in args.engines.split(",") if e]
     scenarios = [s for s in SCENARIOS if not args.only or s.__name__ in args.only.split(",")]
     os.makedirs(args.work, exist_ok=True)
-    # WebKit and Firefox draw WebGL only in a window: one Xvfb display for all of them.
-    display = web_browser.Display() if set(engines) - {"chromium"} else None
     sound = web_browser.SilentSound(os.path.join(args.work, "sound")) if "firefox" in engines else None
     web_browser.Firefox.sound = sound and sound.server
     started = time.monotonic()
@@ -709,11 +713,9 @@ def main():
         # the engines interleaved so that a slow one does not come last.
         jobs = [(s, e) for s in scenarios for e in engines if e == "chromium" or s not in CHROMIUM_ONLY]
         with ThreadPoolExecutor(max(1, args.parallel)) as pool:
-            for f in [pool.submit(run_one, s, e, args.site, args.work, display and display.name) for s, e in jobs]:
+            for f in [pool.submit(run_one, s, e, args.site, args.work) for s, e in jobs]:
                 f.result()
     finally:
-        if display:
-            display.close()
         if sound:
             sound.close()
     print(f"browser test: {len(engines)} engines, {len(scenarios)} scenarios in {time.monotonic() - started:.0f} s",
