@@ -5,19 +5,24 @@
 The table under "## Command line" is the one list of options, so an option
 documented there is in the manual page without anyone touching this script.
 
-  manpage.py --app-md docs/app.md --version 0.1.0 --date 2026-12-23 --out build/bimsy-toddlers.6
+  manpage.py --app-md docs/app.md --themes assets/themes.json --version 0.1.0 --date 2026-12-23
+             --out build/bimsy-toddlers.6
 """
 import argparse
 import gzip
+import os
 import re
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import themes  # noqa: E402
 
 DESCRIPTION = """\
 Picture puzzles for toddlers that train mental imagery. A child drags each
 loose piece onto its place: a piece dropped on its place is drawn in, a wrong
 drop glides back, the mascot Smilik reacts, a star fills the bar, and every few
-puzzles comes a bubble-bursting Playtime. Six themes grow step by step from one
-shadow to match up to a missing part to choose. Parents have a gallery, a
+puzzles comes a bubble-bursting Playtime. {count} themes grow step by step from
+one shadow to match up to a missing part to choose. Parents have a gallery, a
 parents' corner and a multiplication gate in front of the grown-up pages.
 """
 
@@ -133,6 +138,7 @@ def tagged(items):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--app-md", required=True)
+    ap.add_argument("--themes", required=True, help="the theme table, assets/themes.json")
     ap.add_argument("--version", required=True)
     ap.add_argument("--date", required=True)
     ap.add_argument("--out", required=True)
@@ -150,7 +156,7 @@ def main():
         r".B bimsy\-toddlers",
         r"[\fIoptions\fR]",
         ".SH DESCRIPTION",
-        *paragraph(DESCRIPTION),
+        *paragraph(DESCRIPTION.format(count=themes.count(a.themes, True))),
         ".PP",
         "Without options it opens a window; a grown-up's choices (sound, full screen) are kept between starts.",
         ".SH OPTIONS",

@@ -225,7 +225,11 @@ void ParentCorner::UpdateAllTexts() {
     engine().log().Warning(std::string("ParentCorner: no text resource \"") + kDescriptionResource + "\"");
     return;
   }
-  ui_switch::SetTranslatedText(world().Find("TextInfoKIPO"), engine::TrParagraphs(*text));
+  // The description counts the themes of the table.
+  std::string shown = engine::TrParagraphs(*text);
+  if (const size_t at = shown.find("%d"); at != std::string::npos)
+    shown.replace(at, 2, std::to_string(ThemeTable::Count()));
+  ui_switch::SetTranslatedText(world().Find("TextInfoKIPO"), shown);
 }
 
 void ParentCorner::OnButtonSendMail() { SendEmail(); }

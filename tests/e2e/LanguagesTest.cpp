@@ -9,11 +9,13 @@
 #include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "content/Global.h"
+#include "content/ThemeTable.h"
 #include "engine/Audio.h"
 #include "engine/Catalog.h"
 #include "engine/Clock.h"
@@ -213,6 +215,16 @@ TEST_P(LanguageScreens, EveryScreenFitsHasItsGlyphsAndIsTranslated) {
       for (const auto& p : testutil::OverlapProblems(ui)) ADD_FAILURE() << where << ": " << p;
     };
     overlaps(screen);
+    // The description counts the themes of the table, in every language.
+    if (screen == "ParentCorner") {
+      const engine::Object* about = t.world().FindAny("TextInfoKIPO");
+      ASSERT_TRUE(about);
+      const std::string shown = about->GetComponent<engine::UiText>()->GetText();
+      const std::regex count("(^|[^0-9])" + std::to_string(ThemeTable::Count()) + "([^0-9]|$)");
+      EXPECT_TRUE(std::regex_search(shown, count))
+          << "the description does not count " << ThemeTable::Count() << " themes: " << shown;
+      EXPECT_EQ(shown.find("%d"), std::string::npos) << shown;
+    }
     // The night's words are laid over the sky: longer words must not grow into the moon.
     if (screen == "GoodNight") {
       const engine::Object* moon = t.world().Find("Moon");

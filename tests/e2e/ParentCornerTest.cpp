@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "HomeFixture.h"
+#include "content/ThemeTable.h"
 #include "engine/Languages.h"
 #include "play/PlayFixture.h"
 #include "screens/Gallery.h"
@@ -206,8 +207,12 @@ TEST_F(ParentCornerTest, DescriptionMailWebAndBack) {
   std::ifstream file(std::filesystem::path(BIMSY_SOURCE_DIR) / "assets/Texts/KIPO_Descr.txt");
   std::stringstream description;
   description << file.rdbuf();
-  ASSERT_FALSE(description.str().empty());
-  EXPECT_EQ(TextOf("TextInfoKIPO"), description.str());
+  // As written, with the count of themes of the table.
+  std::string shown = description.str();
+  const size_t count = shown.find("%d");
+  ASSERT_NE(count, std::string::npos);
+  shown.replace(count, 2, std::to_string(ThemeTable::Count()));
+  EXPECT_EQ(TextOf("TextInfoKIPO"), shown);
 
   Tap("Button4");
   Tap("ButtonSendMail");

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "PlatformSupport.h"
 #include "engine/DataFolders.h"
@@ -145,6 +150,62 @@ TEST(CommandLine, TheManualPageAndHelpListTheSameOptionsAndVersionIsTheProjects)
   for (std::string o : inPage) pageOptions.insert(std::regex_replace(o, std::regex(R"(\\-)"), "-"));
   EXPECT_GE(inHelp.size(), 20u);  // the parse found the list, not a stray line
   EXPECT_EQ(inHelp, pageOptions) << "an option is in --help but not in docs/app.md's table, or the other way round";
+}
+
+// The themes a packaging text counts ("Twelve themes"), as numbers; -1 for a word that is no number.
+std::vector<int> ThemeCounts(const std::string& text) {
+  static const std::map<std::string, int> kWords = {
+      {"one", 1},      {"two", 2},        {"three", 3},     {"four", 4},      {"five", 5},
+      {"six", 6},      {"seven", 7},      {"eight", 8},     {"nine", 9},      {"ten", 10},
+      {"eleven", 11},  {"twelve", 12},    {"thirteen", 13}, {"fourteen", 14}, {"fifteen", 15},
+      {"sixteen", 16}, {"seventeen", 17}, {"eighteen", 18}, {"nineteen", 19}, {"twenty", 20}};
+  std::vector<int> out;
+  const std::regex re(R"(([A-Za-z0-9]+) themes\b)");
+  for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it) {
+    std::string w = (*it)[1];
+    std::transform(w.begin(), w.end(), w.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (const auto k = kWords.find(w); k != kWords.end()) {
+      out.push_back(k->second);
+    } else if (std::all_of(w.begin(), w.end(), [](unsigned char c) { return std::isdigit(c); })) {
+      out.push_back(std::stoi(w));
+    }
+  }
+  return out;
+}
+
+// The manual page, the metainfo and the package description count the themes
+// of the table: the built ones the real table's, a page made from a table of three "Three".
+TEST(Packaging, TextsCountTheThemesOfTheTable) {
+  const nlohmann::json table = nlohmann::json::parse(ReadFile(std::string(BIMSY_SOURCE_DIR) + "/assets/themes.json"));
+  const int themes = static_cast<int>(table["themes"].size());
+  const fs::path dir = platform_test::TempDir("themes");
+  nlohmann::json three = table;
+  three["themes"].erase(three["themes"].begin() + 3, three["themes"].end());
+  std::ofstream(dir / "themes.json") << three.dump();
+  std::string out;
+  ASSERT_EQ(RunCommand("python3 " + std::string(BIMSY_SOURCE_DIR) + "/packaging/manpage.py --app-md " +
+                           BIMSY_SOURCE_DIR + "/docs/app.md --themes " + (dir / "themes.json").string() +
+                           " --version 1 --date 2026-12-23 --out " + (dir / "three.6").string(),
+                       &out),
+            0)
+      << out;
+  const struct {
+    fs::path file;
+    int count;
+  } cases[] = {{fs::path(BIMSY_BINARY_DIR) / "bimsy-toddlers.6", themes},
+               {fs::path(BIMSY_BINARY_DIR) / "app.bimsy.toddlers.metainfo.xml", themes},
+               {fs::path(BIMSY_BINARY_DIR) / "CPackConfig.cmake", themes},
+               {dir / "three.6", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    const std::string text = ReadFile(c.file);
+    const auto counts = ThemeCounts(text);
+    EXPECT_FALSE(counts.empty()) << "no count of themes";
+    for (int n : counts) EXPECT_EQ(n, c.count);
+  }
+  const std::string metainfo = ReadFile(fs::path(BIMSY_BINARY_DIR) / "app.bimsy.toddlers.metainfo.xml");
+  for (const auto& row : table["themes"]) EXPECT_NE(metainfo.find(row["name"].get<std::string>()), std::string::npos);
+  fs::remove_all(dir);
 }
 
 // Parents' start options that outlive the run: the window mode, and the
