@@ -138,9 +138,6 @@ App::App(AppOptions options) : options_(std::move(options)) {
     Fail("bimsy-toddlers: " + lock_->Error(), lock_->HeldElsewhere() ? 3 : 1);
     return;
   }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    SDL_Log("no audio device: %s", SDL_GetError());
-  }
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
 
   EngineOptions eo;
@@ -482,7 +479,15 @@ double App::Now() const {
 }
 
 bool App::BeginLoop() {
-  if (!ok_ || !Start()) return false;
+  if (!ok_) return false;
+#ifndef __EMSCRIPTEN__
+  // Opening the sound device (and its server connection) waits for the first
+  // frame; the screen's music starts then.
+  Audio& audio = engine_->audio();
+  audioHeld_ = window_ && audio.DeviceWanted() && !audio.DeviceTried();
+  if (audioHeld_) audio.SetDeviceWanted(false);
+#endif
+  if (!Start()) return false;
   if (!options_.script.empty()) {
     script_ = std::make_unique<ScriptRunner>(*this);
     if (!script_->LoadFile(options_.script)) {
@@ -576,6 +581,10 @@ bool App::LoopStep() {
     const double shown = Now();
     renderer_->Present();
     if (++stats_.drawn == 1) engine_->log().Info("app: first frame drawn");
+    if (audioHeld_) {
+      audioHeld_ = false;
+      engine_->audio().SetDeviceWanted(true);
+    }
     const double taken = Now();
     if (lastNeededNext_) {
       stats_.intervals.Add(shown - lastDrawn_);

@@ -99,6 +99,7 @@ class Audio : public System {
   // Without it (sound off from the start) the device stays closed, its thread
   // asleep; wanting it again opens it and starts the screen's music.
   void SetDeviceWanted(bool wanted);
+  bool DeviceWanted() const { return wanted_; }
   bool DeviceTried() const { return tried_; }
 
   // Multiplies every volume (0 silences everything).
