@@ -545,7 +545,9 @@ bool App::LoopStep() {
   }
   const bool fixed = options_.fixedDt > 0.0f;
   const double now = Now();
-  if (!fixed && !pacer_.Due(now, InputWaiting())) return true;
+  const bool input = InputWaiting();
+  if (input) lastInput_ = now;
+  if (!fixed && !pacer_.Due(now, input)) return true;
   if (script_ && !script_->BeforeFrame()) {
     error_ = script_->Error();
     status_ = 2;
@@ -586,13 +588,23 @@ bool App::LoopStep() {
       engine_->audio().SetDeviceWanted(true);
     }
     const double taken = Now();
-    if (lastNeededNext_) {
+    // Frames drawn at the slow pace on purpose are not late ones.
+    const bool slowed = pacer_.Pace() > pacer_.Interval();
+    if (lastNeededNext_ && !slowed && !lastSlowed_) {
       stats_.intervals.Add(shown - lastDrawn_);
       stats_.takenIntervals.Add(taken - lastTaken_);
     }
+    if (slowed) ++stats_.slowed;
+    stats_.pixels = renderer_->PixelsDrawn();
     lastDrawn_ = shown;
     lastTaken_ = taken;
     lastNeededNext_ = idle <= 0.0;
+    lastSlowed_ = slowed;
+    // The next frames' pace: what moved in this one, how fast on screen.
+    const double speed = dt > 0.0f ? renderer_->LastShift() / dt : 0.0;
+    const bool slow = !everyFrame && now - lastInput_ >= kLivelyAfterInput &&
+                      speed <= kSlowSpeed * static_cast<double>(renderer_->Height());
+    pacer_.SetPace(slow ? kSlowInterval : 0.0);
   } else {
     renderer_->DropGathered();
     lastNeededNext_ = false;
@@ -695,13 +707,15 @@ int App::EndLoop() {
   stats_.elapsed = Now() - loopStart_;
   // A name being typed when the app ends is kept, as if Return had been pressed.
   if (UiInputField* field = engine_->ui().Focused()) field->EndEdit();
-  char line[320];
+  char line[400];
   std::snprintf(line, sizeof line,
                 "loop: %lld steps, %lld frames drawn, %lld waits (%.2f s of %.2f s), frame interval p50 %.2f ms "
-                "p99 %.2f ms over %lld, renderer %s, presents returned p99 %.2f ms apart",
+                "p99 %.2f ms over %lld, renderer %s, presents returned p99 %.2f ms apart, %.1f Mpx drawn, %lld frames "
+                "at the slow pace",
                 stats_.steps, stats_.drawn, stats_.waits, stats_.waited, stats_.elapsed,
                 stats_.intervals.Percentile(0.5) * 1000.0, stats_.intervals.Percentile(0.99) * 1000.0,
-                stats_.intervals.Count(), rendererKind_.c_str(), stats_.takenIntervals.Percentile(0.99) * 1000.0);
+                stats_.intervals.Count(), rendererKind_.c_str(), stats_.takenIntervals.Percentile(0.99) * 1000.0,
+                static_cast<double>(stats_.pixels) / 1e6, stats_.slowed);
   engine_->log().Info(line);
   int status = status_;
   if (!options_.screenshot.empty()) {

@@ -152,10 +152,18 @@ class App {
     double elapsed = 0.0;           // seconds since BeginLoop (of the loop's clock)
     IntervalRecord intervals;       // between drawn frames that followed each other (seconds)
     IntervalRecord takenIntervals;  // the same, timed when the display had taken each
+    unsigned long long pixels = 0;  // output pixels drawn over
+    long long slowed = 0;           // frames drawn at the slow pace
   };
   const LoopStats& Stats() const { return stats_; }
   // What one step takes on a simulated clock.
   static constexpr double kSimulatedStep = 0.001;
+  // While nothing moves faster than this share of the output's height a
+  // second and no input came for kLivelyAfterInput seconds, frames come at
+  // kSlowInterval: slow drift looks the same at 30 a second.
+  static constexpr double kSlowSpeed = 0.3;
+  static constexpr double kSlowInterval = 1.0 / 30.0;
+  static constexpr double kLivelyAfterInput = 2.0;
   // "gl" or "software": the renderer in use.
   const std::string& RendererKind() const { return rendererKind_; }
 
@@ -203,6 +211,8 @@ class App {
   double lastDrawn_ = -1.0;
   double lastTaken_ = -1.0;
   bool lastNeededNext_ = false;  // the last drawn frame's world needed the next one
+  bool lastSlowed_ = false;      // and was drawn at the slow pace
+  double lastInput_ = -1e9;      // when input was last waiting (loop clock)
   bool pacePresents_ = false;    // a window without vsync: frames are shown at a steady phase
   int status_ = 0;
   bool ended_ = false;

@@ -22,8 +22,9 @@ float FramePacer::BeginStep(double now, float maxRealDelta) {
   const double elapsed = std::max(0.0, now - lastTaken_);
   // Frames that follow each other keep to a regular grid, so one late frame
   // is made up by the next; a step after a longer pause starts the grid anew.
-  const double onGrid = last_ + interval_;
-  last_ = (now - onGrid < interval_ && onGrid <= now) ? onGrid : now;
+  const double step = Pace();
+  const double onGrid = last_ + step;
+  last_ = (now - onGrid < step && onGrid <= now) ? onGrid : now;
   lastTaken_ = now;
   const double allowed = std::max(static_cast<double>(maxRealDelta), promised_);
   return static_cast<float>(std::min(elapsed, allowed));
@@ -50,7 +51,7 @@ double FramePacer::ShowAt() const { return last_ + phase_; }
 void FramePacer::EndStep(double idleFor) {
   promised_ = std::isfinite(idleFor) ? std::max(0.0, idleFor) : kNever;
   if (promised_ <= 0.0) {
-    next_ = last_ + interval_;
+    next_ = last_ + Pace();
   } else if (std::isfinite(promised_)) {
     next_ = std::max(lastTaken_ + promised_, last_ + interval_);
   } else {

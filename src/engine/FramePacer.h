@@ -20,6 +20,11 @@ class FramePacer {
   // The shortest time between two steps (0: no limit).
   void SetInterval(double seconds) { interval_ = seconds > 0.0 ? seconds : 0.0; }
   double Interval() const { return interval_; }
+  // While only slow things move, a step every `seconds` is enough (at most
+  // the frame interval counts); input still steps one frame interval on.
+  void SetPace(double seconds) { pace_ = seconds > 0.0 ? seconds : 0.0; }
+  // The time between steps while things move.
+  double Pace() const { return pace_ > interval_ ? pace_ : interval_; }
 
   // The first step happens at once.
   void Reset(double now);
@@ -64,6 +69,7 @@ class FramePacer {
 
  private:
   double interval_ = 0.0;
+  double pace_ = 0.0;
   double last_ = -kNever;   // when the last step was due (a regular grid while frames follow each other)
   double lastTaken_ = 0.0;  // when it was actually taken
   double next_ = 0.0;

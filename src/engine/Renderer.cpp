@@ -254,13 +254,101 @@ uint64_t Renderer::Signature(const Camera* camera) const {
   return hs.h;
 }
 
+Renderer::Box Renderer::Intersect(const Box& a, const Box& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+void Renderer::MatchUnchanged(const std::vector<Footprint>& before, const std::vector<Footprint>& now,
+                              std::vector<char>& keptBefore, std::vector<char>& keptNow) {
+  keptBefore.assign(before.size(), 0);
+  keptNow.assign(now.size(), 0);
+  // The same start and end, then the longest common run of the middle.
+  size_t head = 0;
+  while (head < before.size() && head < now.size() && before[head].hash == now[head].hash) {
+    keptBefore[head] = keptNow[head] = 1;
+    ++head;
+  }
+  size_t tail = 0;
+  while (tail < before.size() - head && tail < now.size() - head &&
+         before[before.size() - 1 - tail].hash == now[now.size() - 1 - tail].hash) {
+    keptBefore[before.size() - 1 - tail] = keptNow[now.size() - 1 - tail] = 1;
+    ++tail;
+  }
+  const size_t n = before.size() - head - tail, m = now.size() - head - tail;
+  if (n == 0 || m == 0 || n * m > kMaxMatchCells) return;  // too many: all of the middle is drawn again
+  // lcs[i][j]: the longest common run of before[head + i..] and now[head + j..].
+  std::vector<uint32_t> lcs((n + 1) * (m + 1), 0);
+  auto at = [&](size_t i, size_t j) -> uint32_t& { return lcs[i * (m + 1) + j]; };
+  for (size_t i = n; i-- > 0;) {
+    for (size_t j = m; j-- > 0;) {
+      at(i, j) =
+          before[head + i].hash == now[head + j].hash ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    }
+  }
+  for (size_t i = 0, j = 0; i < n && j < m;) {
+    if (before[head + i].hash == now[head + j].hash) {
+      keptBefore[head + i] = keptNow[head + j] = 1;
+      ++i, ++j;
+    } else if (at(i + 1, j) >= at(i, j + 1)) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+}
+
+std::vector<Renderer::Box> Renderer::DirtyRegion(const std::vector<Box>& boxes, int width, int height) {
+  // Tiles touched by a box, as runs along each row of tiles, and a run joined
+  // to the one above when it spans the same tiles: few rectangles that cover
+  // the boxes (and a tile's rounding), never one box that also covers the
+  // space between them.
+  std::vector<Box> out;
+  if (width <= 0 || height <= 0 || boxes.empty()) return out;
+  const int cols = (width + kDirtyTile - 1) / kDirtyTile, rows = (height + kDirtyTile - 1) / kDirtyTile;
+  std::vector<uint8_t> marked(static_cast<size_t>(cols) * static_cast<size_t>(rows), 0);
+  for (const Box& b : boxes) {
+    if (b.Empty()) continue;
+    const int c0 = std::max(0, b.x0 / kDirtyTile), c1 = std::min(cols - 1, (b.x1 - 1) / kDirtyTile);
+    const int r0 = std::max(0, b.y0 / kDirtyTile), r1 = std::min(rows - 1, (b.y1 - 1) / kDirtyTile);
+    for (int r = r0; r <= r1; ++r) {
+      std::fill_n(marked.begin() + static_cast<std::ptrdiff_t>(r) * cols + c0, c1 - c0 + 1, uint8_t{1});
+    }
+  }
+  std::vector<size_t> open, next;  // rectangles of `out` that end at the row above
+  for (int r = 0; r < rows; ++r) {
+    next.clear();
+    const int y0 = r * kDirtyTile, y1 = std::min(height, y0 + kDirtyTile);
+    for (int c = 0; c < cols;) {
+      if (!marked[static_cast<size_t>(r) * cols + c]) {
+        ++c;
+        continue;
+      }
+      int e = c;
+      while (e < cols && marked[static_cast<size_t>(r) * cols + e]) ++e;
+      const int x0 = c * kDirtyTile, x1 = std::min(width, e * kDirtyTile);
+      auto above = std::find_if(open.begin(), open.end(), [&](size_t k) { return out[k].x0 == x0 && out[k].x1 == x1; });
+      if (above != open.end()) {
+        out[*above].y1 = y1;
+        next.push_back(*above);
+      } else {
+        out.push_back({x0, y0, x1, y1});
+        next.push_back(out.size() - 1);
+      }
+      c = e;
+    }
+    open.swap(next);
+  }
+  return out;
+}
+
 void Renderer::Footprints(const std::vector<Queued>& items, const Camera* camera, bool world,
                           std::vector<Footprint>& out) {
   const float outH = static_cast<float>(Height());
   for (const Queued& q : items) {
     Hasher hs;
     AddItem(hs, q.item, q.layer);
-    Footprint f{hs.h, {}};
+    hs.Add(world);
+    Footprint f{hs.h, {}, q.order, q.item.texture};
     Placed pl;
     if ((!world || camera) && Place(q.item, camera, world, outH, pl)) {
       const SDL_FRect cover = LocalCover(q.item, pl);
@@ -324,75 +412,109 @@ void Renderer::DrawGathered() {
                    [](const Queued& a, const Queued& b) { return a.item.position.z > b.item.position.z; });
   std::stable_sort(screen_.begin(), screen_.end(), [](const Queued& a, const Queued& b) { return a.layer < b.layer; });
 
-  // A software window keeps its picture between frames: when the same items
-  // are drawn and only some changed, only the box they cover (before and
-  // now) is drawn again and shown.
+  // A software target keeps its picture between frames: when the same items
+  // are drawn and only some changed, only the boxes they cover (before and
+  // now) are drawn again and shown.
   partialPending_ = false;
-  Box dirty;
+  partialRects_.clear();
+  lastShift_ = kUnknownShift;
   bool partial = false;
-  if (softWindow_ && softTarget_) {
-    std::vector<Footprint> now;
-    now.reserve(world_.size() + screen_.size());
-    Footprints(world_, camera, true, now);
-    Footprints(screen_, nullptr, false, now);
-    const uint64_t cam = CameraSignature(camera);
-    if (footprintsValid_ && footprintSurface_ == softTarget_ && footprintCamera_ == cam &&
-        now.size() == footprints_.size()) {
-      dirty = {softTarget_->w, softTarget_->h, 0, 0};
-      for (size_t i = 0; i < now.size(); ++i) {
-        if (now[i].hash == footprints_[i].hash) continue;
-        for (const Box& b : {now[i].bounds, footprints_[i].bounds}) {
-          if (b.Empty()) continue;
-          dirty = {std::min(dirty.x0, b.x0), std::min(dirty.y0, b.y0), std::max(dirty.x1, b.x1),
-                   std::max(dirty.y1, b.y1)};
-        }
-      }
-      dirty = {std::max(dirty.x0, 0), std::max(dirty.y0, 0), std::min(dirty.x1, softTarget_->w),
-               std::min(dirty.y1, softTarget_->h)};
-      const long area = dirty.Empty() ? 0L : static_cast<long>(dirty.x1 - dirty.x0) * (dirty.y1 - dirty.y0);
-      partial = area * 2 < static_cast<long>(softTarget_->w) * softTarget_->h;
+  std::vector<Footprint> now;
+  now.reserve(world_.size() + screen_.size());
+  Footprints(world_, camera, true, now);
+  Footprints(screen_, nullptr, false, now);
+  const uint64_t cam = CameraSignature(camera);
+  const int outW = Width(), outH = Height();
+  if (footprintsValid_ && footprintSurface_ == softTarget_ && footprintCamera_ == cam) {
+    const Box screen{0, 0, outW, outH};
+    // Items drawn the same in the same order are kept; the others (gone,
+    // new, changed) are drawn again where they were and where they are.
+    std::vector<char> keptBefore, keptNow;
+    MatchUnchanged(footprints_, now, keptBefore, keptNow);
+    std::vector<Box> boxes;
+    std::vector<const Footprint*> gone, come;
+    for (size_t i = 0; i < footprints_.size(); ++i) {
+      if (!keptBefore[i]) gone.push_back(&footprints_[i]);
     }
-    footprints_ = std::move(now);
-    footprintsValid_ = true;
-    footprintSurface_ = softTarget_;
-    footprintCamera_ = cam;
+    for (size_t i = 0; i < now.size(); ++i) {
+      if (!keptNow[i]) come.push_back(&now[i]);
+    }
+    for (const auto* list : {&gone, &come}) {
+      for (const Footprint* f : *list) {
+        const Box k = Intersect(f->bounds, screen);
+        if (!k.Empty()) boxes.push_back(k);
+      }
+    }
+    // How far things moved: each changed picture against the nearest place
+    // the same picture had (one that appears or goes is not a movement).
+    lastShift_ = 0.0f;
+    if (gone.size() * come.size() > kMaxShiftPairs) {
+      lastShift_ = kUnknownShift;
+    } else {
+      for (const Footprint* f : come) {
+        if (f->bounds.Empty()) continue;
+        float nearest = -1.0f;
+        for (const Footprint* g : gone) {
+          if (g->texture != f->texture || g->bounds.Empty()) continue;
+          const float d = static_cast<float>(
+              std::max({std::abs(g->bounds.x0 - f->bounds.x0), std::abs(g->bounds.x1 - f->bounds.x1),
+                        std::abs(g->bounds.y0 - f->bounds.y0), std::abs(g->bounds.y1 - f->bounds.y1)}));
+          if (nearest < 0.0f || d < nearest) nearest = d;
+        }
+        lastShift_ = std::max(lastShift_, nearest);
+      }
+    }
+    if (softTarget_) {
+      partialRects_ = DirtyRegion(boxes, outW, outH);
+      long area = 0;
+      for (const Box& r : partialRects_) area += Area(r);
+      // Much of the picture anyway: one whole frame is as cheap.
+      partial = area * 10 < Area(screen) * 6;
+    }
   }
+  footprintsValid_ = true;
+  footprintSurface_ = softTarget_;
+  footprintCamera_ = cam;
   SDL_SetRenderDrawColor(sdl_, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a));
   if (partial) {
     partialPending_ = true;
-    partialRect_ = dirty;
-    if (!dirty.Empty()) {
-      const SDL_Rect r{dirty.x0, dirty.y0, dirty.x1 - dirty.x0, dirty.y1 - dirty.y0};
+    for (const Box& box : partialRects_) {
+      const SDL_Rect r{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
       SDL_RenderSetClipRect(sdl_, &r);
       SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
       SDL_RenderFillRect(sdl_, nullptr);
       SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-      dirty_ = &dirty;
-      if (camera) DrawQueue(world_, camera, true);
-      DrawQueue(screen_, nullptr, false);
+      dirty_ = &box;
+      if (camera) DrawQueue(world_, camera, true, now.data());
+      DrawQueue(screen_, nullptr, false, now.data() + world_.size());
       dirty_ = nullptr;
+      pixelsDrawn_ += static_cast<uint64_t>(Area(box));
     }
   } else {
+    partialRects_.clear();
     SDL_RenderSetClipRect(sdl_, nullptr);
     SDL_RenderClear(sdl_);
     if (camera) DrawQueue(world_, camera, true);
     DrawQueue(screen_, nullptr, false);
+    pixelsDrawn_ += static_cast<uint64_t>(std::max(0, outW)) * static_cast<uint64_t>(std::max(0, outH));
   }
+  footprints_ = std::move(now);
   SDL_RenderSetClipRect(sdl_, nullptr);
   world_.clear();
   screen_.clear();
   order_ = 0;
 }
 
-void Renderer::DrawQueue(std::vector<Queued>& items, const Camera* camera, bool world) {
+void Renderer::DrawQueue(std::vector<Queued>& items, const Camera* camera, bool world, const Footprint* bounds) {
   const float outH = static_cast<float>(Height());
   SDL_Rect clipRect{0, 0, 0, 0};
   // Drawing a part: everything is clipped to it.
   SDL_Rect dirty{0, 0, 0, 0};
   if (dirty_) dirty = {dirty_->x0, dirty_->y0, dirty_->x1 - dirty_->x0, dirty_->y1 - dirty_->y0};
   bool clipSet = false;  // SDL's clip rectangle is clipRect (else none)
-  for (const Queued& q : items) {
-    const DrawItem& it = q.item;
+  for (size_t k = 0; k < items.size(); ++k) {
+    const DrawItem& it = items[k].item;
+    if (dirty_ && bounds && Intersect(bounds[k].bounds, *dirty_).Empty()) continue;
     Placed pl;
     if (!Place(it, camera, world, outH, pl)) continue;
     const glm::vec2 anchor = pl.anchor;
@@ -455,7 +577,15 @@ void Renderer::DrawQueue(std::vector<Queued>& items, const Camera* camera, bool 
           SDL_RenderCopyExF(sdl_, t, &src, &part, -it.rotation, &pivot, static_cast<SDL_RendererFlip>(flip));
         }
       } else if (it.rotation == 0.0f && flip == 0) {
-        SDL_RenderCopyF(sdl_, t, whole ? nullptr : &src, &dst);
+        // Scaled straight by our own sampler where it can read the texels:
+        // SDL's own stretch works through the whole picture under a clip.
+        DrawItem framed = it;
+        framed.source = whole ? TexRect{0, 0, it.texture->Width(), it.texture->Height()} : it.source;
+        framed.frame = {0, 0, framed.source.w, framed.source.h};
+        if ((blend != SDL_BLENDMODE_BLEND && blend != SDL_BLENDMODE_NONE) ||
+            !DrawFramedDirect(framed, dst, clipping ? &clipRect : nullptr, blend == SDL_BLENDMODE_NONE)) {
+          SDL_RenderCopyF(sdl_, t, whole ? nullptr : &src, &dst);
+        }
       } else if (it.rotation != 0.0f && DrawTurnedDirect(it, anchor, {center.x, center.y}, {w, h}, fx, fy,
                                                          clipping ? &clipRect : nullptr, blend == SDL_BLENDMODE_ADD)) {
         // drawn straight into the target
@@ -662,7 +792,7 @@ bool Renderer::DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 
   return true;
 }
 
-bool Renderer::DrawFramedDirect(const DrawItem& it, const SDL_FRect& dst, const SDL_Rect* clip) {
+bool Renderer::DrawFramedDirect(const DrawItem& it, const SDL_FRect& dst, const SDL_Rect* clip, bool opaque) {
   // The frame's rectangle in whole pixels and its texels picked by 16.16
   // steps from the middle of the first, as SDL's software renderer scales a
   // picture, so a trimmed frame lands on the very pixels of the whole one;
@@ -697,6 +827,13 @@ bool Renderer::DrawFramedDirect(const DrawItem& it, const SDL_FRect& dst, const 
   if (SDL_MUSTLOCK(softTarget_) && SDL_LockSurface(softTarget_) != 0) return false;
   const uint32_t mr = ToByte(it.tint.r), mg = ToByte(it.tint.g), mb = ToByte(it.tint.b), ma = ToByte(it.tint.a);
   const bool modColor = mr != 255u || mg != 255u || mb != 255u, modAlpha = ma != 255u;
+  // Each column's texel, worked out once.
+  std::vector<int> cols(static_cast<size_t>(r.w));
+  for (int x = r.x; x < r.x + r.w; ++x) {
+    const int64_t i = x - X;
+    cols[static_cast<size_t>(x - r.x)] =
+        static_cast<int>((static_cast<int64_t>(incx / 2) + i * static_cast<int64_t>(incx)) >> 16) - it.frame.x;
+  }
   for (int y = r.y; y < r.y + r.h; ++y) {
     const int64_t j = y - Y;
     const int v =
@@ -704,15 +841,26 @@ bool Renderer::DrawFramedDirect(const DrawItem& it, const SDL_FRect& dst, const 
     const uint32_t* srow = tex.Row(sy + v) + sx;
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(softTarget_->pixels) +
                                             static_cast<ptrdiff_t>(y) * softTarget_->pitch);
+    if (opaque) {
+      for (int x = r.x; x < r.x + r.w; ++x) {
+        const uint32_t t = srow[cols[static_cast<size_t>(x - r.x)]];
+        uint32_t tr = (t >> 16) & 255u, tg = (t >> 8) & 255u, tb = t & 255u;
+        if (modColor) tr = tr * mr / 255u, tg = tg * mg / 255u, tb = tb * mb / 255u;
+        row[x] = 0xFF000000u | (tr << 16) | (tg << 8) | tb;
+      }
+      continue;
+    }
     for (int x = r.x; x < r.x + r.w; ++x) {
-      const int64_t i = x - X;
-      const int u =
-          static_cast<int>((static_cast<int64_t>(incx / 2) + i * static_cast<int64_t>(incx)) >> 16) - it.frame.x;
-      const uint32_t t = srow[u];
+      const uint32_t t = srow[cols[static_cast<size_t>(x - r.x)]];
       // SDL's blend of a straight-alpha picture, rounding down as it does.
       uint32_t tr = (t >> 16) & 255u, tg = (t >> 8) & 255u, tb = t & 255u, ta = t >> 24;
-      if (modColor) tr = tr * mr / 255u, tg = tg * mg / 255u, tb = tb * mb / 255u;
       if (modAlpha) ta = ta * ma / 255u;
+      if (ta == 0u) continue;  // leaves the pixel as it is
+      if (ta == 255u && !modColor) {
+        row[x] = t | 0xFF000000u;
+        continue;
+      }
+      if (modColor) tr = tr * mr / 255u, tg = tg * mg / 255u, tb = tb * mb / 255u;
       if (ta < 255u) tr = tr * ta / 255u, tg = tg * ta / 255u, tb = tb * ta / 255u;
       const uint32_t d = row[x], ia = 255u - ta;
       const uint32_t dr = tr + ia * ((d >> 16) & 255u) / 255u, dg = tg + ia * ((d >> 8) & 255u) / 255u,
@@ -727,11 +875,9 @@ bool Renderer::DrawFramedDirect(const DrawItem& it, const SDL_FRect& dst, const 
 void Renderer::Present() {
   if (partialPending_ && softWindow_) {
     SDL_RenderFlush(sdl_);
-    if (!partialRect_.Empty()) {
-      const SDL_Rect r{partialRect_.x0, partialRect_.y0, partialRect_.x1 - partialRect_.x0,
-                       partialRect_.y1 - partialRect_.y0};
-      SDL_UpdateWindowSurfaceRects(softWindow_, &r, 1);
-    }
+    std::vector<SDL_Rect> rects;
+    for (const Box& b : partialRects_) rects.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(softWindow_, rects.data(), static_cast<int>(rects.size()));
     partialPending_ = false;
   } else if (sdl_) {
     SDL_RenderPresent(sdl_);

@@ -104,9 +104,18 @@ class Renderer {
     drawnValid_ = false;
     footprintsValid_ = false;
   }
-  // In a software window, a frame where only a few items changed redraws and
-  // shows just the rectangle they cover (old place and new).
+  // In software, a frame where only some items changed redraws (and in a
+  // window shows) just the few rectangles they cover, old place and new.
   bool LastWasPartial() const { return partialPending_; }
+  // Output pixels drawn over by the frames so far (a whole frame counts all of them).
+  uint64_t PixelsDrawn() const { return pixelsDrawn_; }
+  // How far, in output pixels, the edges of the items that changed in the
+  // last frame drawn moved at most; kUnknownShift when it was another
+  // picture (other items, another view or size).
+  float LastShift() const { return lastShift_; }
+  static constexpr float kUnknownShift = 1e30f;
+  // The grid, in output pixels, that the redrawn rectangles keep to.
+  static constexpr int kDirtyTile = 32;
   void Present();
   size_t PresentCount() const { return presents_; }
 
@@ -130,12 +139,12 @@ class Renderer {
     int layer;
     uint32_t order;
   };
-  void DrawQueue(std::vector<Queued>& items, const Camera* camera, bool world);
   bool DirectTarget() const;
   bool FillDirect(const SDL_FRect& dst, const SDL_Rect* clip, glm::vec4 tint, bool blend);
   bool DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 center, glm::vec2 size, bool fx, bool fy,
                         const SDL_Rect* clip, bool additive);
-  bool DrawFramedDirect(const DrawItem& it, const SDL_FRect& dst, const SDL_Rect* clip);
+  // `opaque`: copied over what is there (no blending).
+  bool DrawFramedDirect(const DrawItem& it, const SDL_FRect& dst, const SDL_Rect* clip, bool opaque = false);
 
   uint64_t Signature(const Camera* camera) const;
   uint64_t CameraSignature(const Camera* camera) const;
@@ -146,9 +155,22 @@ class Renderer {
   };
   struct Footprint {
     uint64_t hash;
-    Box bounds;  // empty: draws nothing
+    Box bounds;          // empty: draws nothing
+    uint32_t order = 0;  // when it was submitted: the same item from frame to frame
+    const Texture* texture = nullptr;
   };
+  static Box Intersect(const Box& a, const Box& b);
+  static long Area(const Box& b) { return b.Empty() ? 0L : static_cast<long>(b.x1 - b.x0) * (b.y1 - b.y0); }
+  // Marks the items of two frames that are drawn alike and in the same order.
+  static void MatchUnchanged(const std::vector<Footprint>& before, const std::vector<Footprint>& now,
+                             std::vector<char>& keptBefore, std::vector<char>& keptNow);
+  static constexpr size_t kMaxMatchCells = 250000;
+  static constexpr size_t kMaxShiftPairs = 1000000;
+  // Rectangles, not overlapping, that cover the boxes (within an output of width × height).
+  static std::vector<Box> DirtyRegion(const std::vector<Box>& boxes, int width, int height);
   void Footprints(const std::vector<Queued>& items, const Camera* camera, bool world, std::vector<Footprint>& out);
+  // `bounds`: the items' footprints, for skipping those outside the part being drawn.
+  void DrawQueue(std::vector<Queued>& items, const Camera* camera, bool world, const Footprint* bounds = nullptr);
 
   SDL_Renderer* sdl_ = nullptr;
   SDL_Surface* softTarget_ = nullptr;
@@ -158,14 +180,16 @@ class Renderer {
   uint64_t drawn_ = 0;
   bool drawnValid_ = false;
   size_t presents_ = 0;
-  // Partial redraws (software windows).
+  // Partial redraws (software targets) and what moved.
   std::vector<Footprint> footprints_;
   bool footprintsValid_ = false;
   uint64_t footprintCamera_ = 0;
   SDL_Surface* footprintSurface_ = nullptr;
   const Box* dirty_ = nullptr;  // while drawing a part
-  Box partialRect_;
+  std::vector<Box> partialRects_;
   bool partialPending_ = false;
+  uint64_t pixelsDrawn_ = 0;
+  float lastShift_ = kUnknownShift;
   std::vector<Queued> world_;
   std::vector<Queued> screen_;
   uint32_t order_ = 0;

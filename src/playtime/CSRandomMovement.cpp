@@ -61,5 +61,6 @@ void CSRandomMovement::Update() {
     o.SetPosition(turn * o.Position());
     o.SetRotation(glm::normalize(turn * o.Rotation()));
   }
-  o.SetPosition(o.Position() + glm::vec3(vx, vy, 0.0f));
+  // The velocity is per 60th of a second, so the drift looks the same at any frame rate.
+  o.SetPosition(o.Position() + glm::vec3(vx, vy, 0.0f) * (engine().clock().Delta() * kFramesPerSecond));
 }

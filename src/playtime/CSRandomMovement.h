@@ -12,6 +12,7 @@ class CSRandomMovement : public engine::Component {
   static constexpr float kViewPull = 2000.0f;
   static constexpr float kMaxSpeed = 0.05f;
   static constexpr float kDegreesPerSecond = 10.0f;
+  static constexpr float kFramesPerSecond = 60.0f;  // the frames `vx` and `vy` are given per
 
   void Configure(const nlohmann::json& settings) override;
   void Awake() override;

@@ -249,6 +249,72 @@ TEST(Drawing, ATrimmedFrameDrawsAsItsWholeFrame) {
   EXPECT_EQ(t->Pixel(145, 90), kGreen);
 }
 
+// A picture with a pattern (a texel off shows), `alpha` at its edges.
+engine::TexturePtr Pattern(engine::TestApp& t, int w, int h, uint8_t alpha) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+      const bool edge = x < w / 5 || y < h / 5 || x >= w - w / 5 || y >= h - h / 5;
+      p[0] = static_cast<uint8_t>(x * 255 / w);
+      p[1] = static_cast<uint8_t>(y * 255 / h);
+      p[2] = static_cast<uint8_t>((x ^ y) & 1 ? 200 : 40);
+      p[3] = edge ? alpha : 255;
+    }
+  }
+  return t.app().renderer().CreateTextureRGBA(px.data(), w, h, "pattern");
+}
+
+// Frames where a few things moved are drawn only where they were and are:
+// each must show exactly what drawing the whole frame shows, however the
+// pictures are scaled, turned, mirrored, tinted or filled.
+TEST(Drawing, APartialRedrawShowsWhatAWholeFrameShows) {
+  std::vector<engine::Object*> movers;
+  auto t = AppWith(
+      [&](engine::TestApp& app, engine::World& w) {
+        // A large opaque backdrop (read through a lock) and a small one.
+        Picture(w, "Back", Pattern(app, 300, 300, 255), {0, 0, 3})->SetLocalScale({3.7f, 2.9f, 1});
+        Picture(w, "Patch", Pattern(app, 40, 30, 255), {-3, 2, 2})->SetLocalScale({4.3f, 3.1f, 1});
+        movers.push_back(Picture(w, "Scaled", Pattern(app, 50, 40, 90), {-2, 0, 1}));
+        movers.push_back(Picture(w, "Turned", Pattern(app, 30, 30, 0), {1, 1, 0.5f}));
+        movers.push_back(Picture(w, "Mirrored", Pattern(app, 24, 36, 160), {2, -1, 0.25f}));
+        movers.push_back(Picture(w, "Fill", Solid(app, 8, 8, {0, 0, 255, 128}), {0, -2, 0}));
+        movers[2]->GetComponent<engine::SpriteRenderer>()->flipX = true;
+        movers[3]->GetComponent<engine::SpriteRenderer>()->tint = {1, 0.5f, 0.8f, 0.7f};
+      },
+      320, 240);
+  auto pose = [&](int frame) {
+    const float k = static_cast<float>(frame);
+    movers[0]->SetLocalPosition({-2 + 0.173f * k, 0.091f * k, 1});
+    movers[0]->SetLocalScale({1 + 0.07f * k, 1 + 0.05f * k, 1});
+    movers[1]->SetLocalRotation(glm::angleAxis(glm::radians(7.0f * k), glm::vec3(0, 0, 1)));
+    movers[2]->SetLocalPosition({2 - 0.13f * k, -1 + 0.06f * k, 0.25f});
+    movers[3]->SetLocalPosition({0.21f * k, -2, 0});
+  };
+  engine::Renderer& r = t->app().renderer();
+  constexpr int kFrames = 12;
+  std::vector<std::vector<glm::u8vec4>> partial;
+  int partials = 0;
+  const uint64_t before = r.PixelsDrawn();
+  t->RedrawAndRead();
+  for (int i = 0; i < kFrames; ++i) {
+    pose(i);
+    partial.push_back(t->RedrawAndRead());
+    partials += r.LastWasPartial();
+  }
+  EXPECT_GE(partials, kFrames - 1) << "few things move: part frames";
+  EXPECT_LT(r.PixelsDrawn() - before, static_cast<uint64_t>(kFrames) * 320 * 240 * 3 / 4);
+  for (int i = 0; i < kFrames; ++i) {
+    pose(i);
+    r.Invalidate();
+    const auto whole = t->RedrawAndRead();
+    ASSERT_FALSE(r.LastWasPartial());
+    int differ = 0;
+    for (size_t p = 0; p < whole.size(); ++p) differ += whole[p] != partial[static_cast<size_t>(i)][p];
+    EXPECT_EQ(differ, 0) << "frame " << i;
+  }
+}
+
 TEST(Drawing, ScreenshotIsAPngOfTheOutput) {
   auto t = AppWith(
       [](engine::TestApp& app, engine::World& w) {

@@ -316,4 +316,41 @@ TEST(FrameLoop, AnIdleScreenDrawsOnlyTheMascotsChanges) {
   }
 }
 
+// Untouched screens on the simulated clock keep to a drawing budget: the
+// pixels drawn a second, counted in whole frames of the output. Playtime's
+// bubbles drift slowly (frames at the slow pace, only their boxes drawn),
+// and the idle home screen at 3840x2160 draws only the mascot's changes.
+// bench/idle-cpu.sh shows what these budgets cost in CPU seconds.
+TEST(FrameLoop, UntouchedScreensKeepToTheirDrawingBudget) {
+  const struct {
+    const char* name;
+    const char* args;
+    int width, height;
+    double seconds;
+    double wholeFramesASecond;  // at most
+  } cases[] = {
+      {"untouched Playtime", "--screen PlayTime_Space", 1024, 768, 12.0, 30.0},
+      {"idle home at 3840x2160", "--screen KIPO_Home", 3840, 2160, 6.0, 2.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto dir = platform_test::TempDir("budget");
+    const std::string cmd = std::string(BIMSY_BINARY_DIR) + "/bimsy-toddlers --headless --mute --seed 7 --data-dir " +
+                            dir.string() + " " + c.args + " --size " + std::to_string(c.width) + "x" +
+                            std::to_string(c.height) + " --simulated-clock --seconds " + std::to_string(c.seconds) +
+                            " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream log(dir / "bimsy-toddlers.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    const std::string all = text.str();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(all, m, std::regex(R"(loop: \d+ steps, (\d+) frames drawn.*, ([\d.]+) Mpx drawn)")))
+        << all;
+    const double frames = std::stod(m[1]), pixels = std::stod(m[2]) * 1e6;
+    const double whole = pixels / (static_cast<double>(c.width) * c.height) / c.seconds;
+    EXPECT_LE(whole, c.wholeFramesASecond) << frames << " frames drawn, " << pixels << " pixels: " << whole;
+  }
+}
+
 }  // namespace

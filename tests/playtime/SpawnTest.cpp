@@ -161,6 +161,21 @@ TEST_F(PlaytimeTest, DriftIsPulledBackIntoViewAndClamped) {
   }
 }
 
+// The velocity is per 60th of a second: a device drawing 30 frames a second
+// (or the loop slowing down for slow drift) shows the same speed.
+TEST_F(PlaytimeTest, DriftIsTheSameSpeedAtAnyFrameRate) {
+  for (const float dt : {1.0f / 60.0f, 1.0f / 30.0f}) {
+    SCOPED_TRACE(dt);
+    Start(1024, 768, dt);
+    LoadObjects("Drift", Spawners(R"([{"name": "D", "components": [
+        {"type": "CSRandomMovement", "rotationTime": 100, "RotateAround": false, "vx": 0.01}]}])"));
+    engine::Object* d = world().Find("D");
+    const float x = d->Position().x;
+    app_->StepSeconds(1.0f);
+    EXPECT_NEAR(d->Position().x - x, 0.6f, 0.02f);
+  }
+}
+
 TEST_F(PlaytimeTest, DriftCirclesAboutTheVerticalAxisTenDegreesASecond) {
   LoadObjects("Circle", Spawners(R"([{"name": "D", "position": [10, 3, 0], "components": [
       {"type": "CSRandomMovement", "rotationTime": 100}]}])"));
