@@ -8,6 +8,7 @@ runs it to write a CMake script for the metainfo and the package description.
 """
 import json
 import sys
+import textwrap
 
 WORDS = ["no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve",
          "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"]
@@ -37,6 +38,10 @@ def main():
         f.write('set(BIMSY_THEMES_COUNT "%s")\n' % count(table, True))
         f.write('set(BIMSY_THEMES_COUNT_LOWER "%s")\n' % count(table))
         f.write('set(BIMSY_THEMES_NAMES "%s")\n' % listed(table))
+        # The package description's paragraph, in lines Debian's tools read well.
+        text = ("%s themes (%s) grow step by step from one shadow to match up to a missing part to choose."
+                % (count(table, True), listed(table)))
+        f.write('set(BIMSY_THEMES_PARAGRAPH "%s")\n' % textwrap.fill(text, 78))
 
 
 if __name__ == "__main__":
