@@ -244,6 +244,22 @@ class Page:
                 return False
             time.sleep(0.1)
 
+    def _exchange(self, send, method, timeout, gone):
+        """One numbered message over the browser's connection (`send` given
+        its number) and the answer with that number, which the connection's
+        reader puts in the browser's `replies`."""
+        b = self.browser
+        with b.changed:
+            b.next_id += 1
+            mid = b.next_id
+        send(mid)
+        with b.changed:
+            if not b.changed.wait_for(lambda: mid in b.replies or b.closed, timeout):
+                raise RuntimeError(f"{method}: no answer in {timeout} s")
+            if mid not in b.replies:
+                raise RuntimeError(f"{method}: {gone}")
+            return b.replies.pop(mid)
+
     def tap_element(self, selector):
         """A finger on the middle of the element; False when it is not shown."""
         box = self.evaluate(f"(function () {{ var e = document.querySelector({json.dumps(selector)}); "
@@ -353,20 +369,14 @@ class DevTools(Page):
                 tab.changed.notify_all()
 
     def call(self, method, params=None, browser=False, timeout=60, session=None):
-        b = self.browser  # a further tab talks over its browser's pipe
-        with b.changed:
-            b.next_id += 1
-            mid = b.next_id
-        message = {"id": mid, "method": method, "params": params or {}}
-        if not browser:
-            message["sessionId"] = session or self.session
-        b.writer.write(json.dumps(message).encode() + b"\0")
-        with b.changed:
-            if not b.changed.wait_for(lambda: mid in b.replies or b.closed, timeout):
-                raise RuntimeError(f"{method}: no answer in {timeout} s")
-            if mid not in b.replies:
-                raise RuntimeError(f"{method}: Chromium closed its DevTools pipe")
-            reply = b.replies.pop(mid)
+        def send(mid):
+            message = {"id": mid, "method": method, "params": params or {}}
+            if not browser:
+                message["sessionId"] = session or self.session
+            self.browser.writer.write(json.dumps(message).encode() + b"\0")
+
+        # A further tab talks over its browser's pipe.
+        reply = self._exchange(send, method, timeout, "Chromium closed its DevTools pipe")
         if "error" in reply:
             raise RuntimeError(f"{method}: {reply['error']}")
         return reply.get("result", {})
@@ -748,17 +758,9 @@ class Firefox(Page):
                 page.changed.notify_all()
 
     def call(self, method, params, timeout=60):
-        b = self.browser
-        with b.changed:
-            b.next_id += 1
-            mid = b.next_id
-        b.ws.send(json.dumps({"id": mid, "method": method, "params": params}))
-        with b.changed:
-            if not b.changed.wait_for(lambda: mid in b.replies or b.closed, timeout):
-                raise RuntimeError(f"{method}: no answer in {timeout} s")
-            if mid not in b.replies:
-                raise RuntimeError(f"{method}: Firefox closed its WebSocket")
-            reply = b.replies.pop(mid)
+        reply = self._exchange(lambda mid: self.browser.ws.send(json.dumps({"id": mid, "method": method,
+                                                                            "params": params})),
+                               method, timeout, "Firefox closed its WebSocket")
         if reply.get("type") == "error":
             raise RuntimeError(f"{method}: {reply.get('error')}: {reply.get('message')}")
         return reply.get("result", {})
