@@ -25,6 +25,7 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import threading
 import sys
@@ -168,6 +169,75 @@ def cover_texts(stage, languages):
     return out
 
 
+def face_ranges(path, index=0):
+    """The characters a face file has, from its cmap (format 12, else 4), as
+    sorted [first, last] ranges; a collection (.ttc) gives its face `index`."""
+    with open(path, "rb") as f:
+        data = f.read()
+
+    def u16(at):
+        return struct.unpack_from(">H", data, at)[0]
+
+    def u32(at):
+        return struct.unpack_from(">I", data, at)[0]
+
+    base = u32(12 + 4 * index) if data[:4] == b"ttcf" else 0
+    cmap = next(u32(base + 12 + 16 * i + 8) for i in range(u16(base + 4))
+                if data[base + 12 + 16 * i:base + 16 + 16 * i] == b"cmap")
+    subtables = {(u16(cmap + 4 + 8 * i), u16(cmap + 6 + 8 * i)): cmap + u32(cmap + 8 + 8 * i)
+                 for i in range(u16(cmap + 2))}
+    ranges = []
+    full = next((subtables[k] for k in ((3, 10), (0, 4), (0, 6)) if k in subtables and u16(subtables[k]) == 12), None)
+    if full is not None:
+        for g in range(u32(full + 12)):
+            first, last, glyph = struct.unpack_from(">III", data, full + 16 + 12 * g)
+            ranges.append([first + (glyph == 0), last])
+    else:
+        t = next(subtables[k] for k in ((3, 1), (0, 3), (0, 1)) if k in subtables and u16(subtables[k]) == 4)
+        segs = u16(t + 6) // 2
+        ends, starts = t + 14, t + 16 + 2 * segs
+        deltas, offsets = starts + 2 * segs, starts + 4 * segs
+        for i in range(segs):
+            first, last, delta, offset = u16(starts + 2 * i), u16(ends + 2 * i), u16(deltas + 2 * i), u16(offsets + 2 * i)
+            if first == 0xFFFF:
+                continue
+            for c in range(first, last + 1):
+                glyph = (c + delta) & 0xFFFF if offset == 0 else u16(offsets + 2 * i + offset + 2 * (c - first))
+                if glyph:
+                    ranges.append([c, c])
+    merged = []
+    for first, last in sorted(r for r in ranges if r[0] <= r[1]):
+        if merged and first <= merged[-1][1] + 1:
+            merged[-1][1] = max(merged[-1][1], last)
+        else:
+            merged.append([first, last])
+    return merged
+
+
+def covers(ranges, c):
+    lo, hi = 0, len(ranges)
+    while lo < hi:
+        mid = (lo + hi) // 2
+        if ranges[mid][1] < c:
+            lo = mid + 1
+        else:
+            hi = mid
+    return lo < len(ranges) and ranges[lo][0] <= c
+
+
+def catalogue_chars(path):
+    """Every character of the translations in a .mo file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    order = "<" if data[:4] == b"\xde\x12\x04\x95" else ">"
+    count, _, translations = struct.unpack_from(order + "III", data, 8)
+    chars = set()
+    for i in range(count):
+        size, at = struct.unpack_from(order + "II", data, translations + 8 * i)
+        chars.update(data[at:at + size].decode("utf-8", "replace"))
+    return {ord(c) for c in chars if ord(c) >= 0x20}
+
+
 def fs_path(rel):
     """Where the app reads a file: fonts where the desktop has them."""
     return "/usr/share/" + rel if rel.startswith("fonts/") else "/" + rel
@@ -225,6 +295,28 @@ def main():
                     named.add(rel)
                     if rel not in groups.get("start", []) and rel not in groups.get("voice:" + lang["code"], []):
                         groups.setdefault("voice:" + lang["code"], []).append(rel)
+    # The faces on the site, in the app's order, with the characters each has.
+    on_site = []  # (site paths of regular and bold, ranges)
+    for paths in faces.values():
+        rels = ["fonts/" + p for p in paths if os.path.isfile(os.path.join(stage, "fonts", p))]
+        if rels and rels[0] == "fonts/" + paths[0]:
+            on_site.append((rels, face_ranges(os.path.join(stage, rels[0]))))
+    # A language whose named faces are not on the site (Noto Sans CJK is too
+    # large) takes the first faces that have the characters of its texts.
+    for lang in languages:
+        mo = os.path.join(stage, "content", "locale", lang["code"] + ".mo")
+        if not os.path.isfile(mo):
+            continue
+        key = "voice:" + lang["code"]
+        have = set(groups.get("start", [])) | set(groups.get(key, []))
+        need = {c for c in catalogue_chars(mo) if not any(covers(r, c) for rels, r in on_site if rels[0] in have)}
+        for rels, r in on_site:
+            if need and rels[0] not in have and any(covers(r, c) for c in need):
+                groups.setdefault(key, []).extend(rels)
+                named.update(rels)
+                need = {c for c in need if not covers(r, c)}
+        if need:
+            log(f"{lang['code']}: no face on the site has " + " ".join(f"U+{c:04X}" for c in sorted(need)[:8]))
     groups["later"] = [rel for rel in groups.get("later", []) if rel not in named]
 
     os.makedirs(site)
@@ -260,6 +352,17 @@ def main():
         index["voices"][key[6:]] = bundle("lang-" + key[6:], groups[key])
     for g in ("later", "demand"):
         index[g] = [[put(rel, read(rel)), fs_path(rel)] for rel in groups.get(g, [])]
+    # For a text in another script than the language's (a child's name): the
+    # faces the page can fetch, each from the smallest bundle that has it.
+    index["faces"] = []
+    for rels, r in on_site:
+        if rels[0] in groups.get("start", []):
+            continue
+        holders = [k[6:] for k in groups if k.startswith("voice:") and rels[0] in groups[k]]
+        entry = {"files": [fs_path(rel) for rel in rels], "ranges": r}
+        if holders:
+            entry["bundle"] = min(holders, key=lambda code: sum(f[2] for f in index["voices"][code]["files"]))
+        index["faces"].append(entry)
 
     # The program and the page's scripts, by hash too; the page names them.
     names = {}

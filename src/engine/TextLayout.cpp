@@ -226,12 +226,18 @@ void Fonts::BuildChain() {
       }
     }
     if (face.regular.empty()) {
-      // The language's own face may still be on its way (the browser fetches it).
-      if (std::find(preferred_.begin(), preferred_.end(), family) != preferred_.end()) awaited_.push_back(family);
+      // The language's own face, or one a text asked for, may still be on its
+      // way (the browser fetches it).
+      if (std::find(preferred_.begin(), preferred_.end(), family) != preferred_.end() ||
+          std::find(fetched_.begin(), fetched_.end(), family) != fetched_.end()) {
+        awaited_.push_back(family);
+      }
       continue;
     }
     chain_.push_back(std::move(face));
   }
+  // Asked again with these faces: the new one may lack some of them after all.
+  fetching_.clear();
   built_ = true;
   ++generation_;
 }
@@ -248,6 +254,57 @@ bool Fonts::Refresh() {
     }
   }
   return false;
+}
+
+void Fonts::SetFaceFetcher(FaceFetcher fetch) {
+  fetch_ = std::move(fetch);
+  fetching_.clear();
+}
+
+bool Fonts::Fetching(char32_t c) {
+  if (!fetch_) return false;
+  if (auto it = fetching_.find(c); it != fetching_.end()) return it->second;
+  bool onItsWay = false;
+  const std::string path = fetch_(c).generic_string();
+  for (const auto& k : kKnownFaces) {
+    const std::string file = std::string("/") + k.regular;
+    if (path.size() < file.size() || path.compare(path.size() - file.size(), file.size(), file) != 0) continue;
+    // A face at hand that lacks it after all is no help.
+    onItsWay = std::none_of(chain_.begin(), chain_.end(), [&](const FontFace& f) { return f.family == k.family; });
+    if (onItsWay) {
+      if (std::find(fetched_.begin(), fetched_.end(), k.family) == fetched_.end()) {
+        fetched_.emplace_back(k.family);
+        log_.Info(std::string("text: fetching ") + k.family + " for a character no face at hand has");
+      }
+      if (std::find(awaited_.begin(), awaited_.end(), k.family) == awaited_.end()) awaited_.emplace_back(k.family);
+    }
+    break;
+  }
+  fetching_[c] = onItsWay;
+  return onItsWay;
+}
+
+int Fonts::FacesOnTheirWay() const {
+  return static_cast<int>(std::count_if(awaited_.begin(), awaited_.end(), [&](const std::string& family) {
+    return std::find(fetched_.begin(), fetched_.end(), family) != fetched_.end();
+  }));
+}
+
+bool Fonts::AnyProvides(char32_t c) {
+  constexpr int kSize = 48;  // any size: the faces have the same characters at each
+  for (int f = 0; f < static_cast<int>(chain_.size()); ++f) {
+    if (Provides(f, c, kSize, false)) return true;
+  }
+  return false;
+}
+
+std::u32string Fonts::Undrawn(const std::string& utf8) {
+  std::u32string out;
+  if (!Available()) return DecodeUtf8(utf8);
+  for (char32_t c : DecodeUtf8(utf8)) {
+    if (!NeedsNoGlyph(c) && !AnyProvides(c)) out.push_back(c);
+  }
+  return out;
 }
 
 const std::vector<FontFace>& Fonts::Chain() {
@@ -316,17 +373,22 @@ std::vector<std::pair<std::string, int>> Fonts::SplitByFace(const std::string& u
   std::vector<std::pair<std::string, int>> out;
   for (char32_t c : cs) {
     int face = -1;
-    if (!out.empty() && (NeedsNoGlyph(c) || Provides(out.back().second, c, pixelSize, bold))) face = out.back().second;
+    if (!out.empty() && out.back().second != kFaceOnItsWay &&
+        (NeedsNoGlyph(c) || Provides(out.back().second, c, pixelSize, bold))) {
+      face = out.back().second;
+    }
     for (int f = 0; face < 0 && f < faces; ++f) {
       if (Provides(f, c, pixelSize, bold)) face = f;
     }
-    if (face < 0) {
+    if (face < 0 && Fetching(c)) {
+      face = kFaceOnItsWay;
+    } else if (face < 0) {
       if (missing_.insert(c).second) {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
         log_.Warning(std::string("text: no font has ") + code);
       }
-      face = out.empty() ? 0 : out.back().second;
+      face = out.empty() || out.back().second == kFaceOnItsWay ? 0 : out.back().second;
     }
     if (out.empty() || out.back().second != face) out.push_back({{}, face});
     out.back().first += EncodeUtf8(c);
@@ -336,15 +398,13 @@ std::vector<std::pair<std::string, int>> Fonts::SplitByFace(const std::string& u
 
 std::string Fonts::Drawable(const std::string& utf8) {
   if (!Available()) return utf8;
-  constexpr int kSize = 48;  // any size: the faces have the same characters at each
-  const int faces = static_cast<int>(chain_.size());
   std::string out;
   bool dropped = false;
   for (char32_t c : DecodeUtf8(utf8)) {
     const bool joiner = c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F);
     if (joiner && dropped) continue;
-    bool drawn = NeedsNoGlyph(c);
-    for (int f = 0; !drawn && f < faces; ++f) drawn = Provides(f, c, kSize, false);
+    // A face on its way will draw it: a name in another script is kept whole.
+    const bool drawn = NeedsNoGlyph(c) || AnyProvides(c) || Fetching(c);
     dropped = !drawn;
     if (drawn) out += EncodeUtf8(c);
   }
@@ -466,7 +526,8 @@ Paragraph Analyse(Fonts& fonts, const std::vector<TextRun>& runs, int size) {
 std::vector<TextRun> LogicalRuns(const Paragraph& p, size_t from, size_t to, std::vector<FriBidiLevel>* levels) {
   std::vector<TextRun> runs;
   for (size_t i = from; i < to; ++i) {
-    if (IsBidiControl(p.chars[i])) continue;
+    // A character whose face is on its way shows once it has come, never as a box.
+    if (IsBidiControl(p.chars[i]) || p.face[i] == Fonts::kFaceOnItsWay) continue;
     const bool bold = p.bold[i] != 0;
     const bool rtl = (p.level[i] & 1) != 0;
     if (runs.empty() || runs.back().bold != bold || runs.back().face != p.face[i] || levels->back() != p.level[i]) {

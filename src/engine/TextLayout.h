@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <glm/glm.hpp>
 #include <map>
 #include <set>
@@ -59,6 +60,8 @@ struct FontFace {
 // first face lacks is taken from the next face that has it.
 class Fonts {
  public:
+  static constexpr int kFaceOnItsWay = -1;
+
   explicit Fonts(Log& log);
   ~Fonts();
   Fonts(const Fonts&) = delete;
@@ -87,8 +90,20 @@ class Fonts {
   // Changes each time the faces change, so drawn text can tell it is stale.
   int Generation() const { return generation_; }
 
+  // Where faces can be fetched from (the browser's site): given a character no
+  // face at hand has, starts fetching a face file that has it and gives its
+  // path, or "" when there is none. Its family then joins the faces once the
+  // file is there (Refresh), and until then the character counts as drawable.
+  using FaceFetcher = std::function<std::filesystem::path(char32_t)>;
+  void SetFaceFetcher(FaceFetcher fetch);
+  // Faces asked of the fetcher that have not arrived yet.
+  int FacesOnTheirWay() const;
+  // The characters of the text that no face at hand has (on their way or not).
+  std::u32string Undrawn(const std::string& utf8);
+
   // Splits text into pieces, each in the first face of the chain that has all
-  // its characters (a whole word stays in one face where any face has it all).
+  // its characters (a whole word stays in one face where any face has it all);
+  // characters whose face is on its way are a piece of kFaceOnItsWay.
   std::vector<std::pair<std::string, int>> SplitByFace(const std::string& utf8, int pixelSize, bool bold);
   // The text without the characters no face can draw (an emoji, mostly),
   // with the joiners and variation selectors that belonged to them.
@@ -105,6 +120,10 @@ class Fonts {
   void BuildChain();
   std::filesystem::path FindFile(const std::string& name) const;
   bool Provides(int face, char32_t c, int pixelSize, bool bold);
+  // Whether any face at hand has c, at any size.
+  bool AnyProvides(char32_t c);
+  // For a character no face at hand has: whether a face that has it is on its way.
+  bool Fetching(char32_t c);
 
   Log& log_;
   bool inited_ = false;
@@ -115,7 +134,10 @@ class Fonts {
   std::vector<std::filesystem::path> searchDirs_;
   std::vector<std::filesystem::path> roots_;  // empty: the system's
   std::vector<FontFace> chain_;
-  std::vector<std::string> awaited_;  // the language's families not found yet
+  std::vector<std::string> awaited_;  // the language's and the fetched families not found yet
+  std::vector<std::string> fetched_;  // families asked of the fetcher
+  FaceFetcher fetch_;
+  std::map<char32_t, bool> fetching_;  // characters asked of the fetcher: a face is on its way
   bool rightToLeft_ = false;
   std::string code_;
   int generation_ = 0;

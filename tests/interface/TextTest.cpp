@@ -242,4 +242,48 @@ TEST_F(TextTest, AFaceThatArrivesLaterIsTakenIn) {
   std::filesystem::remove_all(dir);
 }
 
+// A name in another script than the language's (the browser has only the
+// language's faces): the face that has it is fetched, the name is kept whole
+// meanwhile and shows no box, and once the face is there it is drawn in it.
+TEST_F(TextTest, AFaceANameNeedsIsFetched) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "bimsy-text-fetched";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "truetype/noto");
+  Fonts fetching{log};
+  fetching.SetFontRoots({dir});
+  fetching.SetLanguage({"Comic Neue"}, false, "en");
+  const fs::path arabic = "/usr/share/fonts/truetype/noto/NotoSansArabicUI-Regular.ttf";
+  fetching.SetFaceFetcher([&](char32_t c) {
+    // The site has the Arabic face, nothing for an emoji.
+    return c >= 0x0600 && c <= 0x06FF ? arabic : fs::path();
+  });
+  const std::string name = "Sami سامي";
+  EXPECT_EQ(fetching.Drawable(name + "\U0001F600"), name);
+  auto layout = LayoutText(fetching, name, 32, 0);
+  EXPECT_TRUE(fetching.MissingGlyphs().empty());  // on its way, not missing
+  EXPECT_EQ(fetching.FacesOnTheirWay(), 1);
+  ASSERT_EQ(layout.lines.size(), 1u);
+  const int latinOnly = layout.lines[0].width;
+  for (const auto& run : layout.lines[0].runs) EXPECT_EQ(run.text.find("س"), std::string::npos) << "drawn as boxes";
+
+  fs::copy_file(arabic, dir / "truetype/noto/NotoSansArabicUI-Regular.ttf");
+  EXPECT_TRUE(fetching.Refresh());
+  layout = LayoutText(fetching, name, 32, 0);
+  EXPECT_EQ(fetching.FacesOnTheirWay(), 0);
+  EXPECT_TRUE(fetching.Undrawn(name).empty());
+  EXPECT_TRUE(fetching.MissingGlyphs().empty());
+  ASSERT_EQ(layout.lines.size(), 1u);
+  EXPECT_GT(layout.lines[0].width, latinOnly);
+  const auto& runs = layout.lines[0].runs;
+  EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](const TextRun& r) {
+    return fetching.Chain()[static_cast<size_t>(r.face)].family == "Noto Sans Arabic UI" && r.text == "سامي";
+  }));
+  // A character the fetched face lacks after all is missing, not awaited for ever.
+  LayoutText(fetching, "\u061D", 32, 0);
+  EXPECT_EQ(fetching.MissingGlyphs().count(0x061D), 1u);
+  EXPECT_EQ(fetching.FacesOnTheirWay(), 0);
+  fs::remove_all(dir);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/Engine.h"
 #include "engine/Languages.h"
 #include "engine/Log.h"
+#include "engine/TextLayout.h"
 #include "engine/TextureLoader.h"
 #include "engine/UiSystem.h"
 #include "engine/World.h"
@@ -31,6 +33,7 @@ EM_JS(int, bimsy_web_decoded_height, (const char* path), { return Module.bimsy.d
 EM_JS(void, bimsy_web_take_decoded, (const char* path, void* pixels),
       { Module.bimsy.takeDecoded(UTF8ToString(path), pixels); });
 EM_JS(int, bimsy_web_language_ready, (), { return Module.bimsy.languageReady(); });
+EM_JS(void, bimsy_web_face_for, (int c, char* path, int size), { stringToUTF8(Module.bimsy.faceFor(c), path, size); });
 EM_JS(double, bimsy_web_since_navigation, (), { return performance.now(); });
 EM_JS(void, bimsy_web_spoken, (const char* code), { Module.bimsyTab.spoken(UTF8ToString(code)); });
 EM_JS(double, bimsy_web_safe_inset, (int side), { return Module.bimsy.safeInset(side); });
@@ -131,6 +134,13 @@ void Frame(void*) {
 
 void RunLoop(App& app) {
   g_loop.app = &app;
+  // Only the language's faces come with it: a text in another script (a
+  // child's name) has the page fetch the face it needs.
+  app.engine().ui().fonts().SetFaceFetcher([](char32_t c) {
+    char path[512] = "";
+    bimsy_web_face_for(static_cast<int>(c), path, sizeof path);
+    return std::filesystem::path(path);
+  });
   if (!app.BeginLoop()) {
     End(app, app.ExitCode() ? app.ExitCode() : 1);
     return;

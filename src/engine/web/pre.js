@@ -242,6 +242,27 @@
       chosen = b;
       prefetchVoice(b);
     },
+    // What is on the screen (src/app/WebProbe.cpp), for the browser test.
+    probe: function () { return Module._bimsy_probe ? JSON.parse(UTF8ToString(Module._bimsy_probe())) : null; },
+    // A face file that has the character c and is not here yet, fetched now
+    // (a name in another script than the language's): its path, or '' when
+    // the site has none or it failed.
+    faceFor: function (c) {
+      var faces = (files && files.faces) || [];
+      for (var i = 0; i < faces.length; ++i) {
+        var f = faces[i], r = f.ranges, lo = 0, hi = r.length;
+        while (lo < hi) {
+          var mid = (lo + hi) >> 1;
+          if (r[mid][1] < c) lo = mid + 1; else hi = mid;
+        }
+        if (lo >= r.length || r[lo][0] > c || state[f.files[0]] === -1) continue;
+        // Kept in the offline copy with the language's own bundle.
+        if (f.bundle && files.voices[f.bundle]) prefetchVoice(files.voices[f.bundle]);
+        else f.files.forEach(function (path) { Module.bimsy.request(path); });
+        return f.files[0];
+      }
+      return '';
+    },
     // The chosen language's faces and clips are in (or failed): its first text can be drawn.
     languageReady: function () { return !chosen || chosen.done ? 1 : 0; },
     screen: function (name) {
