@@ -484,6 +484,20 @@ class DevTools(Page):
         time.sleep(0.15)
         self.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
+    def drag(self, x0, y0, x1, y1, seconds=0.5):
+        """A finger put down at (x0, y0), moved to (x1, y1) over the time, lifted."""
+        if not self.touch:
+            self.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+            self.touch = True
+        self.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x0, "y": y0, "id": 1}]})
+        steps = max(2, int(seconds / 0.05))
+        for i in range(1, steps + 1):
+            time.sleep(seconds / steps)
+            x, y = x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps
+            self.call("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": [{"x": x, "y": y, "id": 1}]})
+        time.sleep(0.1)
+        self.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
     def screenshot(self, out):
         shot = self.call("Page.captureScreenshot", {"format": "png"})
         with open(out, "wb") as f:
@@ -660,6 +674,15 @@ class SilentSound:
             self.proc.wait()
 
 
+def _touch_drag(x0, y0, x1, y1, seconds):
+    """A WebDriver touch pointer put down, moved over the time, lifted."""
+    return {"type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"},
+            "actions": [{"type": "pointerMove", "x": int(x0), "y": int(y0)}, {"type": "pointerDown", "button": 0},
+                        {"type": "pause", "duration": 100},
+                        {"type": "pointerMove", "x": int(x1), "y": int(y1), "duration": int(seconds * 1000)},
+                        {"type": "pause", "duration": 100}, {"type": "pointerUp", "button": 0}]}
+
+
 def _bidi_value(v):
     """A BiDi remote value as Python."""
     kind = v.get("type")
@@ -794,6 +817,10 @@ class Firefox(Page):
             "type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"},
             "actions": [{"type": "pointerMove", "x": int(x), "y": int(y)}, {"type": "pointerDown", "button": 0},
                         {"type": "pause", "duration": 150}, {"type": "pointerUp", "button": 0}]}]})
+
+    def drag(self, x0, y0, x1, y1, seconds=0.5):
+        self.call("input.performActions", {"context": self.context, "actions": [_touch_drag(x0, y0, x1, y1, seconds)]},
+                  timeout=60 + seconds)
 
     def screenshot(self, out):
         shot = self.call("browsingContext.captureScreenshot", {"context": self.context})
@@ -950,6 +977,10 @@ class WebKit(Page):
             "type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"},
             "actions": [{"type": "pointerMove", "x": int(x), "y": int(y)}, {"type": "pointerDown", "button": 0},
                         {"type": "pause", "duration": 150}, {"type": "pointerUp", "button": 0}]}]})
+        self._command("DELETE", "actions")
+
+    def drag(self, x0, y0, x1, y1, seconds=0.5):
+        self._command("POST", "actions", {"actions": [_touch_drag(x0, y0, x1, y1, seconds)]})
         self._command("DELETE", "actions")
 
     def screenshot(self, out):

@@ -11,6 +11,7 @@
 #include "app/AppComponents.h"
 #include "app/DumpData.h"
 #include "app/Options.h"
+#include "app/WebProbe.h"
 #include "content/Global.h"
 #include "content/ThemeTable.h"
 #include "engine/App.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", application.Error().c_str());
     return application.ExitCode() ? application.ExitCode() : 1;
   }
+  app::InstallWebProbe(application.engine());
   if (parsed->theme > ThemeTable::Count()) {
     std::fprintf(stderr, "--theme needs a theme number from 1 to %d\n", ThemeTable::Count());
     return 2;

@@ -5,8 +5,11 @@ autoplay, the progress still there in a second run of the same profile (read
 back with ?dump-data=1), the home screen drawn in a screenshot, the page
 turned between landscape and portrait while it plays, a finger opening a
 puzzle, the sound started by the first touch, a second tab waiting behind
-"already open" until play moves there, and the site playing from its offline
-copy once the server has stopped; in Chromium, whose DevTools give
+"already open" until play moves there, the site playing from its offline
+copy once the server has stopped, each script the app writes in (a puzzle
+played by touch, then the parents' corner through its gate, tab by tab,
+without a character no face has), and children named in Arabic and Chinese
+on an English page; in Chromium, whose DevTools give
 the network, also what a first visit downloads before its first frame, a
 Playtime picture that arrives late, a new build reaching a returning
 visitor, and a hidden page pausing its frames and sound.
@@ -61,6 +64,7 @@ class Run:
                     print("  console (last 40 lines):")
                     for t, s in list(lines)[-40:]:
                         print(f"  {t:7.2f} {s}")
+        return ok
 
 
 CANVAS = "[document.getElementById('canvas').width, document.getElementById('canvas').height].join('x')"
@@ -664,9 +668,203 @@ def safe_area(run):
             set_insets(run, page, {k: 0 for k in INSETS})
 
 
-SCENARIOS = (progress, home_screenshot, turning_in_a_puzzle, turning_at_home, sound_on_first_touch, offline,
+PROBE = "(window.Module && Module.bimsy && Module._bimsy_probe ? JSON.stringify(Module.bimsy.probe()) : 'null')"
+CANVAS_BOX = ("(function () { var r = document.getElementById('canvas').getBoundingClientRect(); "
+              "return [r.left, r.top, r.width, r.height]; })()")
+
+
+class Screen:
+    """What the app says is on its screen (src/app/WebProbe.cpp), with its
+    points turned into the page's CSS pixels."""
+
+    def __init__(self, page):
+        self.page = page
+        self.refresh()
+
+    def refresh(self):
+        self.state = json.loads(self.page.evaluate(PROBE) or "null") or {}
+        box = self.page.evaluate(CANVAS_BOX) or [0, 0, 1, 1]
+        w, h = self.state.get("size") or (1, 1)
+        self.at = lambda p: (box[0] + p[0] * box[2] / w, box[1] + p[1] * box[3] / h)
+        return self
+
+    @property
+    def name(self):
+        return self.state.get("screen")
+
+    def has(self, control):
+        return control in self.state.get("controls", {})
+
+    def tap(self, control):
+        point = self.state.get("controls", {}).get(control)
+        if point:
+            self.page.tap(*self.at(point))
+        return point is not None
+
+    def text(self, name):
+        return next((t["text"] for t in self.state.get("texts", []) if t["name"] == name), None)
+
+    def boxes(self):
+        """Texts with characters no face at hand has: drawn as empty boxes."""
+        return [(t["name"], t["text"], "".join(chr(c) for c in t["undrawn"]))
+                for t in self.state.get("texts", []) if t["undrawn"]]
+
+
+def until(page, test, timeout, step=0.3):
+    """The screen once test(screen) holds, or None when the time is up."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            screen = Screen(page)
+            if test(screen):
+                return screen
+        except (RuntimeError, ValueError, TypeError):
+            pass  # between two documents, or before the app started
+        if time.monotonic() > deadline:
+            return None
+        time.sleep(step)
+
+
+def no_font_lines(lines):
+    return [s for _, s in lines if "no font has" in s]
+
+
+def open_parents_corner(run, page, what):
+    """Through the gate as a parent would: the question read off the screen
+    and its answer typed on the keypad, then the information panel's button."""
+    home = until(page, lambda s: s.name == "KIPO_Home" and s.has("ButtonParents"), 60)
+    if not home:
+        return run.check(False, f"{what}: the home screen's parents' button", page.lines)
+    home.tap("ButtonParents")
+    gate = until(page, lambda s: s.has("Button9") and re.search(r"\d+ x \d+", s.text("calcTextQuestion") or ""), 30)
+    if not gate:
+        return run.check(False, f"{what}: the gate asks its question", page.lines)
+    a, b = map(int, re.search(r"(\d+) x (\d+)", gate.text("calcTextQuestion")).groups())
+    for digit in str(a * b):
+        gate.tap("Button" + digit)
+        time.sleep(0.3)
+    panel = until(page, lambda s: s.has("ButtonParentCorner"), 30)
+    if not panel:
+        return run.check(False, f"{what}: the gate opens on the right answer {a * b}", page.lines)
+    panel.tap("ButtonParentCorner")
+    corner = until(page, lambda s: s.name == "ParentCorner" and s.has("Button5"), 60)
+    return run.check(corner is not None, f"{what}: the parents' corner opens through the gate", page.lines)
+
+
+def play_by_touch(run, page, what):
+    """The first theme's puzzle, every piece dragged by a finger onto its place."""
+    home = until(page, lambda s: s.name == "KIPO_Home" and s.has("ButtonTheme1"), 120)
+    if not home:
+        return run.check(False, f"{what}: the home screen", page.lines)
+    mark = len(page.lines)
+    home.tap("ButtonTheme1")
+    puzzle = until(page, lambda s: s.name == "Puzzles" and s.state["pieces"], 60)
+    if not puzzle:
+        return run.check(False, f"{what}: a finger on the first theme opens its puzzle", page.lines)
+    deadline = time.monotonic() + 90
+    while puzzle and puzzle.state["pieces"] and time.monotonic() < deadline:
+        start, place = puzzle.state["pieces"][0]
+        page.drag(*puzzle.at(start), *puzzle.at(place))
+        time.sleep(0.6)
+        puzzle = until(page, lambda s: s.name != "Puzzles" or s.state["pieces"] != puzzle.state["pieces"], 10)
+    # Solved: the theme's next puzzle is made ready.
+    solved = puzzle is not None and not puzzle.state["pieces"] and \
+        page.wait_console(r"m_nCurrentSceneIndex=1;", 20, after=mark) is not None
+    run.check(solved, f"{what}: every piece dragged onto its place by touch", page.lines)
+    if not solved:
+        return False
+    time.sleep(2.0)  # the praise and the star
+    # The hidden home button shows the menu, whose home button leads home.
+    menu = until(page, lambda s: s.tap("ButtonHomeInvisible") and until(page, lambda m: m.has("ButtonMenuPanel_Home"), 3),
+                 30, step=1.0)
+    if menu:
+        until(page, lambda s: s.has("ButtonMenuPanel_Home"), 5).tap("ButtonMenuPanel_Home")
+    home = until(page, lambda s: s.name == "KIPO_Home", 30)
+    return run.check(home is not None, f"{what}: the puzzle menu's home button leads home", page.lines)
+
+
+# Every script the app writes in; the engines other than Chromium take a few.
+SCRIPT_LANGUAGES = ("ar", "he", "zh_CN", "zh_TW", "ja", "hi", "th", "ru")
+SCRIPT_LANGUAGES_EVERYWHERE = ("ar", "zh_TW", "hi")
+
+
+def one_script(run, code):
+    """Played in the language, then the parents' corner tab by tab: no text
+    with a character no face has, no "no font has" on the console."""
+    with run.open("profile-" + code) as page:
+        page.navigate(run.server.url(f"lang={code}&seed=3"))
+        if page.wait_console(r"first frame drawn", 120) is None:
+            return run.check(False, f"{code}: the first frame drawn", page.lines)
+        seen = []
+
+        def look(screen, where):
+            seen.extend(f"{where} {name}: {chars!r} in {text[:40]!r}" for name, text, chars in screen.boxes())
+
+        look(Screen(page), "home")
+        if not play_by_touch(run, page, code) or not open_parents_corner(run, page, code):
+            return False
+        shots = SHOTS
+        for tab in (1, 2, 3, 4, 5, 6):
+            corner = until(page, lambda s: s.has(f"Button{tab}"), 20)
+            if not corner:
+                run.check(False, f"{code}: tab {tab} of the parents' corner", page.lines)
+                break
+            corner.tap(f"Button{tab}")
+            time.sleep(1.0)
+            look(Screen(page), f"tab {tab}")
+            if shots and tab in (3, 5) and run.engine == "chromium":
+                os.makedirs(shots, exist_ok=True)
+                page.screenshot(os.path.join(shots, f"web-lang-{code}-tab{tab}.png"))
+        run.check(not seen, f"{code}: every text drawn in a face that has it: " + "; ".join(seen[:4]))
+        lines = no_font_lines(page.lines)
+        run.check(not lines, f"{code}: no \"no font has\" on the console: " + "; ".join(lines[:4]), page.lines)
+        return run.check(not errors_in(page.lines), f"{code}: no errors on the console", page.lines)
+
+
+def scripts(run):
+    """Each script in turn, one browser at a time: side by side they would
+    crowd the machine for the other scenarios."""
+    for code in SCRIPT_LANGUAGES if run.engine == "chromium" else SCRIPT_LANGUAGES_EVERYWHERE:
+        one_script(run, code)
+
+
+FAMILY = {"children": [{"animal": "cat", "name": "سامي", "folder": ""},
+                       {"animal": "panda", "name": "小明", "folder": "child2"}]}
+
+
+def names_in_other_scripts(run):
+    """On an English page, children named in Arabic and in Chinese: the faces
+    their names need are fetched, and the picker draws them whole."""
+    with run.open("profile-names") as page:
+        # A first run makes the data folder; the family is written into it.
+        page.navigate(run.server.url("dump-data=1"))
+        if page.wait_console(r"^bimsy-exit ", 120) is None:
+            return run.check(False, "names: a first run", page.lines)
+        wrote = page.evaluate("(function () { FS.writeFile('/bimsy-data/family.json', %s); "
+                              "FS.syncfs(false, function (e) { window.__bimsyWritten = e ? String(e) : 'ok'; }); "
+                              "return true; })()" % json.dumps(json.dumps(FAMILY)))
+        run.check(wrote and page.wait_true("window.__bimsyWritten === 'ok'", 30), "names: the family written")
+        mark = len(page.lines)
+        page.navigate(run.server.url("lang=en&seed=3"))
+        names = [c["name"] for c in FAMILY["children"]]
+        picker = until(page, lambda s: s.has("TextChild2") and s.state["facesOnTheirWay"] == 0 and
+                       [s.text("TextChild1"), s.text("TextChild2")] == names and not s.boxes(), 120)
+        now = Screen(page)
+        run.check(picker is not None, f"names: the picker shows {names} drawn whole "
+                  f"({now.text('TextChild1')!r}, {now.text('TextChild2')!r}, boxes {now.boxes()}, "
+                  f"{now.state.get('facesOnTheirWay')} faces on their way)", page.lines)
+        fetched = [s for _, s in page.lines[mark:] if "text: fetching" in s]
+        run.check(len(fetched) == 2, f"names: the Arabic and the Chinese faces fetched ({fetched})", page.lines)
+        if picker and SHOTS and run.engine == "chromium":
+            time.sleep(0.5)
+            page.screenshot(os.path.join(SHOTS, "web-lang-names-picker.png"))
+        lines = no_font_lines(page.lines[mark:])
+        run.check(not lines, "names: no \"no font has\" on the console: " + "; ".join(lines[:4]), page.lines)
+
+
+SCENARIOS = (scripts, progress, home_screenshot, turning_in_a_puzzle, turning_at_home, sound_on_first_touch, offline,
              two_tabs, first_visit, late_playtime_picture, returning_visitor, hidden_page, cover_language,
-             web_app_icons, safe_area)
+             web_app_icons, safe_area, names_in_other_scripts)
 # Measured through Chromium's DevTools (its network events, a held-back file).
 CHROMIUM_ONLY = {first_visit, late_playtime_picture, returning_visitor, hidden_page}
 
