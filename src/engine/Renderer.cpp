@@ -663,6 +663,10 @@ bool Renderer::FillDirect(const SDL_FRect& dst, const SDL_Rect* clip, glm::vec4 
 }
 
 namespace {
+// Two 16-bit lanes (bits 0–15 and 16–31), each below 65280, divided by 255
+// rounding down: exactly as x / 255 would, two channels at a time.
+inline uint32_t Div255Lanes(uint32_t x) { return ((x + 0x00010001u + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu; }
+
 // A picture's texels for the direct samplers: its CPU copy, or its readable
 // streaming texture, locked while this lives.
 class Texels {
@@ -744,6 +748,7 @@ bool Renderer::DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 
   SDL_RenderFlush(sdl_);  // earlier queued draws land first
   if (SDL_MUSTLOCK(softTarget_) && SDL_LockSurface(softTarget_) != 0) return false;
   const uint32_t mr = ToByte(it.tint.r), mg = ToByte(it.tint.g), mb = ToByte(it.tint.b), ma = ToByte(it.tint.a);
+  const bool plain = mr == 255u && mg == 255u && mb == 255u && ma == 255u;  // the tint changes nothing
   const float su = static_cast<float>(fw) / size.x, sv = static_cast<float>(fh) / size.y;
   for (int y = r.y; y < r.y + r.h; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(softTarget_->pixels) +
@@ -768,24 +773,29 @@ bool Renderer::DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 
         if (fy) v = sh - 1 - v;
       }
       const uint32_t t = tex.Row(sy + v)[sx + u];
-      const uint32_t ta = ((t >> 24) * ma + 127) / 255;
-      if (ta == 0) continue;
-      const uint32_t tr = (((t >> 16) & 255u) * mr + 127) / 255, tg = (((t >> 8) & 255u) * mg + 127) / 255,
-                     tb = ((t & 255u) * mb + 127) / 255;
-      const uint32_t d = row[x];
-      uint32_t dr = (d >> 16) & 255u, dg = (d >> 8) & 255u, db = d & 255u, da = d >> 24;
-      if (additive) {
-        dr = std::min(255u, dr + (tr * ta + 127) / 255);
-        dg = std::min(255u, dg + (tg * ta + 127) / 255);
-        db = std::min(255u, db + (tb * ta + 127) / 255);
+      uint32_t ta, trb, tg;  // the tinted texel: alpha, red and blue in lanes, green
+      if (plain) {
+        ta = t >> 24, trb = t & 0x00FF00FFu, tg = (t >> 8) & 255u;
       } else {
-        const uint32_t ia = 255u - ta;
-        dr = (tr * ta + dr * ia + 127) / 255;
-        dg = (tg * ta + dg * ia + 127) / 255;
-        db = (tb * ta + db * ia + 127) / 255;
-        da = ta + (da * ia + 127) / 255;
+        ta = ((t >> 24) * ma + 127) / 255;
+        trb = ((((t >> 16) & 255u) * mr + 127) / 255 << 16) | ((t & 255u) * mb + 127) / 255;
+        tg = (((t >> 8) & 255u) * mg + 127) / 255;
       }
-      row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
+      if (ta == 0) continue;
+      const uint32_t d = row[x];
+      if (additive) {
+        const uint32_t add = Div255Lanes(trb * ta + 0x007F007Fu);
+        const uint32_t dr = std::min(255u, ((d >> 16) & 255u) + (add >> 16));
+        const uint32_t db = std::min(255u, (d & 255u) + (add & 255u));
+        const uint32_t dg = std::min(255u, ((d >> 8) & 255u) + (tg * ta + 127) / 255);
+        row[x] = (d & 0xFF000000u) | (dr << 16) | (dg << 8) | db;
+      } else {
+        // (t × ta + d × (255 − ta) + 127) / 255 a channel; alpha ta + (da × (255 − ta) + 127) / 255.
+        const uint32_t ia = 255u - ta;
+        const uint32_t rb = Div255Lanes(trb * ta + (d & 0x00FF00FFu) * ia + 0x007F007Fu);
+        const uint32_t ag = Div255Lanes(((d >> 8) & 0x00FF00FFu) * ia + tg * ta + 0x007F007Fu) + (ta << 16);
+        row[x] = rb | (ag << 8);
+      }
     }
   }
   if (SDL_MUSTLOCK(softTarget_)) SDL_UnlockSurface(softTarget_);
@@ -861,11 +871,11 @@ bool Renderer::DrawFramedDirect(const DrawItem& it, const SDL_FRect& dst, const 
         continue;
       }
       if (modColor) tr = tr * mr / 255u, tg = tg * mg / 255u, tb = tb * mb / 255u;
-      if (ta < 255u) tr = tr * ta / 255u, tg = tg * ta / 255u, tb = tb * ta / 255u;
+      // Each term rounded down on its own: t × ta / 255 + d × (255 − ta) / 255, alpha ta + da × (255 − ta) / 255.
       const uint32_t d = row[x], ia = 255u - ta;
-      const uint32_t dr = tr + ia * ((d >> 16) & 255u) / 255u, dg = tg + ia * ((d >> 8) & 255u) / 255u,
-                     db = tb + ia * (d & 255u) / 255u, da = ta + ia * (d >> 24) / 255u;
-      row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
+      const uint32_t rb = Div255Lanes(((tr << 16) | tb) * ta) + Div255Lanes((d & 0x00FF00FFu) * ia);
+      const uint32_t ag = Div255Lanes(((d >> 8) & 0x00FF00FFu) * ia) + tg * ta / 255u + (ta << 16);
+      row[x] = rb | (ag << 8);
     }
   }
   if (SDL_MUSTLOCK(softTarget_)) SDL_UnlockSurface(softTarget_);
