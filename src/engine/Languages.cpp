@@ -98,6 +98,7 @@ void Languages::Load() {
         if (f.is_string()) info.fonts.push_back(f.get<std::string>());
       }
     }
+    info.lineSpacing = l.value("lineSpacing", 0.0f);
     info.voice = l.value("voice", std::string());
     info.complete = l.value("complete", false);
     info.listed = l.value("listed", true);
@@ -180,7 +181,7 @@ bool Languages::Set(const std::string& code) {
       engine_.log().Warning("languages: " + info->code + ": " + error + "; texts stay in English");
     }
   }
-  engine_.ui().fonts().SetLanguage(info->fonts, info->rightToLeft, info->code);
+  engine_.ui().fonts().SetLanguage(info->fonts, info->rightToLeft, info->code, info->lineSpacing);
   engine_.audio().SetVoiceLanguage(info->code == kEnglish ? "" : info->code);
   engine_.log().Info("languages: " + info->code + " (" + std::to_string(catalog_.Size()) + " texts)");
   return true;

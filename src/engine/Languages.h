@@ -17,9 +17,12 @@ struct LanguageInfo {
   std::string script;  // ISO 15924: "Latn", "Cyrl", "Arab", "Deva", "Hans"
   bool rightToLeft = false;
   std::vector<std::string> fonts;  // families tried first
-  std::string voice;               // espeak-ng voice of the praise clips
-  bool complete = false;           // every text is translated
-  bool listed = true;              // offered in the parents' corner
+  // Lines this many times the letters' size apart where the face keeps more
+  // (Andika's room for stacked Vietnamese marks, which Cyrillic never uses); 0: the face's own.
+  float lineSpacing = 0.0f;
+  std::string voice;      // espeak-ng voice of the praise clips
+  bool complete = false;  // every text is translated
+  bool listed = true;     // offered in the parents' corner
   // Other locale names this language serves ("zh_HK", "zh_Hant", the old "iw"),
   // before the rule that another country takes the first variant.
   std::vector<std::string> locales;

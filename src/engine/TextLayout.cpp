@@ -7,6 +7,7 @@
 #include <linebreak.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -133,11 +134,14 @@ void Fonts::SetFiles(std::filesystem::path regular, std::filesystem::path bold) 
   built_ = false;
 }
 
-void Fonts::SetLanguage(const std::vector<std::string>& families, bool rightToLeft, const std::string& code) {
-  if (families == preferred_ && rightToLeft == rightToLeft_ && code == code_ && built_) return;
+void Fonts::SetLanguage(const std::vector<std::string>& families, bool rightToLeft, const std::string& code,
+                        float lineSpacing) {
+  if (families == preferred_ && rightToLeft == rightToLeft_ && code == code_ && lineSpacing == lineSpacing_ && built_)
+    return;
   preferred_ = families;
   rightToLeft_ = rightToLeft;
   code_ = code;
+  lineSpacing_ = lineSpacing;
   built_ = false;
 }
 
@@ -593,6 +597,8 @@ TextLayoutResult LayoutText(Fonts& fonts, const std::string& text, int pixelSize
   TextLayoutResult out;
   TTF_Font* base = fonts.Get(pixelSize, false);
   out.lineHeight = base ? TTF_FontLineSkip(base) : pixelSize;
+  if (fonts.LineSpacing() > 0.0f)
+    out.lineHeight = std::min(out.lineHeight, static_cast<int>(std::lround(fonts.LineSpacing() * pixelSize)));
   const int glyphHeight = base ? TTF_FontHeight(base) : pixelSize;
   out.rightToLeft = fonts.RightToLeft();
   for (const auto& runs : ParseMarkup(text)) {
@@ -630,6 +636,31 @@ TextLayoutResult LayoutText(Fonts& fonts, const std::string& text, int pixelSize
   for (const auto& l : out.lines) out.width = std::max(out.width, l.width);
   out.height = out.lineHeight * static_cast<int>(out.lines.size());
   out.inkHeight = out.lines.empty() ? 0 : out.height - out.lineHeight + glyphHeight;
+  // How far the glyphs drawn reach above and below the baseline, each face's
+  // glyphs on the base face's baseline as RenderText draws them.
+  const int ascent = base ? TTF_FontAscent(base) : pixelSize;
+  int top = 0, bottom = 0;
+  bool any = false;
+  for (const auto& l : out.lines) {
+    for (const auto& r : l.runs) {
+      TTF_Font* f = fonts.Get(pixelSize, r.bold, r.face);
+      if (!f) continue;
+      for (char32_t c : DecodeUtf8(r.text)) {
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        if (IsBlank(c) || !TTF_GlyphIsProvided32(f, c) ||
+            TTF_GlyphMetrics32(f, c, &minx, &maxx, &miny, &maxy, &advance) != 0 || maxy <= miny)
+          continue;
+        top = any ? std::max(top, maxy) : maxy;
+        bottom = any ? std::max(bottom, -miny) : -miny;
+        any = true;
+      }
+    }
+  }
+  // A pixel either way for antialiasing; never more than the face's own room.
+  const int above = any ? std::clamp(ascent - top - 1, 0, ascent) : 0;
+  const int below = any ? std::clamp(glyphHeight - ascent - bottom - 1, 0, glyphHeight - ascent) : 0;
+  out.tightTop = above;
+  out.tightHeight = std::max(0, out.inkHeight - above - below);
   return out;
 }
 
@@ -645,6 +676,12 @@ SDL_Surface* RenderText(Fonts& fonts, const TextLayoutResult& layout, int pixelS
   int y = 0;
   if (valign == TextVAlign::Middle) y = (box.y - layout.height) / 2;
   if (valign == TextVAlign::Bottom) y = box.y - layout.height;
+  // A box too short for the face's full line holds the glyphs themselves.
+  if (layout.inkHeight > box.y + 1) {
+    y = -layout.tightTop;
+    if (valign == TextVAlign::Middle) y += (box.y - layout.tightHeight) / 2;
+    if (valign == TextVAlign::Bottom) y += box.y - layout.tightHeight;
+  }
   TTF_Font* base = fonts.Get(pixelSize, false);
   const int baseAscent = base ? TTF_FontAscent(base) : 0;
   const SDL_Color white{255, 255, 255, 255};

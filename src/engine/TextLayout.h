@@ -45,6 +45,11 @@ struct TextLayoutResult {
   int width = 0;      // widest line
   int height = 0;     // lines × line height
   int inkHeight = 0;  // the last line counts only its glyph height, not the gap after it
+  // The same without the room a face keeps above and below for glyphs this
+  // text does not have (a face made for stacked accents is much taller than
+  // its letters): what a box too short for `inkHeight` must hold.
+  int tightHeight = 0;
+  int tightTop = 0;  // the unused room above the first line, cut off in `tightHeight`
   bool rightToLeft = false;
 };
 
@@ -72,7 +77,8 @@ class Fonts {
   // The families tried first (by name, as the languages list gives them), the
   // writing direction of the language's paragraphs and its code ("ja", "pt_BR"),
   // which tailors the line breaks.
-  void SetLanguage(const std::vector<std::string>& families, bool rightToLeft, const std::string& code = "");
+  void SetLanguage(const std::vector<std::string>& families, bool rightToLeft, const std::string& code = "",
+                   float lineSpacing = 0.0f);
   // Another folder searched for the known font files (before the system's).
   void AddSearchDir(std::filesystem::path dir);
   // The system's folders of font files, instead of the fonts folder of each of XDG_DATA_DIRS.
@@ -82,6 +88,8 @@ class Fonts {
   bool Available();
   const std::vector<FontFace>& Chain();
   bool RightToLeft() const { return rightToLeft_; }
+  // Lines at most this many times the letters' size apart (0: the face's own spacing).
+  float LineSpacing() const { return lineSpacing_; }
   const std::string& LanguageCode() const { return code_; }
   // Looks whether a face of the language that was missing has arrived since
   // (in the browser a language's faces come after it is chosen); if so the
@@ -140,6 +148,7 @@ class Fonts {
   std::map<char32_t, bool> fetching_;  // characters asked of the fetcher: a face is on its way
   bool rightToLeft_ = false;
   std::string code_;
+  float lineSpacing_ = 0.0f;
   int generation_ = 0;
   std::map<std::tuple<int, bool, int>, TTF_Font*> open_;
   std::set<char32_t> missing_;

@@ -306,10 +306,12 @@ glm::ivec2 PixelBox(const UiLaidOut& at, float scale) {
 
 UiText::Fit FitOf(const TextLayoutResult& layout, glm::ivec2 box) {
   UiText::Fit fit;
-  fit.need = {layout.width, layout.inkHeight};
+  // A box shorter than the face's full lines needs only the glyphs' own height (RenderText draws them so).
+  const int height = layout.inkHeight <= box.y + 1 ? layout.inkHeight : layout.tightHeight;
+  fit.need = {layout.width, height};
   fit.box = box;
   // A pixel of rounding either way is not an overflow.
-  fit.fits = layout.width <= box.x + 1 && layout.inkHeight <= box.y + 1;
+  fit.fits = layout.width <= box.x + 1 && height <= box.y + 1;
   return fit;
 }
 

@@ -158,6 +158,47 @@ TEST_F(TextTest, RenderedTextSitsWhereItIsAligned) {
   EXPECT_GT(lt, 40);  // bottom-aligned: the ink starts low in the box
 }
 
+// A face that keeps room for stacked marks (Andika's line is 1.6 times its
+// size): a box too short for that room but tall enough for the glyphs takes
+// them whole, each valign; and a language that never stacks them draws its
+// lines closer.
+TEST_F(TextTest, ATallFacesGlyphsFitABoxShortOfItsLine) {
+  fonts.SetLanguage({"Andika"}, false, "ru");
+  const std::string text = "Эта неделя";
+  const auto layout = LayoutText(fonts, text, 40, 0);
+  ASSERT_GT(layout.inkHeight, 0);
+  EXPECT_LT(layout.tightHeight, layout.inkHeight * 85 / 100);
+  auto ink = [&](glm::ivec2 box, TextVAlign valign) {
+    SDL_Surface* s =
+        RenderText(fonts, layout, 40, box, valign == TextVAlign::Top ? TextAlign::Left : TextAlign::Center, valign);
+    EXPECT_NE(s, nullptr);
+    long sum = 0;
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+      for (int x = 0; x < s->w; ++x) sum += static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] >> 24;
+    }
+    SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
+    return sum;
+  };
+  const long whole = ink({layout.width + 4, layout.height + 4}, TextVAlign::Middle);
+  ASSERT_GT(whole, 0);
+  for (TextVAlign valign : {TextVAlign::Top, TextVAlign::Middle, TextVAlign::Bottom}) {
+    SCOPED_TRACE(static_cast<int>(valign));
+    EXPECT_EQ(ink({layout.width + 4, layout.tightHeight}, valign), whole) << "a glyph is cut";
+  }
+  // One line short of the glyphs is cut.
+  EXPECT_LT(ink({layout.width + 4, layout.tightHeight - 6}, TextVAlign::Middle), whole);
+
+  const int faceLine = LayoutText(fonts, "а\nб", 40, 0).lineHeight;
+  fonts.SetLanguage({"Andika"}, false, "ru", 1.3f);
+  EXPECT_EQ(LayoutText(fonts, "а\nб", 40, 0).lineHeight, 52);
+  EXPECT_GT(faceLine, 60);
+  // A face already that close keeps its own spacing.
+  fonts.SetLanguage({"Comic Neue"}, false, "de", 1.3f);
+  EXPECT_LT(LayoutText(fonts, "a\nb", 40, 0).lineHeight, 52);
+}
+
 }  // namespace
 
 namespace {
