@@ -182,7 +182,16 @@ void FamilyCorner::Awake() {
                 kTabInk)}}},
         tabs);
   }
-  constexpr float kTabTextSize = 40.0f, kTabTextPortraitSize = 36.0f;
+  // A tab's label; upright the tabs stand clear of the card, so it has the
+  // whole tab but its round ends.
+  auto TabLabel = [](engine::Object* label) {
+    auto* t = label->GetComponent<engine::UiText>();
+    if (!t) return;
+    t->size = 40.0f;
+    t->portraitSize = 36.0f;
+    if (auto* r = label->GetComponent<engine::UiRect>())
+      r->portrait = engine::UiRect::Placement{{0.0f, 0.0f}, {1.0f, 1.0f}, {14.0f, 4.0f}, {-14.0f, -4.0f}};
+  };
   constexpr double kWidth = 290, kGap = 20, kLeft = -(6 * kWidth + 5 * kGap) / 2;
   for (int k = 1; k <= kProgressTab; ++k) {
     engine::Object* b = world().Find("Button" + std::to_string(k));
@@ -195,23 +204,13 @@ void FamilyCorner::Awake() {
     const float px0 = -384.0f + static_cast<float>((k - 1) % 3) * 260.0f;
     const float py1 = -122.0f - static_cast<float>((k - 1) / 3) * 88.0f;
     rect->portrait = engine::UiRect::Placement{{0.5f, 1.0f}, {0.5f, 1.0f}, {px0, py1 - 80.0f}, {px0 + 248.0f, py1}};
-    if (b->ChildCount() > 0) {
-      if (auto* t = b->Child(0)->GetComponent<engine::UiText>()) {
-        t->size = kTabTextSize;
-        t->portraitSize = kTabTextPortraitSize;
-      }
-    }
+    if (b->ChildCount() > 0) TabLabel(b->Child(0));
   }
   // The marker over the current tab repeats its label: drawn after the new tabs, at the same size.
   if (engine::Object* marker = world().Find("ImageCurrentTab"); marker && marker->Parent() == tabs) {
     marker->SetParent(nullptr, false);
     marker->SetParent(tabs, false);
-    for (size_t i = 0; i < marker->ChildCount(); ++i) {
-      if (auto* t = marker->Child(i)->GetComponent<engine::UiText>()) {
-        t->size = kTabTextSize;
-        t->portraitSize = kTabTextPortraitSize;
-      }
-    }
+    for (size_t i = 0; i < marker->ChildCount(); ++i) TabLabel(marker->Child(i));
   }
   for (int k = kFamilyTab; k <= kProgressTab; ++k) {
     const std::string n = std::to_string(k);
@@ -277,19 +276,19 @@ void FamilyCorner::BuildFamilyTab() {
   json items = json::array();
   const auto& children = Family::Children();
   const int n = static_cast<int>(children.size());
-  items.push_back(Text("TextChildrenTitle", N_("<b>Children</b>"), At(0, 940, 1040, 1030, 0, 1160, 740, 1225), 58));
+  items.push_back(Text("TextChildrenTitle", N_("<b>Children</b>"), At(0, 940, 1040, 1030, 0, 1240, 740, 1300), 58));
   for (int i = 0; i < n; ++i) {
     const std::string k = std::to_string(i + 1);
-    const double top = 920 - i * 180, ptop = 1150 - i * 115;
+    const double top = 920 - i * 180, ptop = 1230 - i * 105;
     const auto& c = children[static_cast<size_t>(i)];
     items.push_back({{"name", "ButtonAnimal" + k},
                      {"components",
-                      {At(20, top - 160, 180, top, 20, ptop - 110, 130, ptop),
+                      {At(20, top - 160, 180, top, 20, ptop - 100, 120, ptop),
                        {{"type", "Image"}, {"picture", "ui/child_" + c.animal + ".png"}, {"preserveAspect", true}},
                        {{"type", "Button"}, {"onClick", kOwner + "OnButtonAnimal" + k}, {"pressedScale", 0.92}}}}});
     items.push_back({{"name", "InputName" + k},
                      {"components",
-                      {At(200, top - 130, 700, top - 30, 145, ptop - 95, 470, ptop - 15),
+                      {At(200, top - 130, 700, top - 30, 145, ptop - 88, 470, ptop - 12),
                        {{"type", "Image"}, {"color", {1, 1, 1, 0.9}}},
                        {{"type", "InputField"},
                         {"text", c.name},
@@ -301,42 +300,42 @@ void FamilyCorner::BuildFamilyTab() {
                         {"onEndEdit", kOwner + "OnNameEdited" + k}}}}});
     if (n >= 2)
       items.push_back(Button("ButtonRemove" + k, "OnButtonRemove" + k, N_("Remove"),
-                             At(720, top - 140, 1020, top - 20, 490, ptop - 105, 720, ptop - 5)));
+                             At(720, top - 140, 1020, top - 20, 490, ptop - 95, 720, ptop - 5)));
   }
   if (n < Family::kMaxChildren) {
-    const double top = 920 - n * 180, ptop = 1150 - n * 115;
+    const double top = 920 - n * 180, ptop = 1230 - n * 105;
     items.push_back(Button("ButtonAddChild", "OnButtonAddChild", N_("Add a child"),
-                           At(20, top - 140, 500, top - 20, 20, ptop - 105, 400, ptop - 5)));
+                           At(20, top - 140, 500, top - 20, 20, ptop - 95, 400, ptop - 5)));
   }
   items.push_back(Text("TextChildrenNote",
                        n >= 2 ? N_("The home screen shows these pictures first; each child keeps their own progress.")
                               : N_("With two or more children, each keeps their own progress."),
-                       At(0, 0, 1040, 110, 20, 600, 720, 685), 34, kSoft));
+                       At(0, 0, 1040, 110, 20, 690, 720, 812), 34, kSoft));
 
   const bool help = Family::HelpOn();
   items.push_back(
-      Text("TextHelpTitle", N_("<b>Help when stuck</b>"), At(1100, 940, 1800, 1030, 20, 515, 400, 580), 54));
+      Text("TextHelpTitle", N_("<b>Help when stuck</b>"), At(1100, 940, 1800, 1030, 20, 625, 720, 685), 54));
   items.push_back(Text("TextHelpBody",
                        N_("After two wrong drops of a piece its place glows; after four a hand shows the way."),
-                       At(1100, 800, 1800, 930, 20, 420, 720, 505), 34, kSoft));
+                       At(1100, 800, 1800, 930, 20, 490, 720, 620), 34, kSoft));
   items.push_back(
-      Button("ButtonHelpOff", "OnButtonHelpOff", N_("Off"), At(1150, 670, 1430, 790, 420, 510, 560, 585), !help));
+      Button("ButtonHelpOff", "OnButtonHelpOff", N_("Off"), At(1150, 670, 1430, 790, 20, 410, 320, 482), !help));
   items.push_back(
-      Button("ButtonHelpOn", "OnButtonHelpOn", N_("On"), At(1470, 670, 1750, 790, 580, 510, 720, 585), help));
+      Button("ButtonHelpOn", "OnButtonHelpOn", N_("On"), At(1470, 670, 1750, 790, 340, 410, 640, 482), help));
 
   const int limit = Family::DailyLimitMinutes();
   items.push_back(
-      Text("TextLimitTitle", N_("<b>Daily play limit</b>"), At(1100, 540, 1800, 630, 20, 345, 720, 410), 54));
+      Text("TextLimitTitle", N_("<b>Daily play limit</b>"), At(1100, 540, 1800, 630, 20, 340, 720, 405), 54));
   items.push_back(
       Sized(Text("TextLimitBody",
                  N_("Counted while the app is in front. When the time is up, the puzzle in play is finished, "
                     "then Smilik goes to sleep until tomorrow."),
-                 At(1100, 380, 1800, 540, 20, 205, 720, 340), 32, kSoft),
+                 At(1100, 380, 1800, 540, 20, 175, 720, 335), 32, kSoft),
             34));
   for (size_t j = 0; j < Family::kDailyLimits.size(); ++j) {
     const int m = Family::kDailyLimits[j];
     const double x0 = 1110 + static_cast<double>(j % 3) * 230, y1 = 360 - static_cast<double>(j / 3) * 140;
-    const double px0 = 20 + static_cast<double>(j % 3) * 237, py1 = 197 - static_cast<double>(j / 3) * 80;
+    const double px0 = 20 + static_cast<double>(j % 3) * 237, py1 = 167 - static_cast<double>(j / 3) * 80;
     items.push_back(Button("ButtonLimit" + std::to_string(m), "OnButtonLimit" + std::to_string(m),
                            m == 0 ? Tr(N_("Off")) : Fill(Tr(N_("%d min")), {std::to_string(m)}),
                            At(x0, y1 - 120, x0 + 210, y1, px0, py1 - 72, px0 + 225, py1), m == limit, 34, true));
@@ -365,18 +364,18 @@ void FamilyCorner::BuildProgressTab() {
     const double y = 884 - static_cast<double>(i + 1) * pitch, mid = y + box / 2;
     const double py = 1200 - static_cast<double>(i + 1) * ppitch, pmid = py + ppitch / 2;
     // The home screen's bold theme names, translated as they are there.
-    items.push_back(Sized(Text("TextThemeName" + t.bundle, "<b>" + t.name + "</b>",
-                               At(0, y, 230, y + box, 0, py, 200, py + ppitch), nameSize, kInk, "right"),
-                          36));
-    items.push_back(Box("BarTheme" + t.bundle,
-                        At(250, mid - bar / 2, 470, mid + bar / 2, 215, pmid - 14, 345, pmid + 14),
+    // Upright the bar runs under the whole row, the name and the count on it.
+    items.push_back(Box("BarTheme" + t.bundle, At(250, mid - bar / 2, 400, mid + bar / 2, 0, pmid - 17, 740, pmid + 17),
                         {0.86, 0.89, 0.96, 1}));
     const double share = t.puzzles > 0 ? static_cast<double>(t.done ? t.puzzles : t.reached - 1) / t.puzzles : 0.0;
     if (share > 0)
       items.push_back(
           Box("FillTheme" + t.bundle,
-              At(250, mid - bar / 2, 250 + 220 * share, mid + bar / 2, 215, pmid - 14, 215 + 130 * share, pmid + 14),
-              {0.45, 0.78, 0.5, 1}));
+              At(250, mid - bar / 2, 250 + 150 * share, mid + bar / 2, 0, pmid - 17, 740 * share, pmid + 17),
+              {0.62, 0.86, 0.65, 1}));
+    items.push_back(Sized(Text("TextThemeName" + t.bundle, "<b>" + t.name + "</b>",
+                               At(0, y, 230, y + box, 8, py, 292, py + ppitch), nameSize, kInk, "right"),
+                          36));
     const auto n = static_cast<unsigned long>(t.completed);
     const std::string line =
         t.done ? Fill(engine::TrN("%d solved, all done", "%d solved, all done", n), {std::to_string(t.completed)})
@@ -384,7 +383,7 @@ void FamilyCorner::BuildProgressTab() {
                       {std::to_string(t.completed), std::to_string(t.reached), std::to_string(t.puzzles)});
     // 34 reference pixels (17 px on a 1024 x 768 tablet) where the rows have room.
     items.push_back(Sized(Shown("TextThemeCompleted" + t.bundle, line,
-                                At(485, y, 890, y + box, 360, py, 740, py + ppitch), lineSize, kSoft, "left"),
+                                At(415, y, 890, y + box, 308, py, 736, py + ppitch), lineSize, kInk, "left"),
                           34));
     // One line a theme: a long language sets it smaller rather than wrapping it.
     items.back()["components"][1]["wrap"] = pitch >= 78.0;
@@ -392,23 +391,24 @@ void FamilyCorner::BuildProgressTab() {
 
   // Per difficulty step: the median time and wrong drops.
   items.push_back(Text("TextStepsTitle", N_("<b>Each step</b>"), At(920, 890, 1800, 950, 0, 670, 740, 715), 42));
-  items.push_back(Text("TextStepsHeadStep", N_("step"), At(900, 800, 1040, 890, 0, 590, 110, 668), 34, kSoft));
-  items.push_back(Text("TextStepsHeadSolved", N_("puzzles"), At(1040, 800, 1190, 890, 110, 590, 250, 668), 34, kSoft));
+  items.push_back(Text("TextStepsHeadStep", N_("step"), At(900, 800, 1040, 890, 0, 572, 110, 668), 34, kSoft));
+  items.push_back(Text("TextStepsHeadSolved", N_("puzzles"), At(1040, 800, 1190, 890, 110, 572, 270, 668), 34, kSoft));
   items.push_back(
-      Text("TextStepsHeadTime", N_("median time"), At(1200, 800, 1440, 890, 250, 590, 460, 668), 34, kSoft));
+      Text("TextStepsHeadTime", N_("median time"), At(1200, 800, 1440, 890, 275, 572, 470, 668), 34, kSoft));
   items.push_back(
-      Text("TextStepsHeadWrong", N_("median wrong drops"), At(1450, 800, 1800, 890, 460, 590, 740, 668), 34, kSoft));
+      Text("TextStepsHeadWrong", N_("median wrong drops"), At(1450, 800, 1800, 890, 475, 572, 740, 668), 34, kSoft));
   for (size_t i = 0; i < report.steps.size() && i < 8; ++i) {
     const auto& s = report.steps[i];
-    const double y = 780 - static_cast<double>(i) * 54, py = 548 - static_cast<double>(i) * 40;
+    // The rows start under the headers, which may take two lines.
+    const double y = 745 - static_cast<double>(i) * 50, py = 530 - static_cast<double>(i) * 38;
     const std::string d = std::to_string(s.difficulty);
     items.push_back(Text("TextStep" + d, d, At(920, y, 1020, y + 50, 0, py, 110, py + 40), 34));
     items.push_back(
-        Text("TextStepSolved" + d, std::to_string(s.solved), At(1040, y, 1180, y + 50, 110, py, 250, py + 40), 34));
+        Text("TextStepSolved" + d, std::to_string(s.solved), At(1040, y, 1180, y + 50, 110, py, 270, py + 40), 34));
     items.push_back(Shown("TextStepTime" + d, Fill(Tr(N_("%s s")), {OneDecimal(s.medianSeconds)}),
-                          At(1200, y, 1430, y + 50, 250, py, 460, py + 40), 34));
+                          At(1200, y, 1430, y + 50, 275, py, 470, py + 40), 34));
     items.push_back(Text("TextStepWrong" + d, OneDecimal(s.medianWrongDrops),
-                         At(1480, y, 1760, y + 50, 460, py, 740, py + 40), 34));
+                         At(1480, y, 1760, y + 50, 475, py, 740, py + 40), 34));
   }
   if (report.steps.empty()) {
     items.push_back(
@@ -420,8 +420,10 @@ void FamilyCorner::BuildProgressTab() {
   int most = 1;
   for (const auto& d : report.days) most = std::max(most, d.puzzles);
   constexpr double kSlot = 1800.0 / ProgressReport::kDays, kBarW = 70, kBase = 70, kTall = 190;
-  // Upright: narrower slots and shorter bars, the word for today on a line of its own.
-  constexpr double kPSlot = 740.0 / ProgressReport::kDays, kPBarW = 36, kPBase = 110, kPTall = 55;
+  // Upright: narrower slots and shorter bars; the dates on two rows, every
+  // other day on each, so a date has two slots' width; the word for today on
+  // a line of its own.
+  constexpr double kPSlot = 740.0 / ProgressReport::kDays, kPBarW = 36, kPBase = 122, kPTall = 43;
   for (size_t i = 0; i < report.days.size(); ++i) {
     const auto& d = report.days[i];
     const std::string k = std::to_string(i + 1);
@@ -439,8 +441,9 @@ void FamilyCorner::BuildProgressTab() {
         Text("TextDayCount" + k, d.puzzles > 0 ? std::to_string(d.puzzles) : "",
              At(cx - 60, kBase + h + 2, cx + 60, kBase + h + 50, pcx - 26, kPBase + ph + 2, pcx + 26, kPBase + ph + 46),
              34));
-    const json date = today ? At(cx - 62, 8, cx + 62, 68, 740 - 200, 20, 740, 62)
-                            : At(cx - 62, 8, cx + 62, 68, pcx - 26, 64, pcx + 26, 106);
+    const double prow = (report.days.size() - 1 - i) % 2 == 0 ? 80 : 40;
+    const json date = today ? At(cx - 62, 8, cx + 62, 68, 740 - 300, -2, 740, 38)
+                            : At(cx - 62, 8, cx + 62, 68, std::max(0.0, pcx - kPSlot), prow, pcx + kPSlot, prow + 40);
     items.push_back(
         Shown("TextDayDate" + k,
               today ? Tr(N_("today")) : engine().languages().DayOfMonth(std::atoi(d.date.substr(8, 2).c_str())), date,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screens/KIPO_HomeScreen.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "content/Global.h"
@@ -127,28 +128,41 @@ void KIPO_HomeScreen::ShowChildPicker() {
   // Big pictures side by side, centred; a name (when given) under each.
   constexpr float kSize = 400.0f, kGap = 60.0f;
   const float left = -(n * kSize + (n - 1) * kGap) / 2.0f;
+  // Upright: two to a row, the rows centred.
+  const int rows = (n + 1) / 2;
+  constexpr float kRow = 560.0f;
+  auto place = [](nlohmann::json rect, float x0, float y0, float x1, float y1) {
+    rect["portrait"] = {
+        {"anchorMin", {0.5, 0.5}}, {"anchorMax", {0.5, 0.5}}, {"offsetMin", {x0, y0}}, {"offsetMax", {x1, y1}}};
+    return rect;
+  };
   for (int i = 0; i < n; ++i) {
     const float x0 = left + i * (kSize + kGap);
+    const int row = i / 2, inRow = std::min(2, n - row * 2);
+    const float px0 = -(inRow * kSize + (inRow - 1) * kGap) / 2.0f + (i % 2) * (kSize + kGap);
+    const float py = (rows - 1) * kRow / 2.0f - row * kRow;  // the picture's middle, above its name
     const auto& c = children[static_cast<size_t>(i)];
     const std::string k = std::to_string(i + 1);
     buttons.push_back({{"name", "ButtonChild" + k},
                        {"components",
-                        {{{"type", "Rect"},
-                          {"anchorMin", {0.5, 0.5}},
-                          {"anchorMax", {0.5, 0.5}},
-                          {"offsetMin", {x0, -150}},
-                          {"offsetMax", {x0 + kSize, 250}}},
+                        {place({{"type", "Rect"},
+                                {"anchorMin", {0.5, 0.5}},
+                                {"anchorMax", {0.5, 0.5}},
+                                {"offsetMin", {x0, -150}},
+                                {"offsetMax", {x0 + kSize, 250}}},
+                               px0, py - 150, px0 + kSize, py + 250),
                          {{"type", "Image"}, {"picture", "ui/child_" + c.animal + ".png"}, {"preserveAspect", true}},
                          {{"type", "Button"}, {"onClick", "KIPO_Home.OnButtonChild" + k}, {"pressedScale", 0.92}},
                          {{"type", "PlaySoundOnClick"}, {"audioClip", "sounds/click"}, {"volume", 0.8}}}}});
     buttons.push_back({{"name", "TextChild" + k},
                        {"components",
-                        {{{"type", "Rect"},
-                          {"anchorMin", {0.5, 0.5}},
-                          {"anchorMax", {0.5, 0.5}},
-                          {"offsetMin", {x0 - 20, -290}},
-                          {"offsetMax", {x0 + kSize + 20, -170}},
-                          {"raycast", false}},
+                        {place({{"type", "Rect"},
+                                {"anchorMin", {0.5, 0.5}},
+                                {"anchorMax", {0.5, 0.5}},
+                                {"offsetMin", {x0 - 20, -290}},
+                                {"offsetMax", {x0 + kSize + 20, -170}},
+                                {"raycast", false}},
+                               px0 - 20, py - 290, px0 + kSize + 20, py - 170),
                          {{"type", "Text"},
                           {"text", engine().ui().fonts().Drawable(c.name)},
                           {"translate", false},
@@ -159,6 +173,9 @@ void KIPO_HomeScreen::ShowChildPicker() {
   }
   // Under the gate (30), which a grown-up may open to quit from here.
   nlohmann::json spec = uijson::CoverCanvas("CanvasChildPicker", 25, "PanelChildPicker", {0.93, 0.97, 1.0, 0.97});
+  // Upright, a column two pictures wide fills the screen's width.
+  spec["components"][0]["portraitWidth"] = 1000;
+  spec["components"][0]["portraitHeight"] = 1200;
   spec["children"][0]["children"] = buttons;
   world().Build(spec);
   engine().log().Info("KIPO_HomeScreen: who plays? " + std::to_string(n) + " children");

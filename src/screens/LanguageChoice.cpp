@@ -83,7 +83,7 @@ void LanguageChoice::BuildList() {
   json children = json::array();
   children.push_back({{"name", "TextLanguagesTitle"},
                       {"components",
-                       {PortraitRect(Rect(0.5, 1, -700, -170, 700, -50), 0.5, 1, -280, -120, 280, -20),
+                       {PortraitRect(Rect(0.5, 1, -700, -170, 700, -50), 0.5, 1, -250, -120, 250, -20),
                         {{"type", "Text"},
                          {"text", engine::N_("Language")},
                          {"size", 70},
