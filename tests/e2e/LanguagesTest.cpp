@@ -29,9 +29,11 @@
 #include "engine/UiSystem.h"
 #include "engine/World.h"
 #include "screens/Calculator.h"
+#include "screens/FamilyCorner.h"
 #include "screens/KIPO_HomeScreen.h"
 #include "screens/ParentCorner.h"
 #include "screens/PermissionScreens.h"
+#include "store/Family.h"
 #include "support/AppState.h"
 #include "support/Overlaps.h"
 #include "support/ParamName.h"
@@ -39,6 +41,7 @@
 #include "support/ScreenList.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"
+#include "support/TextSize.h"
 
 namespace {
 
@@ -135,17 +138,87 @@ std::vector<std::string> PlainWords(const std::string& marked) {
   return out;
 }
 
-class LanguageScreens : public ::testing::TestWithParam<std::string> {};
+// The screen shapes every language is laid out for: a tablet held either
+// way and a phone held upright.
+struct Shape {
+  int width, height;
+};
+constexpr Shape kShapes[] = {{1024, 768}, {768, 1024}, {390, 844}};
 
-TEST_P(LanguageScreens, EveryScreenFitsHasItsGlyphsAndIsTranslated) {
-  const std::string code = GetParam();
+// Texts known to come out under 16 px (or, on a phone, past their box), not
+// laid out yet for the shape: by screen or by the start of the object's name,
+// in the languages named (none named: in every one). Each is a fault to fix,
+// not a rule.
+struct Small {
+  const char* screenOrObject;
+  const char* codes;
+  bool landscapeToo;
+};
+constexpr Small kStillSmall[] = {
+    // Phone-sized layouts still to come: registration, the storage question,
+    // and the home screen's About, rating and reset dialogs.
+    {"Registration", "", false},
+    {"Permissions", "", false},
+    {"TextInfoTitle", "", false},
+    {"TextInfoBody", "", false},
+    {"TextMail", "", false},
+    {"TextWebsiteLink", "", false},
+    {"TextParentCorner", "", false},
+    {"TextDeleteAll", "", false},
+    {"TextRate", "", false},
+    {"TextCloseRateThisApp", "", false},
+    {"TextReset", "", false},
+    // The home screen's theme cards, three across a phone: their labels keep
+    // clear of the cards' sides at 15 px; two across, a page at a time, to come.
+    {"TextTheme", "", false},
+    // Long single words in narrow cells: theme names, a column head.
+    {"TextPlayTimePreview", "el hu nb nl sr ta", true},
+    {"TextTheme", "en@pseudo ta", true},
+    {"TextStepsHeadWrong", "bg sr ta", false},
+    {"TextRemove", "bg", false},
+    {"TextQuit", "ta te", false},
+    // The About tab's text is longer than its page in these languages.
+    {"TextInfoKIPO", "ca en@pseudo fi id ja ms ru ta vi", true},
+    {"TextLimitBody", "ta", true},
+    {"TextChildrenNote", "ta", false},
+    // Week days and "today" under one slot of the day rows.
+    {"TextDayThu", "ar ur", false},
+    {"TextDayTue", "te", false},
+    {"TextDayDate", "en@pseudo fr uk", true},
+    {"TextSendMail", "vi", false},
+    {"TextRegistration", "ta", false},
+    {"TextDeleteAll", "bg ta", true},
+    {"TextMail", "ta", true},
+    {"TextWebsiteLink", "ta", true},
+    {"TextWeb", "vi", true},
+};
+
+bool StillSmall(const std::string& screen, const std::string& object, const std::string& code, bool landscape) {
+  for (const Small& s : kStillSmall) {
+    if (landscape && !s.landscapeToo) continue;
+    const std::string what = s.screenOrObject;
+    if (screen != what && object.rfind(what, 0) != 0) continue;
+    const std::string codes = std::string(" ") + s.codes + " ";
+    if (codes == "  " || codes.find(" " + code + " ") != std::string::npos) return true;
+  }
+  return false;
+}
+
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
+class LanguageScreens : public ::testing::TestWithParam<std::tuple<std::string, Shape>> {};
+
+TEST_P(LanguageScreens, EveryScreenFitsReadsHasItsGlyphsAndIsTranslated) {
+  const auto& [code, shape] = GetParam();
+  // What a catalogue holds does not depend on the screen's shape.
+  const bool landscape = shape.width > shape.height;
   const auto committed = TemplateTexts(std::string(BIMSY_SOURCE_DIR) + "/po/bimsy-toddlers.pot");
   const auto current = TemplateTexts(std::string(BIMSY_BINARY_DIR) + "/po/bimsy-toddlers.pot");
   ASSERT_FALSE(current.empty());
   const auto codeTexts = CodeTexts();
   for (const std::string& screen : Screens()) {
     SCOPED_TRACE(code + " " + screen);
-    testutil::ScreenApp app({1024, 768, code});
+    testutil::ScreenApp app({shape.width, shape.height, code});
     ASSERT_TRUE(app.Ok()) << code;
     engine::TestApp& t = app.app();
     auto& languages = t.engine().languages();
@@ -154,35 +227,59 @@ TEST_P(LanguageScreens, EveryScreenFitsHasItsGlyphsAndIsTranslated) {
     if (code != "en") {
       ASSERT_FALSE(catalog.Empty()) << "no catalogue for " << code;
     }
-    if (info.complete) {
+    if (info.complete && landscape) {
       for (const auto& text : committed) EXPECT_TRUE(code == "en" || catalog.Has(text)) << "untranslated: " << text;
     }
+    // The parents' corner at its fullest; home then asks who plays.
+    const bool corner = screen == "ParentCorner", home = screen == "KIPO_Home";
+    if (corner) app.FillFamilyAndProgress();
     ASSERT_TRUE(app.Load(screen));
     t.Step(2);
     auto& ui = t.engine().ui();
     catalog.ClearMisses();
-    // Every text of the screen, shown or hidden in a panel, in its own box.
-    std::vector<std::pair<engine::UiText*, engine::UiLaidOut>> texts;
-    for (engine::UiCanvas* canvas : ui.Canvases()) {
-      for (const auto& at : ui.Layout(*canvas, true)) {
-        if (auto* text = at.object->GetComponent<engine::UiText>()) texts.emplace_back(text, at);
-      }
-    }
-    auto check = [&](engine::UiText* text, const engine::UiLaidOut& at) {
-      const auto fit = text->Measure(at);
-      EXPECT_TRUE(fit.fits) << at.object->Name() << ": \"" << fit.shown << "\" needs " << fit.need.x << "x"
-                            << fit.need.y << ", its box is " << fit.box.x << "x" << fit.box.y;
-      // A text the layout marks as not translated (a language's own name) shows as it stands.
-      if (code == "en@pseudo" && text->translate) {
-        for (const auto& w : PlainWords(fit.shown))
-          ADD_FAILURE() << at.object->Name() << ": \"" << w << "\" in \"" << fit.shown << "\" is not translated";
-      }
+    // Each fault once per screen, where it was first seen (a text hidden in a
+    // panel is measured again on every tab).
+    std::set<std::string> seen;
+    auto report = [&](const std::string& where, const std::string& problem) {
+      if (seen.insert(problem).second) ADD_FAILURE() << where << ": " << problem;
     };
-    for (const auto& [text, at] : texts) check(text, at);
+    // Every text, shown or hidden in a panel, in its own box and large enough to read.
+    auto texts = [&](const std::string& where) {
+      testutil::ForEachText(
+          t.engine(), [&](const engine::UiLaidOut& at, engine::UiText& text, const engine::UiText::Fit& fit) {
+            const std::string name = at.object->Name();
+            if (!fit.fits && (landscape || !StillSmall(screen, name, code, false)))
+              report(where, name + ": \"" + fit.shown + "\" needs " + std::to_string(fit.need.x) + "x" +
+                                std::to_string(fit.need.y) + ", its box is " + std::to_string(fit.box.x) + "x" +
+                                std::to_string(fit.box.y));
+            if (fit.pixelSize < 16 && !StillSmall(screen, name, code, landscape))
+              report(where, name + ": \"" + fit.shown.substr(0, 40) + "\" is " + std::to_string(fit.pixelSize) +
+                                " px in a " + std::to_string(fit.box.x) + "x" + std::to_string(fit.box.y) + " box");
+            // A text the layout marks as not translated (a language's own name) shows as it stands.
+            if (code == "en@pseudo" && text.translate) {
+              for (const auto& w : PlainWords(fit.shown))
+                report(where, name + ": \"" + w + "\" in \"" + fit.shown + "\" is not translated");
+            }
+          });
+    };
+    // What shows runs into nothing and every control is on the screen.
+    auto shown = [&](const std::string& where) {
+      for (const auto& p : testutil::OverlapProblems(ui)) report(where, p);
+      for (const auto& p : testutil::ControlsOffScreen(ui, shape.width, shape.height)) report(where, p);
+    };
+    texts(screen);
+    // Texts that code puts into a box, measured in that box.
     for (const auto& c : codeTexts) {
       if (screen != c.screen) continue;
-      for (const auto& [text, at] : texts) {
-        if (at.object->Name() != c.object) continue;
+      std::vector<std::pair<engine::UiText*, engine::UiLaidOut>> boxes;
+      testutil::ForEachText(
+          t.engine(),
+          [&](const engine::UiLaidOut& at, engine::UiText& text, const auto&) {
+            if (at.object->Name() == c.object) boxes.emplace_back(&text, at);
+          },
+          true);
+      // None where the screen has passed on (the tip, off Android).
+      for (const auto& [text, at] : boxes) {
         const std::string before = text->GetText();
         for (const auto& english : c.texts) {
           if (english.size() == 1) {
@@ -192,13 +289,17 @@ TEST_P(LanguageScreens, EveryScreenFitsHasItsGlyphsAndIsTranslated) {
           } else {
             text->SetText(english);
           }
-          check(text, at);
+          const auto fit = text->Measure(at);
+          if (!fit.fits)
+            report(screen, c.object + std::string(": \"") + fit.shown + "\" needs " + std::to_string(fit.need.x) + "x" +
+                               std::to_string(fit.need.y) + ", its box is " + std::to_string(fit.box.x) + "x" +
+                               std::to_string(fit.box.y));
         }
         text->SetText(before);
       }
     }
     EXPECT_TRUE(ui.fonts().MissingGlyphs().empty()) << "characters without a face on " << screen;
-    if (info.complete && code != "en") {
+    if (info.complete && code != "en" && landscape) {
       for (const auto& miss : catalog.Misses()) {
         // A text added since the last sweep shows in English until it is translated.
         if (!committed.count(miss) && current.count(miss)) {
@@ -209,21 +310,17 @@ TEST_P(LanguageScreens, EveryScreenFitsHasItsGlyphsAndIsTranslated) {
                       << (current.count(miss) ? "" : " (not in the template: mark it with N_ or Tr)");
       }
     }
-    // What shows runs into nothing (after the catalogue's misses: a tab redraws
-    // translated texts), on each tab of the parents' corner too.
-    auto overlaps = [&](const std::string& where) {
-      for (const auto& p : testutil::OverlapProblems(ui)) ADD_FAILURE() << where << ": " << p;
-    };
-    overlaps(screen);
+    // After the catalogue's misses: a tab redraws translated texts.
+    shown(screen);
     // The description counts the themes of the table, in every language.
     if (screen == "ParentCorner") {
       const engine::Object* about = t.world().FindAny("TextInfoKIPO");
       ASSERT_TRUE(about);
-      const std::string shown = about->GetComponent<engine::UiText>()->GetText();
+      const std::string description = about->GetComponent<engine::UiText>()->GetText();
       const std::regex count("(^|[^0-9])" + std::to_string(ThemeTable::Count()) + "([^0-9]|$)");
-      EXPECT_TRUE(std::regex_search(shown, count))
-          << "the description does not count " << ThemeTable::Count() << " themes: " << shown;
-      EXPECT_EQ(shown.find("%d"), std::string::npos) << shown;
+      EXPECT_TRUE(std::regex_search(description, count))
+          << "the description does not count " << ThemeTable::Count() << " themes: " << description;
+      EXPECT_EQ(description.find("%d"), std::string::npos) << description;
     }
     // The night's words are laid over the sky: longer words must not grow into the moon.
     if (screen == "GoodNight") {
@@ -235,7 +332,7 @@ TEST_P(LanguageScreens, EveryScreenFitsHasItsGlyphsAndIsTranslated) {
     if (engine::Object* gate = t.world().Find("CanvasCalculator")) {
       gate->GetComponent<engine::UiCanvas>()->SetEnabled(true);
       t.Step(2);
-      overlaps(screen + " gate");
+      shown(screen + " gate");
       if (auto* calc = gate->GetComponent<Calculator>()) {
         // The last wrong answer before the gate refuses for a while.
         Global::calculatorWrongInARow = Calculator::kWrongAnswersBeforeRefusal - 1;
@@ -243,7 +340,8 @@ TEST_P(LanguageScreens, EveryScreenFitsHasItsGlyphsAndIsTranslated) {
         calc->OnButton(wrong / 10);
         calc->OnButton(wrong % 10);
         t.Step(2);
-        overlaps(screen + " gate refusing");
+        texts(screen + " gate refusing");
+        shown(screen + " gate refusing");
         Global::calculatorRefusedUntil = -1.0;
         Global::calculatorWrongInARow = 0;
         t.Step(2);
@@ -251,12 +349,26 @@ TEST_P(LanguageScreens, EveryScreenFitsHasItsGlyphsAndIsTranslated) {
       gate->GetComponent<engine::UiCanvas>()->SetEnabled(false);
       t.Step(2);
     }
-    if (screen == "ParentCorner") {
-      for (int k = 1; k <= 6; ++k) {
+    if (corner) {
+      for (int k = 1; k <= ::FamilyCorner::kProgressTab; ++k) {
         if (!t.TapOn("Button" + std::to_string(k))) continue;
         t.Step(2);
-        overlaps("tab " + std::to_string(k));
+        texts("tab " + std::to_string(k));
+        shown("tab " + std::to_string(k));
       }
+      // The list of languages, each in its own name.
+      ASSERT_TRUE(t.TapOn("ButtonGlobe"));
+      t.Step(2);
+      shown("language list");
+    }
+    if (home) {
+      // Two children or more: home asks who plays.
+      for (int i = 1; i < Family::kMaxChildren; ++i) Family::AddChild("bear", "Name " + std::to_string(i));
+      KIPO_HomeScreen::AskWhoPlaysAfterGate();
+      t.Step(2);
+      ASSERT_NE(t.world().FindAny("CanvasChildPicker"), nullptr);
+      texts("who plays");
+      shown("who plays");
     }
   }
 }
@@ -398,7 +510,19 @@ std::vector<std::string> Codes() {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLanguage, LanguageScreens, ::testing::ValuesIn(Codes()), testutil::ParamName);
+// "de_390x844": the language, then the screen's size.
+std::string LanguageAndShape(const ::testing::TestParamInfo<std::tuple<std::string, Shape>>& info) {
+  const auto& [code, shape] = info.param;
+  std::string n = code + "_" + std::to_string(shape.width) + "x" + std::to_string(shape.height);
+  for (char& ch : n) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, LanguageScreens,
+                         ::testing::Combine(::testing::ValuesIn(Codes()), ::testing::ValuesIn(kShapes)),
+                         LanguageAndShape);
 
 // A system locale finds the shipped language that serves it: its region or
 // script before the first variant of the language, old codes too.

@@ -249,4 +249,20 @@ std::vector<std::string> TextOverPicture(engine::UiSystem& ui, const std::string
   return out;
 }
 
+std::vector<std::string> ControlsOffScreen(engine::UiSystem& ui, int width, int height) {
+  std::vector<std::string> out;
+  for (engine::UiCanvas* canvas : ui.Canvases()) {
+    if (!canvas->IsRoot() || !canvas->Drawn()) continue;
+    for (const auto& at : ui.Layout(*canvas)) {
+      if (!at.object->GetComponent<engine::UiSelectable>()) continue;
+      const glm::vec2 a = at.ToScreen(at.min), b = at.ToScreen(at.min + at.size);
+      const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y), x1 = std::max(a.x, b.x), y1 = std::max(a.y, b.y);
+      if (x0 < -0.5f || y0 < -0.5f || x1 > width + 0.5f || y1 > height + 0.5f)
+        out.push_back(at.object->Name() + " (" + Px(x0) + ", " + Px(y0) + " to " + Px(x1) + ", " + Px(y1) +
+                      ") is not wholly on the screen");
+    }
+  }
+  return out;
+}
+
 }  // namespace testutil

@@ -21,4 +21,8 @@ std::vector<std::string> OverlapProblems(engine::UiSystem& ui);
 std::vector<std::string> TextOverPicture(engine::UiSystem& ui, const std::string& textObject,
                                          const engine::Object& picture);
 
+// The controls shown now that are not wholly on the screen (a page button past
+// the theme's pages is not shown), one line each.
+std::vector<std::string> ControlsOffScreen(engine::UiSystem& ui, int width, int height);
+
 }  // namespace testutil

@@ -31,6 +31,10 @@ class ScreenApp {
 
   // Loads a screen; the puzzle screen plays the first theme, as chosen on the home screen.
   bool Load(const std::string& screen);
+  // The family at its fullest, before a screen is loaded: four children (a
+  // Remove button each) and a fortnight of puzzles over many steps (the step
+  // table full, bars every day), seen on the same Wednesday each time.
+  void FillFamilyAndProgress();
 
  private:
   // Destroyed last: the statics are forgotten after the app is gone.

@@ -11,16 +11,18 @@
 namespace testutil {
 
 // Calls `visit` for every text of the root canvases, shown or hidden in a
-// panel, with what it shows in its box (after the shrinking a text does to fit).
+// panel, with what it shows in its box (after the shrinking a text does to
+// fit); an empty text only with `empty`, for a test that fills it.
 inline void ForEachText(
     engine::Engine& eng,
-    const std::function<void(const engine::UiLaidOut&, engine::UiText&, const engine::UiText::Fit&)>& visit) {
+    const std::function<void(const engine::UiLaidOut&, engine::UiText&, const engine::UiText::Fit&)>& visit,
+    bool empty = false) {
   auto& ui = eng.ui();
   for (engine::UiCanvas* canvas : ui.Canvases()) {
     if (!canvas->IsRoot()) continue;
     for (const auto& at : ui.Layout(*canvas, true)) {
       auto* text = at.object->GetComponent<engine::UiText>();
-      if (!text || text->GetText().empty()) continue;
+      if (!text || (text->GetText().empty() && !empty)) continue;
       visit(at, *text, text->Measure(at));
     }
   }
