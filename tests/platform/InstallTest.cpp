@@ -173,8 +173,8 @@ std::vector<int> ThemeCounts(const std::string& text) {
   return out;
 }
 
-// The manual page, the metainfo and the package description count the themes
-// of the table: the built ones the real table's, a page made from a table of three "Three".
+// The manual page, the metainfo, the package description and the README count
+// the themes of the table: the built ones the real table's, a page made from a table of three "Three".
 TEST(Packaging, TextsCountTheThemesOfTheTable) {
   const nlohmann::json table = nlohmann::json::parse(ReadFile(std::string(BIMSY_SOURCE_DIR) + "/assets/themes.json"));
   const int themes = static_cast<int>(table["themes"].size());
@@ -195,6 +195,7 @@ TEST(Packaging, TextsCountTheThemesOfTheTable) {
   } cases[] = {{fs::path(BIMSY_BINARY_DIR) / "bimsy-toddlers.6", themes},
                {fs::path(BIMSY_BINARY_DIR) / "app.bimsy.toddlers.metainfo.xml", themes},
                {fs::path(BIMSY_BINARY_DIR) / "CPackConfig.cmake", themes},
+               {fs::path(BIMSY_SOURCE_DIR) / "README.md", themes},
                {dir / "three.6", 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.string());
