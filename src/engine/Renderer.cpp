@@ -754,7 +754,25 @@ bool Renderer::DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(softTarget_->pixels) +
                                             static_cast<ptrdiff_t>(y) * softTarget_->pitch);
     const float qy = static_cast<float>(y) + 0.5f - anchor.y;
-    for (int x = r.x; x < r.x + r.w; ++x) {
+    // The pixels of this row that can fall inside the turned quad (with a
+    // margin; each is still checked), rather than all of its bounding box.
+    double lo = -1e9, hi = 1e9;
+    auto within = [&](double base, double slope, double from, double to) {
+      if (std::abs(slope) < 1e-9) {
+        if (base < from || base > to) lo = 1e9;
+        return;
+      }
+      double t0 = (from - base) / slope, t1 = (to - base) / slope;
+      if (t0 > t1) std::swap(t0, t1);
+      lo = std::max(lo, t0), hi = std::min(hi, t1);
+    };
+    constexpr double kMargin = 2.0;
+    within(qy * s + center.x, c, cx0 - kMargin, cx1 + kMargin);
+    within(qy * c + center.y, -s, cy0 - kMargin, cy1 + kMargin);
+    if (lo > hi) continue;
+    const int xs = std::max(r.x, static_cast<int>(std::floor(lo + anchor.x - 0.5)) - 1);
+    const int xe = std::min(r.x + r.w, static_cast<int>(std::ceil(hi + anchor.x - 0.5)) + 2);
+    for (int x = xs; x < xe; ++x) {
       const float qx = static_cast<float>(x) + 0.5f - anchor.x;
       const float lx = qx * c + qy * s + center.x, ly = -qx * s + qy * c + center.y;
       int u = 0, v = 0;
