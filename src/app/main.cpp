@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -24,6 +27,16 @@
 #include "screens/KIPO_HomeScreen.h"
 #include "screens/PermissionScreens.h"
 #include "store/Statistics.h"
+
+namespace {
+// Resident memory of this process (0 where /proc is not there).
+double ResidentMb() {
+  std::ifstream f("/proc/self/statm");
+  long pages = 0, resident = 0;
+  if (!(f >> pages >> resident)) return 0.0;
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
@@ -80,6 +93,13 @@ int main(int argc, char** argv) {
   std::unique_ptr<PuzzleAutoplay> autoplay;
   if (parsed->autoplay > 0) {
     autoplay = std::make_unique<PuzzleAutoplay>(application.engine(), parsed->autoplay, parsed->screenshotDir);
+    // For soak runs and benchmarks: freezes and memory, puzzle by puzzle.
+    autoplay->SetReport([&application] {
+      char figures[120];
+      std::snprintf(figures, sizeof figures, "longest frame interval %.1f ms, resident %.1f MB",
+                    application.TakeLongestInterval() * 1000.0, ResidentMb());
+      return std::string(figures);
+    });
   }
   // In the background: a slow or absent mail server never holds up the child.
   Statistics::StartDailySend();

@@ -594,6 +594,8 @@ bool App::LoopStep() {
       stats_.intervals.Add(shown - lastDrawn_);
       stats_.takenIntervals.Add(taken - lastTaken_);
     }
+    // A freeze is one at any pace.
+    if (lastNeededNext_) NoteInterval(shown - lastDrawn_);
     if (slowed) ++stats_.slowed;
     stats_.pixels = renderer_->PixelsDrawn();
     lastDrawn_ = shown;
@@ -686,6 +688,18 @@ void App::Wait(double seconds) {
   stats_.waited += Now() - start;
 }
 
+void App::NoteInterval(double seconds) {
+  longestSinceTaken_ = std::max(longestSinceTaken_, seconds);
+  stats_.longest = std::max(stats_.longest, seconds);
+  if (seconds <= kLongInterval) return;
+  constexpr long long kLogged = 50;
+  if (++stats_.longOnes > kLogged) return;
+  char line[200];
+  std::snprintf(line, sizeof line, "app: frame interval %.1f ms on %s%s", seconds * 1000.0,
+                engine_->world().CurrentScreen().c_str(), stats_.longOnes == kLogged ? " (later ones not logged)" : "");
+  engine_->log().Info(line);
+}
+
 void App::IntervalRecord::Add(double seconds) {
   if (kept_.size() < kKept) {
     kept_.push_back(seconds);
@@ -710,11 +724,12 @@ int App::EndLoop() {
   char line[400];
   std::snprintf(line, sizeof line,
                 "loop: %lld steps, %lld frames drawn, %lld waits (%.2f s of %.2f s), frame interval p50 %.2f ms "
-                "p99 %.2f ms over %lld, renderer %s, presents returned p99 %.2f ms apart, %.1f Mpx drawn, %lld frames "
-                "at the slow pace",
+                "p99 %.2f ms over %lld, max %.2f ms, %lld over %.0f ms, renderer %s, presents returned p99 %.2f ms "
+                "apart, %.1f Mpx drawn, %lld frames at the slow pace",
                 stats_.steps, stats_.drawn, stats_.waits, stats_.waited, stats_.elapsed,
                 stats_.intervals.Percentile(0.5) * 1000.0, stats_.intervals.Percentile(0.99) * 1000.0,
-                stats_.intervals.Count(), rendererKind_.c_str(), stats_.takenIntervals.Percentile(0.99) * 1000.0,
+                stats_.intervals.Count(), stats_.longest * 1000.0, stats_.longOnes, kLongInterval * 1000.0,
+                rendererKind_.c_str(), stats_.takenIntervals.Percentile(0.99) * 1000.0,
                 static_cast<double>(stats_.pixels) / 1e6, stats_.slowed);
   engine_->log().Info(line);
   int status = status_;

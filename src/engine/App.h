@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/FramePacer.h"
@@ -154,8 +155,14 @@ class App {
     IntervalRecord takenIntervals;  // the same, timed when the display had taken each
     unsigned long long pixels = 0;  // output pixels drawn over
     long long slowed = 0;           // frames drawn at the slow pace
+    double longest = 0.0;           // the longest interval between frames that followed each other
+    long long longOnes = 0;         // intervals over kLongInterval
   };
   const LoopStats& Stats() const { return stats_; }
+  // The longest frame interval since the last call (seconds; 0 without any).
+  double TakeLongestInterval() { return std::exchange(longestSinceTaken_, 0.0); }
+  // An interval a child sees as a freeze.
+  static constexpr double kLongInterval = 0.050;
   // What one step takes on a simulated clock.
   static constexpr double kSimulatedStep = 0.001;
   // While nothing moves faster than this share of the output's height a
@@ -181,6 +188,8 @@ class App {
   // Waits until a step is due or input arrives (at most `seconds`).
   void Wait(double seconds);
   void SleepUntil(double at);
+  // Logs a freeze with the screen it happened on (the first few of a run).
+  void NoteInterval(double seconds);
   static int WatchEvents(void* app, SDL_Event* event);
 
   AppOptions options_;
@@ -213,7 +222,8 @@ class App {
   bool lastNeededNext_ = false;  // the last drawn frame's world needed the next one
   bool lastSlowed_ = false;      // and was drawn at the slow pace
   double lastInput_ = -1e9;      // when input was last waiting (loop clock)
-  bool pacePresents_ = false;    // a window without vsync: frames are shown at a steady phase
+  double longestSinceTaken_ = 0.0;
+  bool pacePresents_ = false;  // a window without vsync: frames are shown at a steady phase
   int status_ = 0;
   bool ended_ = false;
   bool redraw_ = false;     // the window lost its picture

@@ -73,7 +73,9 @@ void PuzzleAutoplay::Unsubscribe() {
 void PuzzleAutoplay::OnCompleted() {
   ++completed_;
   const double now = engine_.clock().TimeExact();
-  engine_.log().Info("autoplay: puzzle " + std::to_string(completed_) + " of " + std::to_string(puzzles_) + " solved");
+  std::string line = "autoplay: puzzle " + std::to_string(completed_) + " of " + std::to_string(puzzles_) + " solved";
+  if (report_) line += " (" + report_() + ")";
+  engine_.log().Info(line);
   if (!dir_.empty()) pendingShots_.push_back(now + kScreenshotAfter);
   if (completed_ >= puzzles_) quitAt_ = now + kQuitAfter;
   phase_ = Phase::Idle;

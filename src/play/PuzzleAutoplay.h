@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <glm/glm.hpp>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ class PuzzleAutoplay : public engine::System {
   const std::vector<std::filesystem::path>& Screenshots() const { return shots_; }
   // Quit the app after the last puzzle (off for benchmarks that keep going).
   void SetQuitWhenDone(bool on) { quitWhenDone_ = on; }
+  // Figures added to each completion's log line (frame intervals, memory).
+  void SetReport(std::function<std::string()> report) { report_ = std::move(report); }
 
  private:
   enum class Phase { Idle, Dragging, Pausing };
@@ -73,4 +76,5 @@ class PuzzleAutoplay : public engine::System {
   std::vector<double> pendingShots_;
   double quitAt_ = -1.0;
   std::vector<std::filesystem::path> shots_;
+  std::function<std::string()> report_;
 };
