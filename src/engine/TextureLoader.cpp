@@ -302,14 +302,50 @@ void TextureLoader::Pump() {
     std::unique_lock lock(mutex_);
     decoded_.wait(lock, [&] {
       return std::all_of(inFlight_.begin(), inFlight_.end(),
-                         [&](const FetchHandle& f) { return f->decoded_ || f->frame_ >= frame; });
+                         [&](const FetchHandle& f) { return f->decoded_ || f->frame_ >= frame; }) &&
+             std::all_of(prefetched_.begin(), prefetched_.end(),
+                         [&](const auto& p) { return p.second->decoded || p.second->frame >= frame; });
     });
   }
   Complete(false);
+  if (!prefetched_.empty()) UploadPrefetched();
+}
+
+void TextureLoader::UploadPrefetched() {
+  if (!renderer_) return;
+  using SteadyClock = std::chrono::steady_clock;
+  const auto started = SteadyClock::now();
+  bool uploadedOne = false;
+  for (auto& [path, p] : prefetched_) {
+    SDL_Surface* s = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      if (!p->decoded || !p->surface) continue;
+      if (uploadedOne && !waitForDecodes_ &&
+          std::chrono::duration<double>(SteadyClock::now() - started).count() >= kUploadBudgetSeconds) {
+        return;
+      }
+      s = std::exchange(p->surface, nullptr);
+    }
+    p->texture = Upload(s, path);
+    if (!p->texture) p->error = "cannot upload " + path + ": " + SDL_GetError();
+    SDL_FreeSurface(s);
+    uploadedOne = true;
+  }
+}
+
+bool TextureLoader::PrefetchReady(const std::string& path) const {
+  auto it = prefetched_.find(path);
+  return it != prefetched_.end() && it->second->texture != nullptr;
 }
 
 void TextureLoader::Complete(bool evenThisFrame) {
+  using SteadyClock = std::chrono::steady_clock;
+  const auto started = SteadyClock::now();
   const uint64_t frame = clock_.Frame();
+  // Fixed-step runs take every decoded picture in its frame; otherwise the
+  // uploads of a frame stop at the budget and the rest follow next frame.
+  const bool all = evenThisFrame || waitForDecodes_;
   std::vector<FetchHandle> ready;
   {
     std::lock_guard lock(mutex_);
@@ -323,7 +359,14 @@ void TextureLoader::Complete(bool evenThisFrame) {
       }
     }
   }
-  for (auto& f : ready) {
+  for (size_t i = 0; i < ready.size(); ++i) {
+    auto& f = ready[i];
+    if (!all && i > 0 && f->surface_ &&
+        std::chrono::duration<double>(SteadyClock::now() - started).count() >= kUploadBudgetSeconds) {
+      std::lock_guard lock(mutex_);
+      inFlight_.insert(inFlight_.begin(), ready.begin() + static_cast<std::ptrdiff_t>(i), ready.end());
+      break;
+    }
     if (f->surface_) {
       f->texture_ = Upload(f->surface_, f->url_);
       SDL_FreeSurface(f->surface_);
@@ -364,13 +407,27 @@ void TextureLoader::Prefetch(const std::vector<std::string>& paths) {
   if (workers_.empty()) return;
   std::vector<std::pair<uintmax_t, Job>> queued;
   for (const auto& path : paths) {
-    if (path.empty() || prefetched_.count(path)) continue;
-    if (auto it = cache_.find(path); it != cache_.end() && it->second->Valid()) continue;
+    if (path.empty()) continue;
+    if (auto it = prefetched_.find(path); it != prefetched_.end()) {
+      it->second->screensLoaded = 0;  // asked for again: kept as long as if new
+      continue;
+    }
+    if (auto it = cache_.find(path); it != cache_.end() && it->second->Valid()) {
+      // Held for the screen that names it, which may come after the one that
+      // shows it now: a screen change does not drop it in between.
+      auto p = std::make_shared<Prefetched>();
+      p->decoded = true;
+      p->texture = it->second;
+      p->frame = clock_.Frame();
+      prefetched_[path] = std::move(p);
+      continue;
+    }
     auto file = resources_.Locate(path);
     if (!file) continue;  // Load reports it
     std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(*file, ec);
     auto p = std::make_shared<Prefetched>();
+    p->frame = clock_.Frame();
     prefetched_[path] = p;
     queued.push_back({ec ? 0 : size, Job{nullptr, p, *file}});
   }
@@ -392,10 +449,13 @@ TexturePtr TextureLoader::Upload(SDL_Surface* s, const std::string& name) {
 
 void TextureLoader::OnScreenLoaded(const std::string&) {
   UnloadUnused();
+  const uint64_t frame = clock_.Frame();
   for (auto it = prefetched_.begin(); it != prefetched_.end();) {
+    // Asked for while this screen was made: for this one or a later one.
+    if (it->second->frame != frame) ++it->second->screensLoaded;
     std::unique_lock lock(mutex_);
-    if (!it->second->decoded) {
-      ++it;  // still decoding; dropped at a later screen
+    if (!it->second->decoded || it->second->screensLoaded < 2) {
+      ++it;  // still decoding, or maybe for the screen after this one
       continue;
     }
     if (it->second->surface) SDL_FreeSurface(it->second->surface);
@@ -405,14 +465,22 @@ void TextureLoader::OnScreenLoaded(const std::string&) {
 }
 
 TexturePtr TextureLoader::Load(const std::string& path) {
-  if (auto it = cache_.find(path); it != cache_.end() && it->second->Valid()) return it->second;
+  if (auto it = cache_.find(path); it != cache_.end() && it->second->Valid()) {
+    prefetched_.erase(path);
+    return it->second;
+  }
   if (auto it = coming_.find(path); it != coming_.end()) return it->second.texture;
   SDL_Surface* s = nullptr;
   std::string error;
   if (auto pre = prefetched_.find(path); pre != prefetched_.end()) {
     std::shared_ptr<Prefetched> p = pre->second;
     prefetched_.erase(pre);
+    if (p->texture) {
+      cache_[path] = p->texture;
+      return p->texture;
+    }
     std::unique_lock lock(mutex_);
+    if (!p->decoded) ++heldLoads_;
     decoded_.wait(lock, [&] { return p->decoded; });
     s = std::exchange(p->surface, nullptr);
     error = p->error;
@@ -427,6 +495,7 @@ TexturePtr TextureLoader::Load(const std::string& path) {
       log_.Error("pictures: no picture \"" + path + "\"");
       return nullptr;
     }
+    ++heldLoads_;
     s = Decode(*file, error);
   }
   if (!s) {

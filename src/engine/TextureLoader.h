@@ -76,15 +76,21 @@ class TextureLoader : public System {
   size_t Pending() const;
 
   // A packaged picture by resource path; shared and cached. Decoded now,
-  // unless a prefetch is decoding it (then it waits for that). In the browser
-  // a picture still on its way comes back empty (not Valid) and fills in
-  // when it arrives.
+  // unless a prefetch has it (made ready between frames, or still decoding:
+  // then it waits for that). In the browser a picture still on its way comes
+  // back empty (not Valid) and fills in when it arrives.
   TexturePtr Load(const std::string& path);
+  // Loads that held up their frame: decoded there, or waited for a prefetch
+  // still decoding. A screen whose pictures were asked for in time adds none.
+  size_t HeldLoads() const { return heldLoads_; }
   // Pictures asked for that are still on their way.
   size_t Coming() const { return coming_.size(); }
   // Starts decoding a packaged picture on the decoder threads, for a Load
-  // soon after (a screen being built names its pictures first). Prefetches
-  // nobody loaded are dropped when the next screen has loaded.
+  // soon after (a screen being built names its pictures first, a screen
+  // names the next one's while it shows). Decoded ones become textures
+  // between frames, a bounded time each frame. Prefetches nobody loaded are
+  // dropped at the second screen load after they were asked for: the next
+  // screen but one (an interlude's) may be what they are for.
   void Prefetch(const std::string& path);
   // The same for several, the largest files first: the longest decode starts
   // at once instead of holding up the screen at the end.
@@ -94,6 +100,8 @@ class TextureLoader : public System {
   size_t CachedCount() const { return cache_.size(); }
   // A prefetch of this picture waits for its Load.
   bool Prefetching(const std::string& path) const { return prefetched_.count(path) > 0; }
+  // A prefetch of this picture is a texture already: its Load costs nothing.
+  bool PrefetchReady(const std::string& path) const;
 
   // Finishes decoded fetches (uploads, callbacks). Runs before each frame.
   void PreUpdate() override { Pump(); }
@@ -102,8 +110,9 @@ class TextureLoader : public System {
   // Fetches in flight finish on a later frame.
   double IdleFor() const override { return inFlight_.empty() && coming_.empty() ? kIdleForever : 0.0; }
   void Pump();
-  // With this on, each frame waits for the decodes of fetches started in
-  // earlier frames, so fixed-step runs see pictures arrive on a fixed frame.
+  // With this on, each frame waits for the decodes of fetches and prefetches
+  // started in earlier frames, so fixed-step runs see pictures arrive on a
+  // fixed frame.
   void SetWaitForDecodes(bool on) { waitForDecodes_ = on; }
   // Blocks until every fetch has finished (tests, the benchmark).
   void FinishAll();
@@ -113,13 +122,20 @@ class TextureLoader : public System {
 
   // Decoding time spent per frame without workers (at least one picture a frame).
   static constexpr double kDecodeBudgetSeconds = 0.006;
+  // Time spent per frame making prefetched pictures textures (at least one a frame).
+  static constexpr double kUploadBudgetSeconds = 0.004;
 
  private:
   struct Prefetched {
     SDL_Surface* surface = nullptr;
     std::string error;
     bool decoded = false;
+    TexturePtr texture;     // made from the surface between frames (main thread)
+    int screensLoaded = 0;  // screen loads since it was asked for (main thread)
+    uint64_t frame = 0;     // asked for in this frame
   };
+  // Makes decoded prefetches textures, within the frame's budget.
+  void UploadPrefetched();
   struct Job {
     FetchHandle fetch;  // or
     std::shared_ptr<Prefetched> prefetch;
@@ -149,6 +165,7 @@ class TextureLoader : public System {
   Log& log_;
   Clock& clock_;
   bool waitForDecodes_ = false;
+  size_t heldLoads_ = 0;
   std::map<std::string, TexturePtr> cache_;
   struct ComingPicture {
     TexturePtr texture;  // empty until it arrives

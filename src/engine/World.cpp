@@ -457,7 +457,7 @@ void World::PrefetchPictures(const nlohmann::json& spec) {
           auto doc = engine::ParseJsonOrDiscarded(*text);
           if (doc.is_object() && doc.contains("image") && doc["image"].is_string()) paths.push_back(doc["image"]);
         }
-      } else if (key == "template" && seen.insert("template:" + s).second &&
+      } else if ((key == "template" || registry_.IsTemplateKey(key)) && seen.insert("template:" + s).second &&
                  (templateVariants_.count(s) || engine_.resources().Locate("templates/" + s))) {
         if (const nlohmann::json* t = Template(s)) walk(*t);
       }

@@ -43,9 +43,14 @@ class ComponentRegistry {
   void Register(const std::string& type, Factory f) { factories_[type] = std::move(f); }
   std::unique_ptr<Component> Create(const std::string& type) const;
   bool Has(const std::string& type) const { return factories_.count(type) > 0; }
+  // A setting whose text names a template made later (a spawner's): its
+  // pictures are decoded ahead with the screen's.
+  void AddTemplateKey(const std::string& key) { templateKeys_.insert(key); }
+  bool IsTemplateKey(const std::string& key) const { return templateKeys_.count(key) > 0; }
 
  private:
   std::unordered_map<std::string, Factory> factories_;
+  std::unordered_set<std::string> templateKeys_;
 };
 
 // The objects of the running app: the current screen's and the persistent ones.

@@ -52,19 +52,19 @@ void Smilik::OnCharacterDestroyed() {
   m_animator = nullptr;
 }
 
-void Smilik::Init(int x, int y) {
+void Smilik::Init(int x, int y, const std::string& prefab) {
   auto& eng = engine::Engine::Get();
-  m_goSmilik = eng.world().Instantiate("SmileyPrefab");
+  m_goSmilik = eng.world().Instantiate(prefab);
   if (!m_goSmilik) {
-    eng.log().Error("Smilik: the template \"SmileyPrefab\" could not be made");
+    eng.log().Error("Smilik: the template \"" + prefab + "\" could not be made");
     return;
   }
   m_animator = m_goSmilik->GetComponentInChildren<engine::Animator>(true);
-  if (!m_animator) eng.log().Warning("Smilik: \"SmileyPrefab\" has no Animator");
+  if (!m_animator) eng.log().Warning("Smilik: \"" + prefab + "\" has no Animator");
   auto* events = m_goSmilik->GetComponentInChildren<SmilikEvents>(true);
   if (!events) {
     // Without it the idle timer and taps would never reach us.
-    eng.log().Warning("Smilik: \"SmileyPrefab\" has no SmilikEvents; adding one");
+    eng.log().Warning("Smilik: \"" + prefab + "\" has no SmilikEvents; adding one");
     events = m_goSmilik->AddComponent<SmilikEvents>();
   }
   events->m_smilik = this;

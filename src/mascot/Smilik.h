@@ -33,7 +33,8 @@ class Smilik {
   Smilik& operator=(const Smilik&) = delete;
 
   // Makes the character from "SmileyPrefab" and places it at virtual-screen (x, y).
-  void Init(int x, int y);
+  void Init(int x, int y, const std::string& prefab = kPrefab);
+  static constexpr const char* kPrefab = "SmileyPrefab";
   // Takes a character already made from "SmileyPrefab" (its taps come here).
   void Adopt(engine::Object* character);
   // Places the character at a virtual-screen point, depth -5, wholly on

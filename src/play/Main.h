@@ -113,6 +113,8 @@ class Main : public engine::Component {
   void DimForTransitionBetweenPuzzles();
   void UnDimAfterTransitionBetweenPuzzles();
   void LoadTransitionFromResources();
+  // The transition template LoadTransitionFromResources makes next.
+  std::string NextTransition();
   // The template for a stored "transitionTypeCounter" (nullopt: missing) and the value to write.
   static std::pair<std::string, int> TransitionForCounter(std::optional<int> stored);
 
@@ -140,4 +142,5 @@ class Main : public engine::Component {
   void RemoveTransition();
   glm::vec2 screenSize_{0.0f};
   std::string fanfarePath_;
+  std::string mascotPrefab_;  // empty: the mascot's own
 };

@@ -51,6 +51,13 @@ std::pair<std::string, int> Main::TransitionForCounter(std::optional<int> stored
   return {base + "1", k + 1 < 10 ? k + 1 : 1};
 }
 
+std::string Main::NextTransition() {
+  auto& settings = engine().settings();
+  std::optional<int> stored;
+  if (settings.HasKey(kTransitionCounterKey)) stored = settings.GetInt(kTransitionCounterKey);
+  return TransitionForCounter(stored).first;
+}
+
 void Main::LoadTransitionFromResources() {
   auto& settings = engine().settings();
   std::optional<int> stored;

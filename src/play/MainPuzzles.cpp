@@ -90,6 +90,7 @@ Main::~Main() = default;
 void Main::Configure(const nlohmann::json& settings) {
   Component::Configure(settings);
   fanfarePath_ = settings.value("audioClipFanfare", fanfarePath_);
+  mascotPrefab_ = settings.value("mascot", mascotPrefab_);
 }
 
 void Main::Awake() {
@@ -138,7 +139,7 @@ void Main::Start() {
   ComputeScale();
   if (const engine::Camera* cam = engine::Camera::Main()) screenSize_ = cam->ScreenSize();
   m_smilik = std::make_unique<Smilik>();
-  m_smilik->Init(180, 180);
+  m_smilik->Init(180, 180, mascotPrefab_.empty() ? Smilik::kPrefab : mascotPrefab_);
   if (!Global::GetIRSceneByIndex(Global::m_nCurrentSceneIndex)) {
     // A theme played to its end (a Playtime after its last puzzle comes back
     // here) or none chosen: the home screen follows, not an empty screen.
@@ -272,6 +273,10 @@ engine::Routine Main::DelayedLoadNextScene() {
   eng.settings().Save();
   PlayerHash::Flush();
   Statistics::FlushToLocalFile();
+  // What comes next decodes while the child watches the piece go in: the
+  // transition's pictures, and the screen after the puzzles when they end.
+  eng.world().PrefetchTemplate(NextTransition());
+  if (leaving) eng.world().PrefetchScreen(bEndOfSession ? screen_names::kStartPlaytime : screen_names::kHome);
   co_await engine::Seconds{pauseBeforeDimForTransition};
 
   DimForTransitionBetweenPuzzles();

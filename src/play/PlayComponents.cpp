@@ -13,6 +13,8 @@
 
 void RegisterPlayComponents(engine::ComponentRegistry& registry) {
   registry.Register<Main>("Main");
+  // The mascot Main makes: its pictures decode with the screen's.
+  registry.AddTemplateKey("mascot");
   registry.Register<DynamicImageBehaviour>("DynamicImageBehaviour");
   registry.Register<TargetBehaviour>("TargetBehaviour");
   registry.Register<ScreenVeil>("ScreenVeil");

@@ -29,6 +29,8 @@ void CSPlayTimeGlobals::HideSwipeTip() { MaskingTransition::ShowSwipeTip(world()
 // Again here: the camera's source may have started after this one woke.
 void CSPlayTimeGlobals::Start() {
   StopMusicWhenSilent();
+  // The way out decodes while the child plays.
+  world().PrefetchScreen(screen_names::kEndPlaytime);
   // Entered straight (a parent's preview): how to leave is shown here.
   if (!MaskingTransition::TakeHintShown() && MaskingTransition::ShowSwipeTip(world(), true)) {
     Invoke("HideSwipeTip", kSwipeTipSeconds);

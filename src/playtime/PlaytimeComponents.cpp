@@ -22,6 +22,10 @@ void RegisterPlaytimeComponents(engine::ComponentRegistry& registry) {
   registry.Register<StartEndPlaytime_Events>("StartEndPlaytime_Events");
   registry.Register<CSPlayTimeGlobals>("CSPlayTimeGlobals");
   registry.Register<VSpawner>("VSpawner");
+  // Bubbles and what they reveal are made while Playtime runs; their
+  // pictures decode with the screen's.
+  registry.AddTemplateKey("BurstableObjects");
+  registry.AddTemplateKey("specialEffectPrefab");
   registry.Register<CSBurst>("CSBurst");
   registry.Register<CSBlows>("CSBlows");
   registry.Register<PlaytimeTimedDestroy>("PlaytimeTimedDestroy");

@@ -13,6 +13,7 @@
 #include "engine/Object.h"
 #include "engine/Platform.h"
 #include "engine/SettingsStore.h"
+#include "engine/TextureLoader.h"
 #include "engine/UiElements.h"
 #include "engine/World.h"
 
@@ -25,6 +26,11 @@ void MaskingTransition::Awake() {
   Register("LoadPlayTime", [this] { LoadPlayTime(); });
   Invoke("ShowSwipeMessage", kSwipeMessageDelay);
   Invoke("LoadPlayTime", kLoadDelay);
+  // Playtime's pictures decode while this interlude plays, and the tip's
+  // mouse picture before it shows.
+  auto& settings = engine().settings();
+  world().PrefetchScreen(PlayTimeScreenFor(settings.HasKey(kCounterKey) ? settings.GetInt(kCounterKey, 1) : 1));
+  if (auto* pictures = engine().textures()) pictures->Prefetch(kMouseSwipeTip);
 }
 
 void MaskingTransition::ShowSwipeMessage() {
@@ -73,6 +79,7 @@ void MaskingTransition::LoadPlayTime() {
 void EndPlaytime::Awake() {
   Register("LoadPuzzles", [this] { LoadPuzzles(); });
   Invoke("LoadPuzzles", kLoadDelay);
+  world().PrefetchScreen(screen_names::kPuzzles);
 }
 
 void EndPlaytime::LoadPuzzles() { world().LoadScreen(screen_names::kPuzzles); }

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Screen changes on the build's generated content: what comes next is
+// decoded while the child still plays, so no frame waits for a picture.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/AppComponents.h"
+#include "content/Global.h"
+#include "content/ScreenNames.h"
+#include "engine/Engine.h"
+#include "engine/TextureLoader.h"
+#include "engine/World.h"
+#include "play/IRVScene.h"
+#include "play/Main.h"
+#include "play/PuzzleAutoplay.h"
+#include "support/AppState.h"
+#include "support/TempDir.h"
+#include "support/TestApp.h"
+
+namespace {
+
+// Two puzzles with a Playtime between them: the puzzle after the first is
+// switched in, then the interlude, Playtime, the way back and the puzzles
+// screen follow. Once the first puzzle shows, no picture is decoded in the
+// frame that needs it, nor waited for there.
+TEST(ScreenChanges, PicturesOfWhatComesNextAreDecodedAhead) {
+  testutil::ResetAppStatics();
+  testutil::TempDir data("screen-changes");
+  engine::TestAppOptions o;
+  o.dataDir = data.path();
+  o.registerComponents = app::RegisterAppComponents;
+  engine::TestApp t(std::move(o));
+  ASSERT_TRUE(t.Ok());
+  engine::TextureLoader* loader = t.engine().textures();
+  ASSERT_NE(loader, nullptr);
+  Global::EnsureStarted();
+  Global::numPuzzlesInSession = 1;
+  Global::SetBundle("2001");
+  Global::m_nCurrentBundleIndex = 0;
+  Global::SetCurrentSceneIndex();
+  ASSERT_TRUE(t.LoadScreen(screen_names::kPuzzles));
+  ASSERT_TRUE(t.StepUntil([&] {
+    auto* m = t.world().FindComponent<Main>();
+    return m && m->m_irvsceneCurrent && m->m_irvsceneCurrent->AllPicturesSettled();
+  }));
+  const size_t heldAtStart = loader->HeldLoads();
+
+  PuzzleAutoplay autoplay(t.engine(), 2);
+  autoplay.SetQuitWhenDone(false);
+  std::set<std::string> screens;
+  const bool played = t.StepUntil(
+      [&] {
+        screens.insert(t.world().CurrentScreen());
+        return autoplay.Completed() == 2 || autoplay.Failed();
+      },
+      60 * 600);
+  ASSERT_TRUE(played) << "two puzzles and a Playtime within ten minutes of play";
+  ASSERT_FALSE(autoplay.Failed()) << autoplay.Why();
+  for (const char* s : {screen_names::kStartPlaytime, screen_names::kEndPlaytime}) EXPECT_TRUE(screens.count(s)) << s;
+  EXPECT_EQ(loader->HeldLoads(), heldAtStart);
+}
+
+}  // namespace
