@@ -100,6 +100,7 @@ class TextureLoader : public System {
   size_t CachedCount() const { return cache_.size(); }
   // A prefetch of this picture waits for its Load.
   bool Prefetching(const std::string& path) const { return prefetched_.count(path) > 0; }
+  size_t PrefetchedCount() const { return prefetched_.size(); }
   // A prefetch of this picture is a texture already: its Load costs nothing.
   bool PrefetchReady(const std::string& path) const;
 

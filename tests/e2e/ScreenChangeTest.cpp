@@ -3,9 +3,11 @@
 // decoded while the child still plays, so no frame waits for a picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/AppComponents.h"
 #include "content/Global.h"
@@ -61,6 +63,45 @@ TEST(ScreenChanges, PicturesOfWhatComesNextAreDecodedAhead) {
   ASSERT_FALSE(autoplay.Failed()) << autoplay.Why();
   for (const char* s : {screen_names::kStartPlaytime, screen_names::kEndPlaytime}) EXPECT_TRUE(screens.count(s)) << s;
   EXPECT_EQ(loader->HeldLoads(), heldAtStart);
+}
+
+// Hours of play hold no more pictures than the first puzzles: what a
+// screen or a transition asked for goes when it is used or outlived.
+TEST(ScreenChanges, PicturesHeldStayBoundedOverManyPuzzles) {
+  testutil::ResetAppStatics();
+  testutil::TempDir data("pictures-bounded");
+  engine::TestAppOptions o;
+  o.dataDir = data.path();
+  o.registerComponents = app::RegisterAppComponents;
+  engine::TestApp t(std::move(o));
+  ASSERT_TRUE(t.Ok());
+  engine::TextureLoader* loader = t.engine().textures();
+  Global::EnsureStarted();
+  Global::numPuzzlesInSession = 3;  // Playtime between every three
+  Global::SetBundle("2001");
+  Global::m_nCurrentBundleIndex = 0;
+  Global::SetCurrentSceneIndex();
+  ASSERT_TRUE(t.LoadScreen(screen_names::kPuzzles));
+  constexpr int kPuzzles = 12;
+  PuzzleAutoplay autoplay(t.engine(), kPuzzles);
+  autoplay.SetQuitWhenDone(false);
+  std::vector<size_t> held;  // at each completion
+  int seen = 0;
+  const bool played = t.StepUntil(
+      [&] {
+        if (autoplay.Completed() > seen) {
+          seen = autoplay.Completed();
+          held.push_back(loader->CachedCount() + loader->PrefetchedCount());
+        }
+        return seen == kPuzzles || autoplay.Failed();
+      },
+      60 * 60 * 20);
+  ASSERT_TRUE(played) << "twelve puzzles and three Playtimes within twenty minutes of play";
+  ASSERT_FALSE(autoplay.Failed()) << autoplay.Why();
+  // Each Playtime cycle is three puzzles: the last holds no more than the first.
+  const size_t first = *std::max_element(held.begin(), held.begin() + 3);
+  const size_t last = *std::max_element(held.end() - 3, held.end());
+  EXPECT_LE(last, first);
 }
 
 }  // namespace
