@@ -232,8 +232,7 @@ void Fonts::BuildChain() {
     if (face.regular.empty()) {
       // The language's own face, or one a text asked for, may still be on its
       // way (the browser fetches it).
-      if (std::find(preferred_.begin(), preferred_.end(), family) != preferred_.end() ||
-          std::find(fetched_.begin(), fetched_.end(), family) != fetched_.end()) {
+      if (std::find(preferred_.begin(), preferred_.end(), family) != preferred_.end() || fetched_.count(family) != 0) {
         awaited_.push_back(family);
       }
       continue;
@@ -256,12 +255,19 @@ bool Fonts::Refresh() {
         return true;
       }
     }
+    if (auto it = fetched_.find(family); it != fetched_.end() && fetchFailed_ && fetchFailed_(it->second)) {
+      log_.Warning("text: " + family + " did not come");
+      fetched_.erase(it);
+      built_ = false;
+      return true;
+    }
   }
   return false;
 }
 
-void Fonts::SetFaceFetcher(FaceFetcher fetch) {
+void Fonts::SetFaceFetcher(FaceFetcher fetch, FetchFailed failed) {
   fetch_ = std::move(fetch);
+  fetchFailed_ = std::move(failed);
   fetching_.clear();
 }
 
@@ -276,8 +282,8 @@ bool Fonts::Fetching(char32_t c) {
     // A face at hand that lacks it after all is no help.
     onItsWay = std::none_of(chain_.begin(), chain_.end(), [&](const FontFace& f) { return f.family == k.family; });
     if (onItsWay) {
-      if (std::find(fetched_.begin(), fetched_.end(), k.family) == fetched_.end()) {
-        fetched_.emplace_back(k.family);
+      if (fetched_.count(k.family) == 0) {
+        fetched_[k.family] = path;
         log_.Info(std::string("text: fetching ") + k.family + " for a character no face at hand has");
       }
       if (std::find(awaited_.begin(), awaited_.end(), k.family) == awaited_.end()) awaited_.emplace_back(k.family);
@@ -289,9 +295,8 @@ bool Fonts::Fetching(char32_t c) {
 }
 
 int Fonts::FacesOnTheirWay() const {
-  return static_cast<int>(std::count_if(awaited_.begin(), awaited_.end(), [&](const std::string& family) {
-    return std::find(fetched_.begin(), fetched_.end(), family) != fetched_.end();
-  }));
+  return static_cast<int>(std::count_if(awaited_.begin(), awaited_.end(),
+                                        [&](const std::string& family) { return fetched_.count(family) != 0; }));
 }
 
 bool Fonts::AnyProvides(char32_t c) {

@@ -102,8 +102,11 @@ class Fonts {
   // face at hand has, starts fetching a face file that has it and gives its
   // path, or "" when there is none. Its family then joins the faces once the
   // file is there (Refresh), and until then the character counts as drawable.
+  // `failed` tells a fetch that will not come (offline, no copy): its
+  // characters are then missing rather than awaited.
   using FaceFetcher = std::function<std::filesystem::path(char32_t)>;
-  void SetFaceFetcher(FaceFetcher fetch);
+  using FetchFailed = std::function<bool(const std::filesystem::path&)>;
+  void SetFaceFetcher(FaceFetcher fetch, FetchFailed failed = {});
   // Faces asked of the fetcher that have not arrived yet.
   int FacesOnTheirWay() const;
   // The characters of the text that no face at hand has (on their way or not).
@@ -142,9 +145,10 @@ class Fonts {
   std::vector<std::filesystem::path> searchDirs_;
   std::vector<std::filesystem::path> roots_;  // empty: the system's
   std::vector<FontFace> chain_;
-  std::vector<std::string> awaited_;  // the language's and the fetched families not found yet
-  std::vector<std::string> fetched_;  // families asked of the fetcher
+  std::vector<std::string> awaited_;                      // the language's and the fetched families not found yet
+  std::map<std::string, std::filesystem::path> fetched_;  // families asked of the fetcher, and their files
   FaceFetcher fetch_;
+  FetchFailed fetchFailed_;
   std::map<char32_t, bool> fetching_;  // characters asked of the fetcher: a face is on its way
   bool rightToLeft_ = false;
   std::string code_;

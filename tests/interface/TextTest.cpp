@@ -327,4 +327,23 @@ TEST_F(TextTest, AFaceANameNeedsIsFetched) {
   fs::remove_all(dir);
 }
 
+// A face that will not come (offline, with no copy of it): its characters are
+// missing then, not awaited for ever.
+TEST_F(TextTest, AFaceThatWillNotComeIsNoLongerAwaited) {
+  Fonts fetching{log};
+  fetching.SetFontRoots({std::filesystem::temp_directory_path() / "bimsy-text-no-faces"});
+  bool failed = false;
+  const std::filesystem::path arabic = "/site/fonts/truetype/noto/NotoSansArabicUI-Regular.ttf";
+  fetching.SetFaceFetcher([&](char32_t) { return failed ? std::filesystem::path() : arabic; },
+                          [&](const std::filesystem::path& p) { return failed && p == arabic; });
+  LayoutText(fetching, "سامي", 32, 0);
+  EXPECT_EQ(fetching.FacesOnTheirWay(), 1);
+  EXPECT_FALSE(fetching.Refresh());
+  failed = true;
+  EXPECT_TRUE(fetching.Refresh());
+  LayoutText(fetching, "سامي", 32, 0);
+  EXPECT_EQ(fetching.FacesOnTheirWay(), 0);
+  EXPECT_EQ(fetching.MissingGlyphs().count(U'س'), 1u);
+}
+
 }  // namespace

@@ -775,9 +775,10 @@ def play_by_touch(run, page, what):
         return False
     time.sleep(2.0)  # the praise and the star
     # The hidden home button shows the menu, whose home button leads home.
-    menu = until(page, lambda s: s.tap("ButtonHomeInvisible") and until(page, lambda m: m.has("ButtonMenuPanel_Home"), 3),
-                 30, step=1.0)
-    if menu:
+    def menu_shown(screen):
+        return screen.tap("ButtonHomeInvisible") and until(page, lambda m: m.has("ButtonMenuPanel_Home"), 3)
+
+    if until(page, menu_shown, 30, step=1.0):
         until(page, lambda s: s.has("ButtonMenuPanel_Home"), 5).tap("ButtonMenuPanel_Home")
     home = until(page, lambda s: s.name == "KIPO_Home", 30)
     return run.check(home is not None, f"{what}: the puzzle menu's home button leads home", page.lines)

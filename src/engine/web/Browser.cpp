@@ -136,11 +136,13 @@ void RunLoop(App& app) {
   g_loop.app = &app;
   // Only the language's faces come with it: a text in another script (a
   // child's name) has the page fetch the face it needs.
-  app.engine().ui().fonts().SetFaceFetcher([](char32_t c) {
-    char path[512] = "";
-    bimsy_web_face_for(static_cast<int>(c), path, sizeof path);
-    return std::filesystem::path(path);
-  });
+  app.engine().ui().fonts().SetFaceFetcher(
+      [](char32_t c) {
+        char path[512] = "";
+        bimsy_web_face_for(static_cast<int>(c), path, sizeof path);
+        return std::filesystem::path(path);
+      },
+      [](const std::filesystem::path& path) { return FileState(path.string()) == -1; });
   if (!app.BeginLoop()) {
     End(app, app.ExitCode() ? app.ExitCode() : 1);
     return;
