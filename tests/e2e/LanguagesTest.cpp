@@ -155,19 +155,12 @@ struct Small {
   bool landscapeToo;
 };
 constexpr Small kStillSmall[] = {
-    // Phone-sized layouts still to come: registration, the storage question,
-    // and the home screen's About, rating and reset dialogs.
+    // Phone-sized layouts still to come: registration, the storage question.
     {"Registration", "", false},
     {"Permissions", "", false},
-    {"TextInfoTitle", "", false},
-    {"TextInfoBody", "", false},
-    {"TextMail", "", false},
-    {"TextWebsiteLink", "", false},
-    {"TextParentCorner", "", false},
-    {"TextDeleteAll", "", false},
-    {"TextRate", "", false},
-    {"TextCloseRateThisApp", "", false},
-    {"TextReset", "", false},
+    // The home screen's About text is longer than its page on a phone.
+    {"TextInfoBody", "da mr ru ta vi", false},
+    {"TextResetCancel", "ta", false},
     // The home screen's theme cards, three across a phone: their labels keep
     // clear of the cards' sides at 15 px; two across, a page at a time, to come.
     {"TextTheme", "", false},
