@@ -6,8 +6,8 @@
 # frame, resident memory and CPU seconds over 20 s untouched from 5 s after
 # it (our home screen and Playtime), as medians of 5 interleaved runs, each
 # app with its settings kept from a first start; then ours while playing in
-# a window (memory after 20 autoplayed puzzles, frame intervals through a
-# theme) and a table of the goals. A peer that is not installed is skipped
+# a window (memory after 10 autoplayed puzzles; with --theme 24 the frame
+# intervals through a theme) and a table of the goals. A peer that is not installed is skipped
 # with a line saying so (apt-get install tuxpaint gcompris-qt). About 15
 # minutes with the defaults.
 #

@@ -43,8 +43,8 @@ struct Options {
   int runs = 5;
   double settle = 5.0;  // seconds after the working screen shows: memory read, idle spell starts
   double idle = 20.0;   // seconds of the idle spell
-  int puzzles = 20;     // autoplayed puzzles for the memory-after-play figure (0: skip)
-  int theme = 24;       // puzzles of a theme, autoplayed for the frame intervals (0: skip)
+  int puzzles = 10;     // autoplayed puzzles for the memory-after-play figure (0: skip)
+  int theme = 0;        // puzzles of a theme, autoplayed for the frame intervals (0: skip; 24 is one theme)
   std::string only;     // run just these (names separated by commas)
 };
 

@@ -3,9 +3,13 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 #include <utility>
 
 #include "engine/Camera.h"
@@ -19,6 +23,81 @@
 #endif
 
 namespace engine {
+
+namespace {
+// The mixer's functions. Outside the browser SDL_mixer (and the decoders and
+// synthesiser it links) is loaded when the sound device first opens, not at
+// every start; a start with the sound off never loads it.
+struct MixApi {
+  int (*OpenAudio)(int, Uint16, int, int);
+  void (*CloseAudio)();
+  int (*QuerySpec)(int*, Uint16*, int*);
+  int (*Init)(int);
+  int (*AllocateChannels)(int);
+  Mix_Chunk* (*LoadWAV_RW)(SDL_RWops*, int);
+  void (*FreeChunk)(Mix_Chunk*);
+  Mix_Music* (*LoadMUS)(const char*);
+  void (*FreeMusic)(Mix_Music*);
+  int (*PlayChannelTimed)(int, Mix_Chunk*, int, int);
+  int (*PlayMusic)(Mix_Music*, int);
+  int (*HaltChannel)(int);
+  int (*HaltMusic)();
+  int (*Volume)(int, int);
+  int (*VolumeMusic)(int);
+  int (*SetPanning)(int, Uint8, Uint8);
+};
+
+// Set once the mixer is loaded; every call below an open device goes through it.
+const MixApi* g_mix = nullptr;
+
+// The mixer, loaded on the first call; nullptr (and the reason) when it cannot be.
+const MixApi* LoadMixer(std::string* why) {
+  static MixApi api{};
+  static std::string error;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+#ifdef __EMSCRIPTEN__
+    api = {&Mix_OpenAudio,        &Mix_CloseAudio,       &Mix_QuerySpec,   &Mix_Init,
+           &Mix_AllocateChannels, &Mix_LoadWAV_RW,       &Mix_FreeChunk,   &Mix_LoadMUS,
+           &Mix_FreeMusic,        &Mix_PlayChannelTimed, &Mix_PlayMusic,   &Mix_HaltChannel,
+           &Mix_HaltMusic,        &Mix_Volume,           &Mix_VolumeMusic, &Mix_SetPanning};
+#else
+    void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* e = dlerror();
+      error = std::string("cannot load SDL_mixer: ") + (e ? e : "?");
+    } else {
+      std::string missing;
+      auto bind = [&](auto& fn, const char* name) {
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)> >(dlsym(lib, name));
+        if (!fn) missing += std::string(missing.empty() ? "" : ", ") + name;
+      };
+      bind(api.OpenAudio, "Mix_OpenAudio");
+      bind(api.CloseAudio, "Mix_CloseAudio");
+      bind(api.QuerySpec, "Mix_QuerySpec");
+      bind(api.Init, "Mix_Init");
+      bind(api.AllocateChannels, "Mix_AllocateChannels");
+      bind(api.LoadWAV_RW, "Mix_LoadWAV_RW");
+      bind(api.FreeChunk, "Mix_FreeChunk");
+      bind(api.LoadMUS, "Mix_LoadMUS");
+      bind(api.FreeMusic, "Mix_FreeMusic");
+      bind(api.PlayChannelTimed, "Mix_PlayChannelTimed");
+      bind(api.PlayMusic, "Mix_PlayMusic");
+      bind(api.HaltChannel, "Mix_HaltChannel");
+      bind(api.HaltMusic, "Mix_HaltMusic");
+      bind(api.Volume, "Mix_Volume");
+      bind(api.VolumeMusic, "Mix_VolumeMusic");
+      bind(api.SetPanning, "Mix_SetPanning");
+      if (!missing.empty()) error = "SDL_mixer lacks " + missing;
+    }
+#endif
+    if (error.empty()) g_mix = &api;
+  }
+  if (!g_mix && why) *why = error;
+  return g_mix;
+}
+}  // namespace
 
 namespace {
 // The rate the content's clips are made at (tools/contentgen/Sounds.cpp):
@@ -43,25 +122,25 @@ Mix_Chunk* AudioClip::Chunk() const {
   // Still on its way (the browser): silent this time, played once it is there.
   if (Resources::Arrival(file_) == 0) return nullptr;
   // No mixer yet (the sound is off): decoded once it opens.
-  if (!Mix_QuerySpec(nullptr, nullptr, nullptr)) return nullptr;
+  if (!g_mix || !g_mix->QuerySpec(nullptr, nullptr, nullptr)) return nullptr;
   tried_ = true;
   // The mixer thread is held off while a clip loads: loads racing it failed now and then.
   SDL_LockAudio();
-  chunk_ = Mix_LoadWAV(file_.string().c_str());
+  chunk_ = g_mix->LoadWAV_RW(SDL_RWFromFile(file_.string().c_str(), "rb"), 1);
   SDL_UnlockAudio();
   if (!chunk_ && log_) log_->Warning("sound: cannot read " + file_.string() + ": " + Mix_GetError());
   return chunk_;
 }
 
 AudioClip::~AudioClip() {
-  if (chunk_) Mix_FreeChunk(chunk_);
+  if (chunk_) g_mix->FreeChunk(chunk_);
 }
 
 float AudioClip::Length() const {
   if (!Chunk()) return 0.0f;
   int freq = 0, channels = 0;
   Uint16 format = 0;
-  if (!Mix_QuerySpec(&freq, &format, &channels) || freq <= 0 || channels <= 0) return 0.0f;
+  if (!g_mix || !g_mix->QuerySpec(&freq, &format, &channels) || freq <= 0 || channels <= 0) return 0.0f;
   const int bytesPerSample = SDL_AUDIO_BITSIZE(format) / 8;
   return static_cast<float>(chunk_->alen) / static_cast<float>(freq * channels * bytesPerSample);
 }
@@ -70,17 +149,17 @@ Audio::Audio(Log& log, Clock& clock, World& world) : log_(log), clock_(clock), w
 
 Audio::~Audio() {
   if (open_) {
-    Mix_HaltChannel(-1);
-    Mix_HaltMusic();
+    g_mix->HaltChannel(-1);
+    g_mix->HaltMusic();
   }
   channels_.clear();
-  if (music_) Mix_FreeMusic(music_);
+  if (music_) g_mix->FreeMusic(music_);
   music_ = nullptr;
   // Chunks still held elsewhere must not outlive the mixer.
   for (auto& [name, weak] : cache_) {
     if (auto clip = weak.lock()) log_.Warning("sound: clip " + name + " outlives the mixer");
   }
-  if (open_) Mix_CloseAudio();
+  if (open_) g_mix->CloseAudio();
   if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -112,10 +191,17 @@ bool Audio::Open() {
   if (tried_) return open_;
   if (!wanted_) return false;
   tried_ = true;
+  std::string noMixer;
+  if (!LoadMixer(&noMixer)) {
+    silent_ = true;
+    channels_.assign(kChannels, {});
+    log_.Warning("sound: " + noMixer + "; running silent");
+    return false;
+  }
   ChooseConvertersNow();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) ownsSubsystem_ = true;
   std::string why;
-  if (ownsSubsystem_ && Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kChunkSamples) == 0) {
+  if (ownsSubsystem_ && g_mix->OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kChunkSamples) == 0) {
     open_ = true;
   } else {
     why = SDL_GetError();
@@ -125,7 +211,7 @@ bool Audio::Open() {
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       ownsSubsystem_ = true;
-      if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kChunkSamples) == 0) open_ = true;
+      if (g_mix->OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kChunkSamples) == 0) open_ = true;
     }
   }
   const char* driver = open_ ? SDL_GetCurrentAudioDriver() : nullptr;
@@ -137,8 +223,8 @@ bool Audio::Open() {
     log_.Warning(std::string("sound: no audio device") + (why.empty() ? "" : " (" + why + ")") + "; running silent");
   }
   if (open_) {
-    Mix_Init(MIX_INIT_OGG);
-    Mix_AllocateChannels(kChannels);
+    g_mix->Init(MIX_INIT_OGG);
+    g_mix->AllocateChannels(kChannels);
   }
   channels_.assign(kChannels, {});
   return open_;
@@ -216,11 +302,11 @@ int Audio::Start(const AudioClipPtr& clip, float volume, float pan, bool loop, i
   state.hold = clip;
   state.ends = loop ? -1.0 : clock_.TimeExact() + clip->Length();
   if (open_ && clip->Chunk()) {
-    Mix_Volume(channel, ToMixVolume(volume * master_));
+    g_mix->Volume(channel, ToMixVolume(volume * master_));
     const float p = std::clamp(pan, -1.0f, 1.0f);
-    Mix_SetPanning(channel, static_cast<Uint8>(255.0f * std::min(1.0f, 1.0f - p)),
-                   static_cast<Uint8>(255.0f * std::min(1.0f, 1.0f + p)));
-    if (Mix_PlayChannel(channel, clip->Chunk(), loop ? -1 : 0) < 0) {
+    g_mix->SetPanning(channel, static_cast<Uint8>(255.0f * std::min(1.0f, 1.0f - p)),
+                      static_cast<Uint8>(255.0f * std::min(1.0f, 1.0f + p)));
+    if (g_mix->PlayChannelTimed(channel, clip->Chunk(), loop ? -1 : 0, -1) < 0) {
       log_.Warning("sound: cannot play " + clip->Name() + ": " + Mix_GetError());
     }
   }
@@ -245,13 +331,13 @@ int Audio::PlayOnChannel(const AudioClipPtr& clip, float volume, bool loop, floa
 
 void Audio::StopChannel(int channel) {
   if (channel < 0 || channel >= static_cast<int>(channels_.size())) return;
-  if (open_) Mix_HaltChannel(channel);
+  if (open_) g_mix->HaltChannel(channel);
   channels_[static_cast<size_t>(channel)] = {};
 }
 
 void Audio::SetChannelVolume(int channel, float volume) {
   if (open_ && channel >= 0 && channel < static_cast<int>(channels_.size())) {
-    Mix_Volume(channel, ToMixVolume(volume * master_));
+    g_mix->Volume(channel, ToMixVolume(volume * master_));
   }
 }
 
@@ -303,14 +389,14 @@ std::optional<std::filesystem::path> Audio::Find(const std::string& path, std::s
 
 void Audio::StartMusic(const std::filesystem::path& file, float volume) {
   SDL_LockAudio();
-  music_ = Mix_LoadMUS(file.string().c_str());
+  music_ = g_mix->LoadMUS(file.string().c_str());
   SDL_UnlockAudio();
   if (!music_) {
     log_.Warning("sound: cannot read " + file.string() + ": " + Mix_GetError());
     return;
   }
-  Mix_VolumeMusic(ToMixVolume(volume * master_));
-  if (Mix_PlayMusic(music_, -1) < 0) log_.Warning(std::string("sound: music: ") + Mix_GetError());
+  g_mix->VolumeMusic(ToMixVolume(volume * master_));
+  if (g_mix->PlayMusic(music_, -1) < 0) log_.Warning(std::string("sound: music: ") + Mix_GetError());
 }
 
 void Audio::PreUpdate() {
@@ -325,8 +411,8 @@ void Audio::PreUpdate() {
 
 void Audio::StopMusic() {
   comingMusic_.clear();
-  if (open_) Mix_HaltMusic();
-  if (music_) Mix_FreeMusic(music_);
+  if (open_) g_mix->HaltMusic();
+  if (music_) g_mix->FreeMusic(music_);
   music_ = nullptr;
   musicPath_.clear();
 }
@@ -334,8 +420,8 @@ void Audio::StopMusic() {
 void Audio::SetMasterVolume(float v) {
   master_ = std::clamp(v, 0.0f, 1.0f);
   if (!open_) return;
-  Mix_Volume(-1, ToMixVolume(master_));
-  Mix_VolumeMusic(ToMixVolume(master_));
+  g_mix->Volume(-1, ToMixVolume(master_));
+  g_mix->VolumeMusic(ToMixVolume(master_));
 }
 
 void Audio::OnScreenLoaded(const std::string& screen) {
