@@ -155,9 +155,6 @@ struct Small {
   bool landscapeToo;
 };
 constexpr Small kStillSmall[] = {
-    // Phone-sized layouts still to come: registration, the storage question.
-    {"Registration", "", false},
-    {"Permissions", "", false},
     // The home screen's About text is longer than its page on a phone.
     {"TextInfoBody", "da mr ru ta vi", false},
     {"TextResetCancel", "ta", false},
