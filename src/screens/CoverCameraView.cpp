@@ -2,8 +2,10 @@
 #include "screens/CoverCameraView.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "engine/Camera.h"
+#include "engine/JsonRead.h"
 #include "engine/Object.h"
 #include "engine/SpriteRenderer.h"
 
@@ -19,4 +21,19 @@ void CoverCameraView::Fit() {
   const float s = std::max(view.x / picture.x, view.y / picture.y);
   object().SetLocalScale({s, s, 1.0f});
   object().SetPosition({camPos.x, camPos.y, object().Position().z});
+}
+
+void AnchorToCameraView::Configure(const nlohmann::json& settings) {
+  Component::Configure(settings);
+  anchor = engine::ReadPair(settings, "anchor", anchor);
+  offset = engine::ReadPair(settings, "offset", offset);
+}
+
+void AnchorToCameraView::Place() {
+  const engine::Camera* cam = engine::Camera::Main(world());
+  if (!cam) return;
+  const glm::vec3 camPos = cam->object().Position();
+  const glm::vec3 at = object().Position();
+  const glm::vec2 half = cam->HalfExtentsAt(at.z - camPos.z);
+  object().SetPosition({camPos.x + anchor.x * half.x + offset.x, camPos.y + anchor.y * half.y + offset.y, at.z});
 }

@@ -20,6 +20,7 @@ void RegisterScreenComponents(engine::ComponentRegistry& registry) {
   registry.Register<LoadNextLevel>("LoadNextLevel");
   registry.Register<MakePersistent>("MakePersistent");
   registry.Register<CoverCameraView>("CoverCameraView");
+  registry.Register<AnchorToCameraView>("AnchorToCameraView");
   registry.Register<GoodNight>("GoodNight");
   registry.Register<FamilyCorner>("FamilyCorner");
   registry.Register<LanguageChoice>("LanguageChoice");

@@ -216,17 +216,37 @@ std::vector<std::string> OverlapProblems(engine::UiSystem& ui) {
   return out;
 }
 
-std::vector<std::string> TextOverPicture(engine::UiSystem& ui, const std::string& textObject,
-                                         const engine::Object& picture) {
+namespace {
+
+// Where a world picture is drawn on the screen; false when it shows none.
+bool DrawnBox(const engine::Object& picture, Box& drawn) {
   auto* sprite = picture.GetComponent<engine::SpriteRenderer>();
   const engine::Camera* cam = engine::Camera::Main();
-  if (!sprite || !sprite->HasSprite() || !cam) return {picture.Name() + ": no picture shown"};
-  Box drawn{1e9f, 1e9f, -1e9f, -1e9f};
+  if (!sprite || !sprite->HasSprite() || !cam) return false;
+  drawn = {1e9f, 1e9f, -1e9f, -1e9f};
   const glm::vec2 mn = sprite->LocalMin(), mx = mn + sprite->LocalSize();
   for (glm::vec2 c : {mn, mx, glm::vec2(mn.x, mx.y), glm::vec2(mx.x, mn.y)}) {
     const glm::vec3 p = cam->WorldToScreenPoint(glm::vec3(picture.LocalToWorld() * glm::vec4(c, 0.0f, 1.0f)));
     drawn = {std::min(drawn.x0, p.x), std::min(drawn.y0, p.y), std::max(drawn.x1, p.x), std::max(drawn.y1, p.y)};
   }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> PictureOffScreen(const engine::Object& picture, int width, int height) {
+  Box drawn;
+  if (!DrawnBox(picture, drawn)) return {picture.Name() + ": no picture shown"};
+  if (drawn.x0 >= 0 && drawn.y0 >= 0 && drawn.x1 <= width && drawn.y1 <= height) return {};
+  auto n = [](float v) { return std::to_string(std::lround(v)); };
+  return {picture.Name() + " is drawn over x " + n(drawn.x0) + ".." + n(drawn.x1) + ", y " + n(drawn.y0) + ".." +
+          n(drawn.y1) + ": past the edge of a " + std::to_string(width) + "x" + std::to_string(height) + " screen"};
+}
+
+std::vector<std::string> TextOverPicture(engine::UiSystem& ui, const std::string& textObject,
+                                         const engine::Object& picture) {
+  Box drawn;
+  if (!DrawnBox(picture, drawn)) return {picture.Name() + ": no picture shown"};
   std::vector<std::string> out;
   bool found = false;
   for (engine::UiCanvas* canvas : ui.Canvases()) {

@@ -21,6 +21,9 @@ std::vector<std::string> OverlapProblems(engine::UiSystem& ui);
 std::vector<std::string> TextOverPicture(engine::UiSystem& ui, const std::string& textObject,
                                          const engine::Object& picture);
 
+// A world picture not drawn wholly on the screen (or not drawn), one line.
+std::vector<std::string> PictureOffScreen(const engine::Object& picture, int width, int height);
+
 // The controls shown now that are not wholly on the screen (a page button past
 // the theme's pages is not shown), one line each.
 std::vector<std::string> ControlsOffScreen(engine::UiSystem& ui, int width, int height);
