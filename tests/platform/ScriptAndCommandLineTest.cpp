@@ -373,8 +373,13 @@ TEST(CommandLine, ADamagedShippedLayoutEndsTheAppWithStatus2) {
 }
 
 TEST(CommandLine, WithoutADisplayTheWindowedAppNamesHeadless) {
+  // Its own data folder: a copy of the app running on the user's would answer first.
+  const auto dir = platform_test::TempDir("nodisplay");
   std::string out;
-  EXPECT_EQ(Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + kApp + " --frames 1", &out), 2);
+  EXPECT_EQ(Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + kApp + " --data-dir " +
+                      (dir / "data").string() + " --frames 1",
+                  &out),
+            2);
   EXPECT_NE(out.find("--headless"), std::string::npos) << out;
 }
 
