@@ -71,6 +71,7 @@ void Main::LoadTransitionFromResources() {
   } else {
     engine().log().Error("LoadTransitionFromResources: cannot make \"" + name + "\"");
   }
+  // Written with the next save (each completion's): an fsync here would
+  // hold up the frame the transition starts in.
   settings.SetInt(kTransitionCounterKey, next);
-  settings.Save();
 }
