@@ -168,7 +168,7 @@ constexpr Small kStillSmall[] = {
     {"TextRemove", "bg", false},
     {"TextQuit", "ta te", false},
     // The About tab's text is longer than its page in these languages.
-    {"TextInfoKIPO", "ca en@pseudo fi id ja ms ru ta vi", true},
+    {"TextInfoKIPO", "ca en@pseudo fi id ms ta vi", true},
     {"TextLimitBody", "ta", true},
     {"TextChildrenNote", "ta", false},
     // Week days and "today" under one slot of the day rows.
