@@ -311,6 +311,7 @@ class DevTools(Page):
         self.network = []  # (seconds after launch, method, params) once enable_network was called
         self.network_on = False
         self.conditions = None
+        self.on_event = None  # called on the reader's thread with every event (a profile's trace)
         self.replies = {}
         self.tabs = {}  # DevTools session -> its page
         self.browser = self
@@ -362,6 +363,8 @@ class DevTools(Page):
                         params = message.get("params", {})
                         params["_page"] = message.get("sessionId") == self.session
                         self.network.append((time.monotonic() - self.started, message["method"], params))
+                    if self.on_event and "method" in message:
+                        self.on_event(message)
                     self.changed.notify_all()
         for tab in list(self.tabs.values()) + [self]:
             with tab.changed:

@@ -96,7 +96,10 @@ function(bimsy_web_executable target)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
   # The link's own optimisation at -O2 (the objects stay -O3): the wasm
   # comes out smaller than with -O3 and links in two thirds of the time.
-  target_link_options(${target} PRIVATE -O2
+  # BIMSY_WEB_LINK_FLAGS adds flags, e.g. --profiling-funcs for the names of
+  # wasm functions in bench/web_profile.py --samples.
+  separate_arguments(_extra UNIX_COMMAND "$ENV{BIMSY_WEB_LINK_FLAGS}")
+  target_link_options(${target} PRIVATE -O2 ${_extra}
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sFORCE_FILESYSTEM=1
     -sMAX_WEBGL_VERSION=2 -sEXIT_RUNTIME=1 -sMODULARIZE=0 -sINVOKE_RUN=1
     -sEXPORTED_RUNTIME_METHODS=[FS,callMain]
