@@ -5,11 +5,14 @@ assets/, content/ and fonts/ at the paths the app reads them from):
 
   - clips as Ogg Vorbis instead of WAV, pictures with 8-bit palettes;
   - the files the first screen opens (found by running the desktop build on
-    it under strace) and every text in one bundle, fetched before main; the
+    it under strace) and every text in one bundle, fetched before main, but
+    its clips in a bundle fetched once the first frame is drawn (a browser
+    plays nothing before the first touch anyway); the
     spoken clips of each language (a folder under content/sounds/) in a bundle
     of their own, fetched only when the app speaks that language; puzzle
     pictures when asked for; the rest after the first puzzle has started
-    (the faces a language names go with its clips);
+    (the faces a language names go with its clips; a face over 1 MB goes
+    cut to the characters of that language's texts, the whole one later);
   - every URL but the page's and its manifest's named by its content's
     hash, so a changed file is a new URL and a cached one never goes stale;
   - a .br and a .gz beside every file that compresses, for the server to send
@@ -225,6 +228,9 @@ def covers(ranges, c):
     return lo < len(ranges) and ranges[lo][0] <= c
 
 
+SUBSET_ABOVE = 1_000_000  # a face this large travels cut to a language's texts
+
+
 def catalogue_chars(path):
     """Every character of the translations in a .mo file."""
     with open(path, "rb") as f:
@@ -236,6 +242,43 @@ def catalogue_chars(path):
         size, at = struct.unpack_from(order + "II", data, translations + 8 * i)
         chars.update(data[at:at + size].decode("utf-8", "replace"))
     return {ord(c) for c in chars if ord(c) >= 0x20}
+
+
+def cut_faces(stage, groups, languages, index_of):
+    """A face over SUBSET_ABOVE bytes in a language's bundle is replaced there
+    by the face cut to the characters of that language's catalogue, the
+    languages' names, ASCII and the CJK and full-width punctuation (pyftsubset,
+    Debian's fonttools), as FILE.CODE.subset beside it (where the app looks,
+    src/engine/TextLayout.cpp); the whole face is fetched later, for a
+    child's name, when the language is spoken (group "later:CODE"). Returns {(code, face): (whole bytes, cut bytes)}."""
+    if not shutil.which("pyftsubset"):
+        log("no pyftsubset (install the Debian package fonttools): large faces travel whole")
+        return {}
+    names = "".join(lang.get("name", "") for lang in languages)
+    extra = {chr(c) for c in range(0x20, 0x7F)} | {chr(c) for c in range(0x3000, 0x3040)} | \
+        {chr(c) for c in range(0xFF00, 0xFF70)} | set(names)
+    done = {}
+    for key in sorted(k for k in groups if k.startswith("voice:")):
+        code = key[6:]
+        mo = os.path.join(stage, "content", "locale", code + ".mo")
+        for rel in list(groups[key]):
+            if not rel.startswith("fonts/") or os.path.getsize(os.path.join(stage, rel)) <= SUBSET_ABOVE:
+                continue
+            chars = ({chr(c) for c in catalogue_chars(mo)} if os.path.isfile(mo) else set()) | extra
+            cut = rel + "." + code + ".subset"
+            with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
+                f.write("".join(sorted(c for c in chars if c.isprintable())))
+            try:
+                subprocess.run(["pyftsubset", os.path.join(stage, rel), f"--font-number={index_of.get(rel, 0)}",
+                                f"--text-file={f.name}", f"--output-file={os.path.join(stage, cut)}",
+                                "--layout-features=*", "--no-hinting", "--desubroutinize"],
+                               check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            finally:
+                os.remove(f.name)
+            groups[key][groups[key].index(rel)] = cut
+            groups.setdefault("later:" + code, []).append(rel)
+            done[(code, rel)] = (os.path.getsize(os.path.join(stage, rel)), os.path.getsize(os.path.join(stage, cut)))
+    return done
 
 
 def fs_path(rel):
@@ -269,7 +312,9 @@ def main():
         if rel.endswith(TEXT):
             return "start"  # texts are read at once, from any screen
         if first is not None:
-            return "start" if rel in first else "later"
+            if rel in first:
+                return "after" if rel.endswith(".ogg") else "start"
+            return "later"
         # Without a trace: the interface and the mascot, and the Latin faces.
         if parts[0] == "fonts":
             return "start" if "comic-neue" in rel else "later"
@@ -282,8 +327,9 @@ def main():
     # src/engine/TextLayout.cpp) go with its clips, unless the first screen
     # has them already; a face no language names stays with the rest.
     with open(FACES) as f:
-        faces = {fam: [p for p in (reg, bold) if p] for fam, reg, bold in
-                 re.findall(r'\{"([^"]+)",\s*"([^"]*)",\s*"([^"]*)"', f.read())}
+        known = re.findall(r'\{"([^"]+)",\s*"([^"]*)",\s*"([^"]*)"(?:,\s*(\d+))?\}', f.read())
+    faces = {fam: [p for p in (reg, bold) if p] for fam, reg, bold, _ in known}
+    index_of = {"fonts/" + reg: int(i or 0) for _, reg, _, i in known}
     with open(os.path.join(stage, "assets", "languages.json")) as f:
         languages = json.load(f)["languages"]
     named = set()
@@ -318,10 +364,12 @@ def main():
         if need:
             log(f"{lang['code']}: no face on the site has " + " ".join(f"U+{c:04X}" for c in sorted(need)[:8]))
     groups["later"] = [rel for rel in groups.get("later", []) if rel not in named]
+    for (code, rel), (whole, part) in sorted(cut_faces(stage, groups, languages, index_of).items()):
+        log(f"{code}: {rel} cut to its texts, {whole / 1e6:.2f} MB to {part / 1e6:.2f} MB; the whole face later")
 
     os.makedirs(site)
     digest = hashlib.sha256()
-    index = {"start": None, "voices": {}, "later": [], "demand": []}
+    index = {"start": None, "after": None, "voices": {}, "later": [], "demand": []}
     stored = {}  # URL -> smallest bytes sent
 
     def put(rel, data):
@@ -348,8 +396,12 @@ def main():
         return {"url": put(name + ".bin", b"".join(parts)), "files": entries}
 
     index["start"] = bundle("start", groups.get("start", []))
+    if groups.get("after"):
+        index["after"] = bundle("after", groups["after"])
     for key in sorted(k for k in groups if k.startswith("voice:")):
         index["voices"][key[6:]] = bundle("lang-" + key[6:], groups[key])
+        if groups.get("later:" + key[6:]):
+            index["voices"][key[6:]]["later"] = [[put(rel, read(rel)), fs_path(rel)] for rel in groups["later:" + key[6:]]]
     for g in ("later", "demand"):
         index[g] = [[put(rel, read(rel)), fs_path(rel)] for rel in groups.get(g, [])]
     # For a text in another script than the language's (a child's name): the
@@ -418,10 +470,14 @@ def main():
     start_bytes = sum(sent[os.path.join(site, p)] for p in
                       [index["start"]["url"], names["bimsy-toddlers.wasm"], names["bimsy-toddlers.js"],
                        names["boot.js"], files_url, "index.html"])
-    total = sum(sent.values()) - sum(sent[os.path.join(site, b["url"])] for b in index["voices"].values())
+    voices_only = {b["url"] for b in index["voices"].values()} | \
+        {f[0] for b in index["voices"].values() for f in b.get("later", [])}
+    total = sum(sent.values()) - sum(sent[os.path.join(site, u)] for u in voices_only)
+    after = (f", its {len(index['after']['files'])} clips ({sent[os.path.join(site, index['after']['url'])] / 1e6:.2f} MB) "
+             "after the first frame" if index["after"] else "")
     log(f"site version {version}: {clips} clips made Ogg, {pictures} pictures palettes where they keep; before the first screen "
         f"{len(index['start']['files'])} files in one bundle, {start_bytes / 1e6:.2f} MB sent with the "
-        f"program; {len(index['voices'])} languages' clips; {len(index['later'])} files behind it, "
+        f"program{after}; {len(index['voices'])} languages' clips; {len(index['later'])} files behind it, "
         f"{len(index['demand'])} when asked for; {total / 1e6:.1f} MB sent in all without other languages")
 
 

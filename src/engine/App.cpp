@@ -150,6 +150,9 @@ App::App(AppOptions options) : options_(std::move(options)) {
   eo.openUrls = !options_.headless;
   engine_ = std::make_unique<Engine>(eo);
   engine_->AddFamilyKeys({kFullscreenKey, kRendererKey});
+#ifdef __EMSCRIPTEN__
+  web::Mark("engine-made");
+#endif
 
 #ifdef __EMSCRIPTEN__
   constexpr int kDecodeThreads = 0;  // no threads in the page: pictures decode between frames
@@ -164,6 +167,9 @@ App::App(AppOptions options) : options_(std::move(options)) {
   // made, which takes as long as the largest of them.
   engine_->world().LoadBuildOrder();
   engine_->world().PrefetchScreen(FirstScreen());
+#ifdef __EMSCRIPTEN__
+  web::Mark("prefetched");
+#endif
 
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Fail(std::string("bimsy-toddlers: no display available (") + SDL_GetError() +
@@ -183,6 +189,9 @@ App::App(AppOptions options) : options_(std::move(options)) {
   }
 #endif
   if (!InitVideo()) return;
+#ifdef __EMSCRIPTEN__
+  web::Mark("video-made");
+#endif
   renderer_ = std::make_unique<Renderer>(sdlRenderer_);
   if (target_) renderer_->SetSoftwareTarget(target_);
   if (softwareWindow_) renderer_->SetSoftwareWindow(window_);

@@ -226,6 +226,14 @@ void Fonts::BuildChain() {
           face.regular = FindFile(k.regular);
           face.bold = FindFile(k.bold);
           face.index = k.index;
+          if (face.regular.empty() && !code_.empty()) {
+            // The site's first visit brings the face cut to the language's
+            // texts (scripts/web_site.py), a single face of its own.
+            face.regular = FindFile(SubsetName(k.regular));
+            face.bold.clear();
+            face.index = 0;
+            face.subset = !face.regular.empty();
+          }
         }
       }
     }
@@ -245,8 +253,20 @@ void Fonts::BuildChain() {
   ++generation_;
 }
 
+std::string Fonts::SubsetName(const std::string& name) const { return name + "." + code_ + ".subset"; }
+
 bool Fonts::Refresh() {
-  if (!built_ || awaited_.empty()) return false;
+  if (!built_) return false;
+  for (const auto& f : chain_) {
+    for (const auto& k : kKnownFaces) {
+      if (f.subset && f.family == k.family && !FindFile(k.regular).empty()) {
+        // The whole face is here: it takes the cut one's place.
+        log_.Info("text: the whole " + f.family + " is here");
+        built_ = false;
+        return true;
+      }
+    }
+  }
   for (const auto& family : awaited_) {
     for (const auto& k : kKnownFaces) {
       if (family == k.family && !FindFile(k.regular).empty()) {
@@ -280,7 +300,9 @@ bool Fonts::Fetching(char32_t c) {
     const std::string file = std::string("/") + k.regular;
     if (path.size() < file.size() || path.compare(path.size() - file.size(), file.size(), file) != 0) continue;
     // A face at hand that lacks it after all is no help.
-    onItsWay = std::none_of(chain_.begin(), chain_.end(), [&](const FontFace& f) { return f.family == k.family; });
+    // A face cut to the language's texts is not the whole face, on its way.
+    onItsWay = std::none_of(chain_.begin(), chain_.end(),
+                            [&](const FontFace& f) { return f.family == k.family && !f.subset; });
     if (onItsWay) {
       if (fetched_.count(k.family) == 0) {
         fetched_[k.family] = path;

@@ -58,6 +58,8 @@ struct FontFace {
   std::string family;
   std::filesystem::path regular, bold;
   int index = 0;  // the face in a collection file
+  // Cut to the language's texts (the browser's first visit): the whole face comes later.
+  bool subset = false;
 };
 
 // The faces text is drawn in, opened once per size: the current language's
@@ -130,6 +132,8 @@ class Fonts {
  private:
   void BuildChain();
   std::filesystem::path FindFile(const std::string& name) const;
+  // NAME cut to the characters of the current language's texts.
+  std::string SubsetName(const std::string& name) const;
   bool Provides(int face, char32_t c, int pixelSize, bool bold);
   // Whether any face at hand has c, at any size.
   bool AnyProvides(char32_t c);

@@ -346,4 +346,48 @@ TEST_F(TextTest, AFaceThatWillNotComeIsNoLongerAwaited) {
   EXPECT_EQ(fetching.MissingGlyphs().count(U'س'), 1u);
 }
 
+// The browser's first visit brings a large face cut to the language's texts;
+// it draws them, a name's letter it lacks is fetched with the whole face, and
+// the whole face takes its place once it arrives.
+TEST_F(TextTest, ACutFaceStandsInUntilTheWholeFaceArrives) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bimsy-text-cut-faces";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "truetype/noto");
+  const std::filesystem::path whole = "/usr/share/fonts/truetype/noto/NotoSansArabicUI-Regular.ttf";
+  std::filesystem::copy_file(whole, dir / "truetype/noto/NotoSansArabicUI-Regular.ttf.ar.subset");
+  Fonts cutFirst{log};
+  cutFirst.SetFontRoots({dir});
+  cutFirst.SetLanguage({"Noto Sans Arabic UI"}, true, "ar");
+  const std::string word = "لعبة";
+  const std::string unknown = "\uE000";  // the site says the whole face has it; it has not
+  cutFirst.SetFaceFetcher([&](char32_t c) { return c == 0xE000 ? whole : std::filesystem::path(); });
+  const auto cut = LayoutText(cutFirst, word, 32, 0);
+  EXPECT_TRUE(cutFirst.MissingGlyphs().empty());
+  ASSERT_EQ(cut.lines.size(), 1u);
+  const FontFace& face = cutFirst.Chain()[static_cast<size_t>(cut.lines[0].runs[0].face)];
+  EXPECT_EQ(face.family, "Noto Sans Arabic UI");
+  EXPECT_TRUE(face.subset);
+  EXPECT_EQ(cutFirst.Drawable(word + unknown), word + unknown);
+  EXPECT_FALSE(cutFirst.Refresh());
+
+  // Another language's cut face is not this one's.
+  Fonts other{log};
+  other.SetFontRoots({dir});
+  other.SetLanguage({"Noto Sans Arabic UI"}, true, "fa");
+  EXPECT_TRUE(std::none_of(other.Chain().begin(), other.Chain().end(),
+                           [](const FontFace& f) { return f.family == "Noto Sans Arabic UI"; }));
+
+  std::filesystem::copy_file(whole, dir / "truetype/noto/NotoSansArabicUI-Regular.ttf");
+  EXPECT_TRUE(cutFirst.Refresh());
+  const auto full = LayoutText(cutFirst, word, 32, 0);
+  ASSERT_EQ(full.lines.size(), 1u);
+  const FontFace& now = cutFirst.Chain()[static_cast<size_t>(full.lines[0].runs[0].face)];
+  EXPECT_EQ(now.family, "Noto Sans Arabic UI");
+  EXPECT_FALSE(now.subset);
+  EXPECT_EQ(now.regular, dir / "truetype/noto/NotoSansArabicUI-Regular.ttf");
+  EXPECT_EQ(cutFirst.Drawable(word + unknown), word);
+  EXPECT_FALSE(cutFirst.Refresh());
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -10,7 +10,8 @@ copy once the server has stopped, each script the app writes in (a puzzle
 played by touch, then the parents' corner through its gate, tab by tab,
 without a character no face has), and children named in Arabic and Chinese
 on an English page; in Chromium, whose DevTools give
-the network, also what a first visit downloads before its first frame, a
+the network, also what a first visit downloads before its first frame (in
+German, and in Chinese with its face cut to its texts), a
 Playtime picture that arrives late, a new build reaching a returning
 visitor, and a hidden page pausing its frames and sound.
 
@@ -309,6 +310,25 @@ def first_visit(run):
         packed = [u for u, h in encodings.items() if re.search(r"\.(wasm|js|bin|json)$", u)]
         plain = [u for u in packed if encodings[u].get("content-encoding") not in ("br", "gzip")]
         check(packed and not plain, f"first visit: the program, scripts and bundles come compressed ({plain})")
+
+
+def chinese_first_visit(run):
+    """A first visit in Chinese gets its face cut to the language's texts (the
+    whole one is 5 MB) and stays under 2 MB before its first frame; the whole
+    face follows with the rest of the site and the app takes it in."""
+    with web_browser.DevTools(os.path.join(run.work, "profile-zh")) as page:
+        page.enable_network()
+        v = page.visit(run.server.url("screen=KIPO_Home&seed=3&lang=zh_CN"), 120)
+        run.check(v is not None, "Chinese first visit: the home screen drawn", page.lines)
+        if v is None:
+            return
+        whole = re.compile(r"/wqy-microhei\.[0-9a-f]{16}\.ttc$")
+        early = [u for u in v[2] if whole.search(u)]
+        run.check(v[1] <= 2e6 and not early, f"Chinese first visit: {v[1] / 1e6:.2f} MB before the first frame "
+                  f"(at most 2 MB), without the whole face ({early})")
+        # The rest comes 15 s after start on the home screen.
+        taken = page.wait_console(r"text: the whole WenQuanYi Micro Hei is here", 90)
+        run.check(taken is not None, "Chinese first visit: the whole face arrives later and is taken in", page.lines)
 
 
 def late_playtime_picture(run):
@@ -864,10 +884,10 @@ def names_in_other_scripts(run):
 
 
 SCENARIOS = (scripts, progress, home_screenshot, turning_in_a_puzzle, turning_at_home, sound_on_first_touch, offline,
-             two_tabs, first_visit, late_playtime_picture, returning_visitor, hidden_page, cover_language,
-             web_app_icons, safe_area, names_in_other_scripts)
+             two_tabs, first_visit, chinese_first_visit, late_playtime_picture, returning_visitor, hidden_page,
+             cover_language, web_app_icons, safe_area, names_in_other_scripts)
 # Measured through Chromium's DevTools (its network events, a held-back file).
-CHROMIUM_ONLY = {first_visit, late_playtime_picture, returning_visitor, hidden_page}
+CHROMIUM_ONLY = {first_visit, chinese_first_visit, late_playtime_picture, returning_visitor, hidden_page}
 
 
 def run_one(scenario, engine, site, work):

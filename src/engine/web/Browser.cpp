@@ -37,6 +37,8 @@ EM_JS(void, bimsy_web_face_for, (int c, char* path, int size), { stringToUTF8(Mo
 EM_JS(double, bimsy_web_since_navigation, (), { return performance.now(); });
 EM_JS(void, bimsy_web_spoken, (const char* code), { Module.bimsyTab.spoken(UTF8ToString(code)); });
 EM_JS(double, bimsy_web_safe_inset, (int side), { return Module.bimsy.safeInset(side); });
+EM_JS(void, bimsy_web_mark, (const char* name), { Module.bimsy.mark(UTF8ToString(name)); });
+EM_JS(void, bimsy_web_drawn, (), { Module.bimsy.drawn(); });
 
 namespace engine::web {
 
@@ -115,9 +117,11 @@ void Frame(void*) {
   if (app.Stats().steps > steps) {
     if (!g_loop.drawn && app.Stats().drawn > 0) {
       g_loop.drawn = true;
+      Mark("first-frame");
       char line[96];
       std::snprintf(line, sizeof line, "web: first frame drawn %.0f ms after navigation", end);
       app.engine().log().Info(line);
+      bimsy_web_drawn();
     }
     if (!g_loop.work.empty()) g_loop.interval.push_back(static_cast<float>(start - g_loop.lastStart));
     g_loop.work.push_back(static_cast<float>(end - start));
@@ -143,14 +147,18 @@ void RunLoop(App& app) {
         return std::filesystem::path(path);
       },
       [](const std::filesystem::path& path) { return FileState(path.string()) == -1; });
+  Mark("app-made");
   if (!app.BeginLoop()) {
     End(app, app.ExitCode() ? app.ExitCode() : 1);
     return;
   }
+  Mark("screen-loaded");
   emscripten_set_main_loop_arg(&Frame, nullptr, 0, 1);
 }
 
 void SyncData() { bimsy_web_sync(); }
+
+void Mark(const char* name) { bimsy_web_mark(name); }
 
 void RequestFile(const std::string& path) { bimsy_web_request(path.c_str()); }
 

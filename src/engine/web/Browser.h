@@ -18,6 +18,9 @@ inline constexpr const char* kDataDir = "/bimsy-data";
 // When the run ends the stores are flushed and the page reports the status.
 void RunLoop(App& app);
 
+// A milestone of the start on the page's timeline (performance mark "bimsy-NAME").
+void Mark(const char* name);
+
 // Writes the data folder back to IndexedDB (after each flush); the page queues
 // syncs so one follows the last write.
 void SyncData();

@@ -4,6 +4,11 @@
 // the console, the end of the run reported as "bimsy-exit STATUS".
 (function () {
   'use strict';
+  // Milestones of the start on the page's timeline (bench/web_profile.py reads them).
+  function mark(name) {
+    if (typeof performance !== 'undefined' && performance.mark) performance.mark('bimsy-' + name);
+  }
+  mark('script');
   var dataDir = '/bimsy-data';  // engine::web::kDataDir
   // Options without a value: present when given as 1 (or empty), absent as 0.
   var flags = ['dump-data', 'headless', 'fullscreen', 'help', 'mute', 'hide-cursor', 'windowed', 'kiosk'];
@@ -51,7 +56,8 @@
   }
 
   // Files of the site (files.HASH.json, named by the page): one bundle of
-  // what the first screen needs before main; a language's spoken clips when it
+  // what the first screen needs before main, and one of its clips once its
+  // first frame is drawn (nothing plays before a touch); a language's spoken clips when it
   // is chosen; the rest, at low priority, once the first puzzle is under way;
   // puzzle pictures when asked for. Every URL but the page's is named by its
   // content's hash.
@@ -69,11 +75,14 @@
   var files = null;
   var voices = [];    // the bundles of the languages asked for
   var chosen = null;  // the one the app speaks
+  var drawn = false;  // the first frame: the first screen's clips may come
+  var clipsLater = [];  // clips asked for before it
   function prefetchVoice(b) {
     if (voices.indexOf(b) >= 0) return;
     voices.push(b);
     fetchBundle(b);
-    if (restStarted) keepOffline();
+    // A language chosen once the rest is in: its whole faces, then the copy.
+    if (restStarted) fetchAll(b.later || [], 2, true).then(keepOffline);
   }
   function put(path, bytes) {
     var dir = path.substring(0, path.lastIndexOf('/'));
@@ -130,17 +139,26 @@
   function fetchRest() {
     if (restStarted || !files) return;
     restStarted = true;
-    fetchAll(files.later, 2, true).then(keepOffline);
+    var later = files.later.slice();
+    voices.forEach(function (b) { later = later.concat(b.later || []); });
+    fetchAll(later, 2, true).then(keepOffline);
   }
   function keepOffline() {
     if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
     var keep = files.shell.concat([meta('bimsy-files'), meta('bimsy-decoder'), files.wasm, files.start.url]);
     if (files.cover) keep.push(files.cover);  // a second tab's "already open", offline too
+    if (files.after) keep.push(files.after.url);
     document.querySelectorAll('script[src]').forEach(function (s) { keep.push(s.getAttribute('src')); });
-    voices.forEach(function (b) { keep.push(b.url); });
+    voices.forEach(function (b) {
+      keep.push(b.url);
+      (b.later || []).forEach(function (f) { keep.push(f[0]); });
+    });
     files.later.concat(files.demand).forEach(function (f) { keep.push(f[0]); });
     var known = keep.slice();
-    Object.keys(files.voices).forEach(function (code) { known.push(files.voices[code].url); });
+    Object.keys(files.voices).forEach(function (code) {
+      known.push(files.voices[code].url);
+      (files.voices[code].later || []).forEach(function (f) { known.push(f[0]); });
+    });
     navigator.serviceWorker.ready.then(function (reg) {
       if (reg.active) reg.active.postMessage({ keep: keep, known: known });
     });
@@ -229,9 +247,17 @@
     sync: sync,
     request: function (path) {
       if (state[path] !== undefined) return;
-      if (bundleOf[path]) { fetchBundle(bundleOf[path]); return; }
+      if (bundleOf[path]) {
+        // Asked for while the first screen is built: it comes after its first frame.
+        if (bundleOf[path] !== files.after || drawn) fetchBundle(bundleOf[path]);
+        return;
+      }
       var url = urlOf[path];
       if (!url) { state[path] = -1; return; }
+      if (!drawn && /\.ogg$/.test(path)) {
+        if (clipsLater.indexOf(path) < 0) clipsLater.push(path);
+        return;
+      }
       fetchFile(url, path, false);
     },
     fileState: function (path) { return state[path] === undefined ? 0 : state[path]; },
@@ -265,13 +291,24 @@
     },
     // The chosen language's faces and clips are in (or failed): its first text can be drawn.
     languageReady: function () { return !chosen || chosen.done ? 1 : 0; },
+    mark: mark,
+    drawn: function () {
+      // Once this frame is on the screen, after the task that drew it.
+      setTimeout(function () {
+        drawn = true;
+        if (files && files.after) fetchBundle(files.after);
+        clipsLater.splice(0).forEach(function (path) { Module.bimsy.request(path); });
+      }, 0);
+    },
     screen: function (name) {
       if (name === 'Puzzles') setTimeout(fetchRest, 1500);  // its own pictures first
     },
   };
 
+  Module.onRuntimeInitialized = function () { mark('main'); };
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
+    mark('wasm-ready');
     FS.mkdirTree(dataDir);
     FS.mount(IDBFS, {}, dataDir);
     addRunDependency('bimsy-data');
@@ -279,15 +316,19 @@
     Module.bimsyTab.ready.then(function () {
       FS.syncfs(true, function (err) {
         if (err) console.log('[error] data: cannot read IndexedDB: ' + err);
+        mark('data-read');
         removeRunDependency('bimsy-data');
       });
     });
     addRunDependency('bimsy-content');
     fetch(meta('bimsy-files') || 'files.json').then(function (r) { return r.json(); }).then(function (index) {
       files = index;
+      mark('files-listed');
       files.later.concat(files.demand).forEach(function (f) { urlOf[f[1]] = f[0]; });
+      if (files.after) files.after.files.forEach(function (f) { bundleOf[f[0]] = files.after; });
       Object.keys(files.voices).forEach(function (code) {
         files.voices[code].files.forEach(function (f) { bundleOf[f[0]] = files.voices[code]; });
+        (files.voices[code].later || []).forEach(function (f) { urlOf[f[1]] = f[0]; });
       });
       // The language the app will most likely speak, fetched before it starts:
       // the one asked for, else the browser's (the app may still choose another).
@@ -304,6 +345,7 @@
       console.log('[error] content: cannot read the list of files: ' + e.message);
       throw e;
     }).then(function () {
+      mark('start-bundle');
       setTimeout(fetchRest, 15000);  // a child who stays on the home screen
       removeRunDependency('bimsy-content');  // starts main
     });
