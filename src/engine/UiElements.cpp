@@ -76,12 +76,20 @@ void UiCanvas::Configure(const nlohmann::json& s) {
   sortOrder = s.value("sortOrder", sortOrder);
   portraitWidth = s.value("portraitWidth", portraitWidth);
   portraitHeight = s.value("portraitHeight", portraitHeight);
+  shortHeight = s.value("shortHeight", shortHeight);
+  shortWidth = s.value("shortWidth", shortWidth);
 }
 
 bool UiCanvas::InPortrait() const {
   if (portraitWidth <= 0.0f) return false;
   const glm::vec2 s = Engine::Get().ui().ScreenSize();
   return s.y > s.x;
+}
+
+bool UiCanvas::InShort() const {
+  if (shortHeight <= 0.0f) return false;
+  const glm::vec2 s = Engine::Get().ui().ScreenSize();
+  return s.y > 0.0f && s.x >= kShortAspect * s.y;
 }
 
 void UiCanvas::Awake() { engine().ui().Add(this); }
@@ -154,6 +162,20 @@ void UiRect::Configure(const nlohmann::json& s) {
     at.offsetMin = ReadPair(*p, "offsetMin", at.offsetMin);
     at.offsetMax = ReadPair(*p, "offsetMax", at.offsetMax);
     portrait = at;
+  }
+  if (auto p = s.find("short"); p != s.end() && p->is_object()) {
+    Placement at = portrait.value_or(Placement{anchorMin, anchorMax, offsetMin, offsetMax});
+    at.anchorMin = ReadPair(*p, "anchorMin", at.anchorMin);
+    at.anchorMax = ReadPair(*p, "anchorMax", at.anchorMax);
+    at.offsetMin = ReadPair(*p, "offsetMin", at.offsetMin);
+    at.offsetMax = ReadPair(*p, "offsetMax", at.offsetMax);
+    shortPlace = at;
+  }
+  if (auto f = s.find("fold"); f != s.end() && f->is_object()) {
+    Fold folded;
+    folded.column = ReadPair(*f, "column", folded.column);
+    folded.at = f->value("at", folded.at);
+    if (folded.column.x > 0.0f && folded.column.y > 0.0f) fold = folded;
   }
 }
 
@@ -283,6 +305,7 @@ void UiText::Configure(const nlohmann::json& s) {
   translate = s.value("translate", translate);
   size = s.value("size", size);
   portraitSize = s.value("portraitSize", portraitSize);
+  shortSize = s.value("shortSize", shortSize);
   color = ReadColor(s, "color", color);
   const std::string a = s.value("align", std::string());
   if (a == "left") align = TextAlign::Left;
@@ -333,6 +356,7 @@ TextLayoutResult FitLayout(Fonts& fonts, const std::string& shown, int pixelSize
 
 float UiText::ShownSize() const {
   const UiCanvas* canvas = UiSystem::CanvasOf(owner ? *owner : object());
+  if (canvas && canvas->InShort()) return shortSize > 0.0f ? shortSize : portraitSize > 0.0f ? portraitSize : size;
   return portraitSize > 0.0f && canvas && canvas->InPortrait() ? portraitSize : size;
 }
 

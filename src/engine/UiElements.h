@@ -36,6 +36,13 @@ class UiCanvas : public Component, public Drawable {
   // width, so its letters stay large on a phone) and uses its elements'
   // portrait placements and sizes; 0 keeps the landscape layout, smaller.
   bool InPortrait() const;
+  // On a screen at least kShortAspect times as wide as tall (a phone held
+  // sideways), a canvas with a short height lays its children out that many
+  // units tall (and at most `shortWidth` wide, where set), so its letters stay
+  // large, with its elements' short placements and sizes, else their
+  // portrait ones, else the landscape ones.
+  static constexpr float kShortAspect = 1.9f;
+  bool InShort() const;
   void SetDrawn(bool drawn) { SetEnabled(drawn); }
   // A canvas under another canvas is drawn as part of it.
   bool IsRoot() const;
@@ -45,6 +52,8 @@ class UiCanvas : public Component, public Drawable {
   // In portrait, at least this many units tall too (scaled down to fit a
   // screen wider than a phone), so one column fits tablets and phones alike.
   float portraitHeight = 0.0f;
+  float shortHeight = 0.0f;
+  float shortWidth = 0.0f;
 };
 
 // An element's rectangle: anchors as fractions of the parent rectangle (x from
@@ -72,6 +81,17 @@ class UiRect : public Component {
     glm::vec2 anchorMin{0.5f}, anchorMax{0.5f}, offsetMin{0.0f}, offsetMax{0.0f};
   };
   std::optional<Placement> portrait;
+  // Under a canvas on a short screen ("short": {...}), where set.
+  std::optional<Placement> shortPlace;
+  // On a short screen, the children are laid out as in a column of `column`
+  // units (their portrait placements) and the column is folded in two: what
+  // lies above `at` goes to the left half of the rectangle, the rest to the
+  // right half, each part's top at the rectangle's top ("fold": {...}).
+  struct Fold {
+    glm::vec2 column{0.0f};
+    float at = 0.0f;
+  };
+  std::optional<Fold> fold;
 };
 
 // Lays its active children out in rows and columns inside its rectangle,
@@ -208,6 +228,7 @@ class UiText : public Component {
 
   float size = 48.0f;
   float portraitSize = 0.0f;  // the size under a canvas in portrait, where set
+  float shortSize = 0.0f;     // on a short screen, where set (else the portrait size)
   // The size it is set in under its canvas now.
   float ShownSize() const;
   // The element whose canvas scales it, where it is drawn for another one

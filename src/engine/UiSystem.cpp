@@ -81,17 +81,26 @@ struct SafeRect {
   glm::vec2 min{-std::numeric_limits<float>::infinity()}, max{std::numeric_limits<float>::infinity()};
 };
 
+// The shape a canvas is laid out for.
+enum class Shape { Landscape, Portrait, Short };
+
+// The placement an element has for the shape (a short screen starts from the portrait one).
+UiRect::Placement PlacementFor(const UiRect& r, Shape shape) {
+  if (shape == Shape::Short && r.shortPlace) return *r.shortPlace;
+  if (shape != Shape::Landscape && r.portrait) return *r.portrait;
+  return {r.anchorMin, r.anchorMax, r.offsetMin, r.offsetMax};
+}
+
 void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& parent, glm::vec4 tint, int depth,
-            std::vector<UiLaidOut>& out, bool includeHidden, bool portrait, float zoom, const SafeRect& safe) {
+            std::vector<UiLaidOut>& out, bool includeHidden, Shape shape, float zoom, const SafeRect& safe) {
   if ((!o.ActiveSelf() && !includeHidden) || o.Destroyed()) return;
   UiLaidOut at;
   at.object = const_cast<Object*>(&o);
   at.depth = depth;
   float rotation = 0.0f;
   if (auto* r = o.GetComponent<UiRect>()) {
-    const bool turned = portrait && r->portrait.has_value();
-    const glm::vec2 aMin = turned ? r->portrait->anchorMin : r->anchorMin;
-    const glm::vec2 aMax = turned ? r->portrait->anchorMax : r->anchorMax;
+    const UiRect::Placement place = PlacementFor(*r, shape);
+    const glm::vec2 aMin = place.anchorMin, aMax = place.anchorMax;
     // An axis that fills its parent (a backdrop, a cover) keeps the whole of
     // it; any other is placed in the part of the parent clear of the insets,
     // so a button pinned to a screen edge stays where a finger can reach it.
@@ -103,8 +112,8 @@ void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& p
       bmin[i] = lo;
       bsize[i] = hi - lo;
     }
-    const glm::vec2 mn = bmin + aMin * bsize + (turned ? r->portrait->offsetMin : r->offsetMin);
-    const glm::vec2 mx = bmin + aMax * bsize + (turned ? r->portrait->offsetMax : r->offsetMax);
+    const glm::vec2 mn = bmin + aMin * bsize + place.offsetMin;
+    const glm::vec2 mx = bmin + aMax * bsize + place.offsetMax;
     at.min = mn;
     at.size = mx - mn;
     at.pivot = r->pivot;
@@ -145,7 +154,7 @@ void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& p
                              top - row * (cell.y + gap.y) - cell.y * 0.5f};
       if (!grid->scaleCells) {
         LayOut(*shown[static_cast<size_t>(k)], centre - cell * 0.5f, cell, m, tint, depth + 1, out, includeHidden,
-               portrait, zoom, safe);
+               shape, zoom, safe);
         continue;
       }
       // The child keeps the cell's own size and the whole cell is scaled, so
@@ -153,19 +162,48 @@ void LayOut(const Object& o, glm::vec2 pmin, glm::vec2 psize, const glm::mat3& p
       const glm::mat3 cm = m * Translate(centre) * Scale2(glm::vec2(g.scale)) * Translate(-centre);
       // Scaled cells have a frame of their own: the grid's area keeps them clear.
       LayOut(*shown[static_cast<size_t>(k)], centre - grid->cell * 0.5f, grid->cell, cm, tint, depth + 1, out,
-             includeHidden, portrait, zoom * g.scale, SafeRect{});
+             includeHidden, shape, zoom * g.scale, SafeRect{});
+    }
+    return;
+  }
+  if (auto* r = o.GetComponent<UiRect>(); r && r->fold && shape == Shape::Short) {
+    // Each child's place in the column, the part it falls in by its middle,
+    // and how far down that part's top lies from the column's top.
+    const UiRect::Fold& f = *r->fold;
+    float top[2] = {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    auto partOf = [&](const Object& child) -> std::pair<int, float> {
+      const auto* cr = child.GetComponent<UiRect>();
+      if (!cr) return {0, f.column.y};
+      const UiRect::Placement p = PlacementFor(*cr, shape);
+      const float y0 = p.anchorMin.y * f.column.y + p.offsetMin.y, y1 = p.anchorMax.y * f.column.y + p.offsetMax.y;
+      return {(y0 + y1) * 0.5f >= f.at ? 0 : 1, std::max(y0, y1)};
+    };
+    for (const auto& child : o.Children()) {
+      if ((!child->ActiveSelf() && !includeHidden) || child->Destroyed()) continue;
+      const auto [part, childTop] = partOf(*child);
+      top[part] = std::max(top[part], childTop);
+    }
+    const float half = sz.x * 0.5f;
+    for (const auto& child : o.Children()) {
+      const int part = partOf(*child).first;
+      const glm::vec2 origin{mn.x + part * half + (half - f.column.x) * 0.5f, mn.y + sz.y - top[part]};
+      LayOut(*child, origin, f.column, m, tint, depth + 1, out, includeHidden, shape, zoom, SafeRect{});
     }
     return;
   }
   for (const auto& child : o.Children()) {
     if (auto* nested = child->GetComponent<UiCanvas>(); nested && !nested->Enabled() && !includeHidden) continue;
-    LayOut(*child, mn, sz, m, tint, depth + 1, out, includeHidden, portrait, zoom, safe);
+    LayOut(*child, mn, sz, m, tint, depth + 1, out, includeHidden, shape, zoom, safe);
   }
 }
 }  // namespace
 
 float UiSystem::ScaleOf(const UiCanvas& canvas) const {
   const glm::vec2 s = ScreenSize();
+  if (canvas.InShort()) {
+    const float byHeight = s.y / canvas.shortHeight;
+    return canvas.shortWidth > 0.0f ? std::min(byHeight, s.x / canvas.shortWidth) : byHeight;
+  }
   if (canvas.portraitWidth > 0.0f && s.y > s.x) {
     const float byWidth = s.x / canvas.portraitWidth;
     return canvas.portraitHeight > 0.0f ? std::min(byWidth, s.y / canvas.portraitHeight) : byWidth;
@@ -268,7 +306,7 @@ std::vector<UiLaidOut> UiSystem::Layout(const UiCanvas& canvas, bool includeHidd
   const glm::vec2 screen = ScreenSize();
   const float s = ScaleOf(canvas);
   if (s <= 0.0f) return out;
-  const bool portrait = canvas.InPortrait();
+  const Shape shape = canvas.InShort() ? Shape::Short : canvas.InPortrait() ? Shape::Portrait : Shape::Landscape;
   const glm::vec2 ref{screen.x / s, screen.y / s};
   const glm::mat3 root = Scale2(glm::vec2(s));
   // The canvas object is the whole screen; its children lay out inside it.
@@ -284,7 +322,7 @@ std::vector<UiLaidOut> UiSystem::Layout(const UiCanvas& canvas, bool includeHidd
   if (safeArea_.top > 0.0f) safe.max.y = ref.y - safeArea_.top / s;
   for (const auto& child : canvas.object().Children()) {
     if (auto* nested = child->GetComponent<UiCanvas>(); nested && !nested->Enabled() && !includeHidden) continue;
-    LayOut(*child, glm::vec2(0.0f), ref, root, glm::vec4(1.0f), 1, out, includeHidden, portrait, 1.0f, safe);
+    LayOut(*child, glm::vec2(0.0f), ref, root, glm::vec4(1.0f), 1, out, includeHidden, shape, 1.0f, safe);
   }
   return out;
 }

@@ -31,6 +31,11 @@ using nlohmann::json;
 const json kPortraitPanel = {
     {"anchorMin", {0.5, 0}}, {"anchorMax", {0.5, 1}}, {"offsetMin", {-370, 16}}, {"offsetMax", {370, -300}}};
 
+// On a phone held sideways: under the tabs, the width of the card. The
+// family and progress pages fold their portrait column there in two.
+const json kShortPanel = {
+    {"anchorMin", {0.5, 0}}, {"anchorMax", {0.5, 1}}, {"offsetMin", {-780, 12}}, {"offsetMax", {780, -176}}};
+
 // The component sits beside ParentCorner on the corner's object, which names the handlers.
 const std::string kOwner = "ParentCorner.";
 
@@ -60,6 +65,25 @@ json At(double x0, double y0, double x1, double y1, double px0, double py0, doub
 // In portrait the corner is a column this many units wide and tall: the
 // shape of a phone held upright, scaled down to fit a tablet.
 constexpr double kPortraitWidth = 780, kPortraitHeight = 1688;
+
+// Sideways on a phone the corner is this many units tall (and at most this
+// wide): its letters as large as the portrait column's.
+constexpr double kShortHeight = 840, kShortWidth = 1660;
+
+// On a short screen the same place as on a landscape one (a dialog that fits).
+json Wide(json rect) {
+  rect["short"] = {{"anchorMin", rect["anchorMin"]},
+                   {"anchorMax", rect["anchorMax"]},
+                   {"offsetMin", rect["offsetMin"]},
+                   {"offsetMax", rect["offsetMax"]}};
+  return rect;
+}
+
+// A place of its own on a short screen, in the folded column's units.
+json Short(json rect, double x0, double y0, double x1, double y1) {
+  rect["short"] = {{"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"offsetMin", {x0, y0}}, {"offsetMax", {x1, y1}}};
+  return rect;
+}
 
 // Sets a text's size under a canvas in portrait.
 json Sized(json item, double portraitSize) {
@@ -204,6 +228,9 @@ void FamilyCorner::Awake() {
     const float px0 = -384.0f + static_cast<float>((k - 1) % 3) * 260.0f;
     const float py1 = -122.0f - static_cast<float>((k - 1) / 3) * 88.0f;
     rect->portrait = engine::UiRect::Placement{{0.5f, 1.0f}, {0.5f, 1.0f}, {px0, py1 - 80.0f}, {px0 + 248.0f, py1}};
+    // Sideways on a phone: one row of six under the title.
+    const float sx0 = -790.0f + static_cast<float>(k - 1) * 265.0f;
+    rect->shortPlace = engine::UiRect::Placement{{0.5f, 1.0f}, {0.5f, 1.0f}, {sx0, -170.0f}, {sx0 + 255.0f, -86.0f}};
     if (b->ChildCount() > 0) TabLabel(b->Child(0));
   }
   // The marker over the current tab repeats its label: drawn after the new tabs, at the same size.
@@ -221,6 +248,8 @@ void FamilyCorner::Awake() {
                       {"sortOrder", 1},
                       {"portraitWidth", kPortraitWidth},
                       {"portraitHeight", kPortraitHeight},
+                      {"shortHeight", kShortHeight},
+                      {"shortWidth", kShortWidth},
                       {"enabled", false}}}},
                    {"children",
                     {{{"name", "PanelTab" + n},
@@ -231,7 +260,9 @@ void FamilyCorner::Awake() {
                          {"offsetMin", {-900, -630}},
                          {"offsetMax", {900, 410}},
                          {"raycast", false},
-                         {"portrait", kPortraitPanel}}}}}}}});
+                         {"portrait", kPortraitPanel},
+                         {"short", kShortPanel},
+                         {"fold", {{"column", {740, 1372}}, {"at", k == kFamilyTab ? 738 : 768}}}}}}}}}});
   }
 }
 
@@ -317,28 +348,31 @@ void FamilyCorner::BuildFamilyTab() {
       Text("TextHelpTitle", N_("<b>Help when stuck</b>"), At(1100, 940, 1800, 1030, 20, 625, 720, 685), 54));
   items.push_back(Text("TextHelpBody",
                        N_("After two wrong drops of a piece its place glows; after four a hand shows the way."),
-                       At(1100, 800, 1800, 930, 20, 490, 720, 620), 34, kSoft));
-  items.push_back(
-      Button("ButtonHelpOff", "OnButtonHelpOff", N_("Off"), At(1150, 670, 1430, 790, 20, 410, 320, 482), !help));
-  items.push_back(
-      Button("ButtonHelpOn", "OnButtonHelpOn", N_("On"), At(1470, 670, 1750, 790, 340, 410, 640, 482), help));
+                       Short(At(1100, 800, 1800, 930, 20, 490, 720, 620), 10, 575, 770, 672), 34, kSoft));
+  items.push_back(Button("ButtonHelpOff", "OnButtonHelpOff", N_("Off"),
+                         Short(At(1150, 670, 1430, 790, 20, 410, 320, 482), 20, 495, 320, 567), !help));
+  items.push_back(Button("ButtonHelpOn", "OnButtonHelpOn", N_("On"),
+                         Short(At(1470, 670, 1750, 790, 340, 410, 640, 482), 340, 495, 640, 567), help));
 
   const int limit = Family::DailyLimitMinutes();
-  items.push_back(
-      Text("TextLimitTitle", N_("<b>Daily play limit</b>"), At(1100, 540, 1800, 630, 20, 340, 720, 405), 54));
+  items.push_back(Text("TextLimitTitle", N_("<b>Daily play limit</b>"),
+                       Short(At(1100, 540, 1800, 630, 20, 340, 720, 405), 20, 425, 720, 490), 54));
   items.push_back(
       Sized(Text("TextLimitBody",
                  N_("Counted while the app is in front. When the time is up, the puzzle in play is finished, "
                     "then Smilik goes to sleep until tomorrow."),
-                 At(1100, 380, 1800, 540, 20, 175, 720, 335), 32, kSoft),
+                 Short(At(1100, 380, 1800, 540, 20, 175, 720, 335), 10, 262, 770, 422), 32, kSoft),
             34));
   for (size_t j = 0; j < Family::kDailyLimits.size(); ++j) {
     const int m = Family::kDailyLimits[j];
     const double x0 = 1110 + static_cast<double>(j % 3) * 230, y1 = 360 - static_cast<double>(j / 3) * 140;
     const double px0 = 20 + static_cast<double>(j % 3) * 237, py1 = 167 - static_cast<double>(j / 3) * 80;
-    items.push_back(Button("ButtonLimit" + std::to_string(m), "OnButtonLimit" + std::to_string(m),
-                           m == 0 ? Tr(N_("Off")) : Fill(Tr(N_("%d min")), {std::to_string(m)}),
-                           At(x0, y1 - 120, x0 + 210, y1, px0, py1 - 72, px0 + 225, py1), m == limit, 34, true));
+    const double sy1 = py1 + 88;  // folded sideways, in the column's units
+    items.push_back(
+        Button("ButtonLimit" + std::to_string(m), "OnButtonLimit" + std::to_string(m),
+               m == 0 ? Tr(N_("Off")) : Fill(Tr(N_("%d min")), {std::to_string(m)}),
+               Short(At(x0, y1 - 120, x0 + 210, y1, px0, py1 - 72, px0 + 225, py1), px0, sy1 - 72, px0 + 225, sy1),
+               m == limit, 34, true));
   }
   Replace("PanelTab5", items);
 }
@@ -390,25 +424,31 @@ void FamilyCorner::BuildProgressTab() {
   }
 
   // Per difficulty step: the median time and wrong drops.
-  items.push_back(Text("TextStepsTitle", N_("<b>Each step</b>"), At(920, 890, 1800, 950, 0, 670, 740, 715), 42));
-  items.push_back(Text("TextStepsHeadStep", N_("step"), At(900, 800, 1040, 890, 0, 572, 110, 668), 34, kSoft));
-  items.push_back(Text("TextStepsHeadSolved", N_("puzzles"), At(1040, 800, 1190, 890, 110, 572, 270, 668), 34, kSoft));
-  items.push_back(
-      Text("TextStepsHeadTime", N_("median time"), At(1200, 800, 1440, 890, 275, 572, 470, 668), 34, kSoft));
-  items.push_back(
-      Text("TextStepsHeadWrong", N_("median wrong drops"), At(1450, 800, 1800, 890, 475, 572, 740, 668), 34, kSoft));
+  // Folded sideways (in the column's units) the table and the days share the right half.
+  items.push_back(Text("TextStepsTitle", N_("<b>Each step</b>"),
+                       Short(At(920, 890, 1800, 950, 0, 670, 740, 715), 0, 730, 740, 775), 42));
+  items.push_back(Text("TextStepsHeadStep", N_("step"),
+                       Short(At(900, 800, 1040, 890, 0, 572, 110, 668), 0, 636, 110, 730), 34, kSoft));
+  items.push_back(Text("TextStepsHeadSolved", N_("puzzles"),
+                       Short(At(1040, 800, 1190, 890, 110, 572, 270, 668), 110, 636, 270, 730), 34, kSoft));
+  items.push_back(Text("TextStepsHeadTime", N_("median time"),
+                       Short(At(1200, 800, 1440, 890, 275, 572, 470, 668), 275, 636, 470, 730), 34, kSoft));
+  items.push_back(Text("TextStepsHeadWrong", N_("median wrong drops"),
+                       Short(At(1450, 800, 1800, 890, 475, 572, 740, 668), 475, 636, 740, 730), 34, kSoft));
   for (size_t i = 0; i < report.steps.size() && i < 8; ++i) {
     const auto& s = report.steps[i];
     // The rows start under the headers, which may take two lines.
     const double y = 745 - static_cast<double>(i) * 50, py = 530 - static_cast<double>(i) * 38;
+    const double sy = 598 - static_cast<double>(i) * 38;
     const std::string d = std::to_string(s.difficulty);
-    items.push_back(Text("TextStep" + d, d, At(920, y, 1020, y + 50, 0, py, 110, py + 40), 34));
     items.push_back(
-        Text("TextStepSolved" + d, std::to_string(s.solved), At(1040, y, 1180, y + 50, 110, py, 270, py + 40), 34));
+        Text("TextStep" + d, d, Short(At(920, y, 1020, y + 50, 0, py, 110, py + 40), 0, sy, 110, sy + 38), 34));
+    items.push_back(Text("TextStepSolved" + d, std::to_string(s.solved),
+                         Short(At(1040, y, 1180, y + 50, 110, py, 270, py + 40), 110, sy, 270, sy + 38), 34));
     items.push_back(Shown("TextStepTime" + d, Fill(Tr(N_("%s s")), {OneDecimal(s.medianSeconds)}),
-                          At(1200, y, 1430, y + 50, 275, py, 470, py + 40), 34));
+                          Short(At(1200, y, 1430, y + 50, 275, py, 470, py + 40), 275, sy, 470, sy + 38), 34));
     items.push_back(Text("TextStepWrong" + d, OneDecimal(s.medianWrongDrops),
-                         At(1480, y, 1760, y + 50, 475, py, 740, py + 40), 34));
+                         Short(At(1480, y, 1760, y + 50, 475, py, 740, py + 40), 475, sy, 740, sy + 38), 34));
   }
   if (report.steps.empty()) {
     items.push_back(
@@ -416,7 +456,8 @@ void FamilyCorner::BuildProgressTab() {
   }
 
   // The last 14 days, puzzles a day, as bars.
-  items.push_back(Text("TextDaysTitle", N_("<b>The last 14 days</b>"), At(0, 330, 1800, 390, 0, 215, 740, 260), 42));
+  items.push_back(Text("TextDaysTitle", N_("<b>The last 14 days</b>"),
+                       Short(At(0, 330, 1800, 390, 0, 215, 740, 260), 0, 281, 740, 326), 42));
   int most = 1;
   for (const auto& d : report.days) most = std::max(most, d.puzzles);
   constexpr double kSlot = 1800.0 / ProgressReport::kDays, kBarW = 70, kBase = 70, kTall = 190;
@@ -424,6 +465,8 @@ void FamilyCorner::BuildProgressTab() {
   // other day on each, so a date has two slots' width; the word for today on
   // a line of its own.
   constexpr double kPSlot = 740.0 / ProgressReport::kDays, kPBarW = 36, kPBase = 122, kPTall = 43;
+  // Folded sideways (in the column's units): thirteen narrow slots, then today's, one row of dates.
+  constexpr double kSSlot = 620.0 / (ProgressReport::kDays - 1), kSToday = 680, kSBase = 176;
   for (size_t i = 0; i < report.days.size(); ++i) {
     const auto& d = report.days[i];
     const std::string k = std::to_string(i + 1);
@@ -432,18 +475,23 @@ void FamilyCorner::BuildProgressTab() {
     const double h = d.puzzles > 0 ? std::max(6.0, kTall * d.puzzles / most) : 0.0;
     const double ph = d.puzzles > 0 ? std::max(4.0, kPTall * d.puzzles / most) : 0.0;
     const bool today = i + 1 == report.days.size();
+    const double scx = today ? kSToday : kSSlot * (static_cast<double>(i) + 0.5), sy = kSBase;
     items.push_back(
         Box("BarDay" + k,
-            At(cx - kBarW / 2, kBase, cx + kBarW / 2, kBase + std::max(h, 3.0), pcx - kPBarW / 2, kPBase,
-               pcx + kPBarW / 2, kPBase + std::max(ph, 3.0)),
+            Short(At(cx - kBarW / 2, kBase, cx + kBarW / 2, kBase + std::max(h, 3.0), pcx - kPBarW / 2, kPBase,
+                     pcx + kPBarW / 2, kPBase + std::max(ph, 3.0)),
+                  scx - kPBarW / 2, sy, scx + kPBarW / 2, sy + std::max(ph, 3.0)),
             d.puzzles > 0 ? (today ? json{0.98, 0.6, 0.3, 1} : json{0.42, 0.62, 0.95, 1}) : json{0.86, 0.89, 0.96, 1}));
-    items.push_back(
-        Text("TextDayCount" + k, d.puzzles > 0 ? std::to_string(d.puzzles) : "",
-             At(cx - 60, kBase + h + 2, cx + 60, kBase + h + 50, pcx - 26, kPBase + ph + 2, pcx + 26, kPBase + ph + 46),
-             34));
+    items.push_back(Text("TextDayCount" + k, d.puzzles > 0 ? std::to_string(d.puzzles) : "",
+                         Short(At(cx - 60, kBase + h + 2, cx + 60, kBase + h + 50, pcx - 26, kPBase + ph + 2, pcx + 26,
+                                  kPBase + ph + 46),
+                               scx - 23, sy + ph + 2, scx + 23, sy + ph + 46),
+                         34));
     const double prow = (report.days.size() - 1 - i) % 2 == 0 ? 80 : 40;
-    const json date = today ? At(cx - 62, 8, cx + 62, 68, 740 - 300, -2, 740, 38)
-                            : At(cx - 62, 8, cx + 62, 68, std::max(0.0, pcx - kPSlot), prow, pcx + kPSlot, prow + 40);
+    const json date =
+        today ? Short(At(cx - 62, 8, cx + 62, 68, 740 - 300, -2, 740, 38), kSSlot * 13, sy - 46, 740, sy - 4)
+              : Short(At(cx - 62, 8, cx + 62, 68, std::max(0.0, pcx - kPSlot), prow, pcx + kPSlot, prow + 40), scx - 23,
+                      sy - 46, scx + 23, sy - 4);
     items.push_back(
         Shown("TextDayDate" + k,
               today ? Tr(N_("today")) : engine().languages().DayOfMonth(std::atoi(d.date.substr(8, 2).c_str())), date,
@@ -524,6 +572,11 @@ void FamilyCorner::ShowConfirm(const std::string& text, const std::string& yes) 
          {"anchorMax", {0.5, 0.5}},
          {"offsetMin", {-620, -330}},
          {"offsetMax", {620, 330}},
+         {"short",
+          {{"anchorMin", {0.5, 0.5}},
+           {"anchorMax", {0.5, 0.5}},
+           {"offsetMin", {-620, -330}},
+           {"offsetMax", {620, 330}}}},
          {"portrait",
           {{"anchorMin", {0.5, 0.5}},
            {"anchorMax", {0.5, 0.5}},
@@ -531,12 +584,15 @@ void FamilyCorner::ShowConfirm(const std::string& text, const std::string& yes) 
            {"offsetMax", {370, 420}}}}},
         {{"type", "Image"}, {"picture", "ui/panel.png"}}}},
       {"children",
-       {Shown("TextConfirm", text, At(60, 260, 1180, 620, 40, 260, 700, 800), 50),
-        Button("ButtonConfirmYes", "OnButtonConfirmYes", yes, At(90, 60, 590, 200, 30, 60, 350, 200), false, 44, true),
-        Button("ButtonConfirmNo", "OnButtonConfirmNo", N_("Keep"), At(650, 60, 1150, 200, 390, 60, 710, 200))}}};
+       {Shown("TextConfirm", text, Wide(At(60, 260, 1180, 620, 40, 260, 700, 800)), 50),
+        Button("ButtonConfirmYes", "OnButtonConfirmYes", yes, Wide(At(90, 60, 590, 200, 30, 60, 350, 200)), false, 44,
+               true),
+        Button("ButtonConfirmNo", "OnButtonConfirmNo", N_("Keep"), Wide(At(650, 60, 1150, 200, 390, 60, 710, 200)))}}};
   json canvas = uijson::CoverCanvas("CanvasConfirm", 20, "PanelConfirmCover", {0.1, 0.12, 0.3, 0.45});
   canvas["components"][0]["portraitWidth"] = kPortraitWidth;
   canvas["components"][0]["portraitHeight"] = kPortraitHeight;
+  canvas["components"][0]["shortHeight"] = kShortHeight;
+  canvas["components"][0]["shortWidth"] = kShortWidth;
   canvas["children"].push_back(std::move(panel));
   world().Build(canvas);
 }

@@ -28,6 +28,12 @@ json Rect(double ax, double ay, double x0, double y0, double x1, double y1) {
           {"offsetMax", {x1, y1}}};
 }
 
+// The same rectangle with its place on a screen held sideways.
+json ShortRect(json rect, double ax, double ay, double x0, double y0, double x1, double y1) {
+  rect["short"] = {{"anchorMin", {ax, ay}}, {"anchorMax", {ax, ay}}, {"offsetMin", {x0, y0}}, {"offsetMax", {x1, y1}}};
+  return rect;
+}
+
 // The same rectangle with its place under a canvas in portrait.
 json PortraitRect(json rect, double ax, double ay, double x0, double y0, double x1, double y1) {
   rect["portrait"] = {
@@ -53,13 +59,14 @@ void LanguageChoice::Awake() {
     Register("OnButtonLanguagePick" + std::to_string(codes_.size()), [this, code] { Pick(code); });
   }
   if (engine::Object* main = world().Find("CanvasMain"); main && !world().Find("ButtonGlobe")) {
-    world().Build({{"name", "ButtonGlobe"},
-                   {"components",
-                    {PortraitRect(Rect(0, 1, 240, -195, 380, -55), 0, 1, 140, -122, 250, -12),
-                     {{"type", "Image"}, {"picture", "ui/button_globe.png"}, {"preserveAspect", true}},
-                     Click("OnButtonGlobe"),
-                     kClickSound}}},
-                  main);
+    world().Build(
+        {{"name", "ButtonGlobe"},
+         {"components",
+          {ShortRect(PortraitRect(Rect(0, 1, 240, -195, 380, -55), 0, 1, 140, -122, 250, -12), 0, 1, 108, -84, 192, -6),
+           {{"type", "Image"}, {"picture", "ui/button_globe.png"}, {"preserveAspect", true}},
+           Click("OnButtonGlobe"),
+           kClickSound}}},
+        main);
   }
   if (!world().FindAny(kCanvas)) {
     json canvas = uijson::CoverCanvas(kCanvas, 30, "PanelLanguagesCover", {0.12, 0.14, 0.3, 0.55});
@@ -67,10 +74,15 @@ void LanguageChoice::Awake() {
     // Upright, as the corner is: a column the shape of a phone.
     canvas["components"][0]["portraitWidth"] = 780;
     canvas["components"][0]["portraitHeight"] = 1688;
-    canvas["children"].push_back({{"name", "PanelLanguages"},
-                                  {"components",
-                                   {PortraitRect(Rect(0.5, 0.5, -960, -700, 960, 700), 0.5, 0.5, -385, -830, 385, 830),
-                                    {{"type", "Image"}, {"picture", "ui/panel.png"}}}}});
+    // Sideways on a phone, as the corner is: low and wide.
+    canvas["components"][0]["shortHeight"] = 840;
+    canvas["components"][0]["shortWidth"] = 1660;
+    canvas["children"].push_back(
+        {{"name", "PanelLanguages"},
+         {"components",
+          {ShortRect(PortraitRect(Rect(0.5, 0.5, -960, -700, 960, 700), 0.5, 0.5, -385, -830, 385, 830), 0.5, 0.5, -810,
+                     -410, 810, 410),
+           {{"type", "Image"}, {"picture", "ui/panel.png"}}}}});
     world().Build(canvas);
   }
   BuildList();
@@ -83,7 +95,8 @@ void LanguageChoice::BuildList() {
   json children = json::array();
   children.push_back({{"name", "TextLanguagesTitle"},
                       {"components",
-                       {PortraitRect(Rect(0.5, 1, -700, -170, 700, -50), 0.5, 1, -250, -120, 250, -20),
+                       {ShortRect(PortraitRect(Rect(0.5, 1, -700, -170, 700, -50), 0.5, 1, -250, -120, 250, -20), 0.5,
+                                  1, -500, -100, 500, -16),
                         {{"type", "Text"},
                          {"text", engine::N_("Language")},
                          {"size", 70},
@@ -93,7 +106,8 @@ void LanguageChoice::BuildList() {
                          {"valign", "middle"}}}}});
   children.push_back({{"name", "ButtonLanguageClose"},
                       {"components",
-                       {PortraitRect(Rect(1, 1, -170, -170, -50, -50), 1, 1, -120, -120, -20, -20),
+                       {ShortRect(PortraitRect(Rect(1, 1, -170, -170, -50, -50), 1, 1, -120, -120, -20, -20), 1, 1,
+                                  -100, -100, -16, -16),
                         {{"type", "Image"}, {"picture", "ui/button_close.png"}, {"preserveAspect", true}},
                         Click("OnButtonLanguageClose"),
                         kClickSound}}});
@@ -105,6 +119,11 @@ void LanguageChoice::BuildList() {
   constexpr double kPLeft = 20, kPTop = 130, kPWidth = 730, kPBottom = 20;
   const int prows = static_cast<int>((codes_.size() + kPortraitColumns - 1) / kPortraitColumns);
   const double pcellW = kPWidth / kPortraitColumns, pcellH = prows > 0 ? (1660 - kPTop - kPBottom) / prows : 0;
+  // Sideways on a phone: four columns under the title.
+  constexpr int kShortColumns = 4;
+  constexpr double kSLeft = 20, kSTop = 100, kSWidth = 1580, kSBottom = 12;
+  const int srows = static_cast<int>((codes_.size() + kShortColumns - 1) / kShortColumns);
+  const double scellW = kSWidth / kShortColumns, scellH = srows > 0 ? (820 - kSTop - kSBottom) / srows : 0;
   for (size_t i = 0; i < codes_.size(); ++i) {
     const auto* l = engine().languages().Find(codes_[i]);
     if (!l) continue;
@@ -112,12 +131,15 @@ void LanguageChoice::BuildList() {
     const double x0 = kLeft + col * cellW + 10, y1 = -kTop - row * cellH - 6;
     const int pcol = static_cast<int>(i) % kPortraitColumns, prow = static_cast<int>(i) / kPortraitColumns;
     const double px0 = kPLeft + pcol * pcellW + 6, py1 = -kPTop - prow * pcellH - 3;
+    const int scol = static_cast<int>(i) % kShortColumns, srow = static_cast<int>(i) / kShortColumns;
+    const double sx0 = kSLeft + scol * scellW + 6, sy1 = -kSTop - srow * scellH - 2;
     const json image = {{"type", "Image"}, {"picture", "ui/button_wide.png"}};
     const std::string n = std::to_string(i + 1);
     children.push_back({{"name", "ButtonLanguagePick" + n},
                         {"components",
-                         {PortraitRect(Rect(0, 1, x0, y1 - cellH + 12, x0 + cellW - 20, y1), 0, 1, px0,
-                                       py1 - pcellH + 6, px0 + pcellW - 12, py1),
+                         {ShortRect(PortraitRect(Rect(0, 1, x0, y1 - cellH + 12, x0 + cellW - 20, y1), 0, 1, px0,
+                                                 py1 - pcellH + 6, px0 + pcellW - 12, py1),
+                                    0, 1, sx0, sy1 - scellH + 4, sx0 + scellW - 12, sy1),
                           image, Click("OnButtonLanguagePick" + n), kClickSound}},
                         {"children",
                          // Each language in its own name and writing, whatever the current language.

@@ -25,6 +25,11 @@ bool PlaceOver(engine::World& world, const std::string& marker, const std::strin
     to->portrait->offsetMin -= glm::vec2(grow);
     to->portrait->offsetMax += glm::vec2(grow);
   }
+  to->shortPlace = from->shortPlace;
+  if (to->shortPlace) {
+    to->shortPlace->offsetMin -= glm::vec2(grow);
+    to->shortPlace->offsetMax += glm::vec2(grow);
+  }
   to->pivot = from->pivot;
   to->raycast = false;
   for (const auto& child : m->Children()) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // No text a parent reads comes out under 16 px on a 4:3 tablet, in any tab,
-// nor on the screens laid out for portrait on a tablet and a phone held upright.
+// nor on the screens laid out for portrait on a tablet and a phone held upright,
+// nor on a phone held sideways.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,14 +29,18 @@ TEST(TextSize, EveryScreenReadsAtSixteenPixelsOnATablet) {
   }
 }
 
-// Laid out for portrait: letters of 16 px and more, every text in its box,
-// every control wholly on the screen; in the parents' corner, every tab and no
-// text running into another.
+// Laid out for portrait, and for a phone held sideways: letters of 16 px and
+// more, every text in its box, every control wholly on the screen; in the
+// parents' corner, every tab and no text running into another.
 TEST(TextSize, PortraitScreensReadAtSixteenPixelsOnTabletsAndPhones) {
   const struct {
     const char* screen;
     int w, h;
-  } cases[] = {{"Gallery", 768, 1024}, {"Gallery", 390, 844}, {"ParentCorner", 768, 1024}, {"ParentCorner", 390, 844}};
+  } cases[] = {{"Gallery", 768, 1024},
+               {"Gallery", 390, 844},
+               {"ParentCorner", 768, 1024},
+               {"ParentCorner", 390, 844},
+               {"ParentCorner", 844, 390}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.screen) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
     testutil::ScreenApp app({c.w, c.h, ""});
