@@ -213,8 +213,11 @@ void FamilyCorner::Awake() {
     if (!t) return;
     t->size = 40.0f;
     t->portraitSize = 36.0f;
-    if (auto* r = label->GetComponent<engine::UiRect>())
+    if (auto* r = label->GetComponent<engine::UiRect>()) {
       r->portrait = engine::UiRect::Placement{{0.0f, 0.0f}, {1.0f, 1.0f}, {14.0f, 4.0f}, {-14.0f, -4.0f}};
+      // Sideways the tabs stand on the card, as on a tablet: the label above its edge.
+      r->shortPlace = engine::UiRect::Placement{{0.0f, 0.0f}, {1.0f, 1.0f}, {24.0f, 44.0f}, {-24.0f, 0.0f}};
+    }
   };
   constexpr double kWidth = 290, kGap = 20, kLeft = -(6 * kWidth + 5 * kGap) / 2;
   for (int k = 1; k <= kProgressTab; ++k) {
