@@ -8,6 +8,8 @@
 
 #include "content/Global.h"
 #include "engine/UiSystem.h"
+#include "engine/World.h"
+#include "screens/Calculator.h"
 #include "screens/FamilyCorner.h"
 #include "support/Overlaps.h"
 #include "support/ScreenApp.h"
@@ -64,6 +66,32 @@ TEST(TextSize, PortraitScreensReadAtSixteenPixelsOnTabletsAndPhones) {
       for (const auto& p : testutil::ControlsOffScreen(ui, c.w, c.h)) ADD_FAILURE() << p;
       for (const auto& p : testutil::OverlapProblems(ui)) ADD_FAILURE() << p;
     }
+  }
+}
+
+// The gate on each screen that opens it, on a phone held sideways: its texts
+// at 16 px and more and in their boxes, its keys on the screen, nothing run together.
+TEST(TextSize, TheGateReadsOnAPhoneHeldSideways) {
+  for (const char* screen : {"KIPO_Home", "Gallery", "GoodNight"}) {
+    SCOPED_TRACE(screen);
+    testutil::ScreenApp app({844, 390, ""});
+    ASSERT_TRUE(app.Ok());
+    ASSERT_TRUE(app.Load(screen));
+    app->Step(2);
+    engine::World& world = app->engine().world();
+    ASSERT_TRUE(Calculator::Open(world, Calculator::kActionInformation));
+    app->Step(2);
+    const engine::Object* gate = world.FindAny("CanvasCalculator");
+    ASSERT_NE(gate, nullptr);
+    testutil::ForEachText(app->engine(),
+                          [&](const engine::UiLaidOut& at, engine::UiText&, const engine::UiText::Fit& fit) {
+                            if (!at.object->IsDescendantOf(gate)) return;
+                            EXPECT_GE(fit.pixelSize, 16) << at.object->Name() << ": \"" << fit.shown << "\"";
+                            EXPECT_TRUE(fit.fits) << at.object->Name() << ": \"" << fit.shown << "\"";
+                          });
+    auto& ui = app->engine().ui();
+    for (const auto& p : testutil::ControlsOffScreen(ui, 844, 390)) ADD_FAILURE() << p;
+    for (const auto& p : testutil::OverlapProblems(ui)) ADD_FAILURE() << p;
   }
 }
 
