@@ -11,6 +11,7 @@
 #include "engine/World.h"
 #include "screens/Calculator.h"
 #include "screens/FamilyCorner.h"
+#include "screens/UiSwitch.h"
 #include "support/Overlaps.h"
 #include "support/ScreenApp.h"
 #include "support/ScreenList.h"
@@ -69,8 +70,9 @@ TEST(TextSize, PortraitScreensReadAtSixteenPixelsOnTabletsAndPhones) {
   }
 }
 
-// The gate on each screen that opens it, on a phone held sideways: its texts
-// at 16 px and more and in their boxes, its keys on the screen, nothing run together.
+// The gate on each screen that opens it, and the grown-ups' note behind it, on
+// a phone held sideways: their texts at 16 px and more and in their boxes, the
+// keys on the screen, nothing run together.
 TEST(TextSize, TheGateReadsOnAPhoneHeldSideways) {
   for (const char* screen : {"KIPO_Home", "Gallery", "GoodNight"}) {
     SCOPED_TRACE(screen);
@@ -83,13 +85,21 @@ TEST(TextSize, TheGateReadsOnAPhoneHeldSideways) {
     app->Step(2);
     const engine::Object* gate = world.FindAny("CanvasCalculator");
     ASSERT_NE(gate, nullptr);
+    const engine::Object* note = world.FindAny("CanvasInfoModalWindow");  // not on the night screen
     testutil::ForEachText(app->engine(),
                           [&](const engine::UiLaidOut& at, engine::UiText&, const engine::UiText::Fit& fit) {
-                            if (!at.object->IsDescendantOf(gate)) return;
+                            if (!at.object->IsDescendantOf(gate) && !(note && at.object->IsDescendantOf(note))) return;
                             EXPECT_GE(fit.pixelSize, 16) << at.object->Name() << ": \"" << fit.shown << "\"";
                             EXPECT_TRUE(fit.fits) << at.object->Name() << ": \"" << fit.shown << "\"";
                           });
     auto& ui = app->engine().ui();
+    for (const auto& p : testutil::ControlsOffScreen(ui, 844, 390)) ADD_FAILURE() << p;
+    for (const auto& p : testutil::OverlapProblems(ui)) ADD_FAILURE() << p;
+    if (!note) continue;
+    SCOPED_TRACE("the grown-ups' note");
+    ui_switch::EnableCanvas(world, "CanvasCalculator", false);
+    ui_switch::EnableCanvas(world, "CanvasInfoModalWindow", true);
+    app->Step(2);
     for (const auto& p : testutil::ControlsOffScreen(ui, 844, 390)) ADD_FAILURE() << p;
     for (const auto& p : testutil::OverlapProblems(ui)) ADD_FAILURE() << p;
   }
