@@ -67,13 +67,9 @@ engine::TexturePtr Artwork(engine::TestApp& t, int size, uint32_t seed) {
   return t.app().renderer().CreateTextureRGBA(px.data(), size, size, "artwork");
 }
 
-void PuzzleFrame(benchmark::State& state) {
-  engine::TestAppOptions o;
-  o.width = 1024;
-  o.height = 768;
-  engine::TestApp app(o);
-  engine::World& w = app.world();
-  w.RegisterScreen("Bench", [&](engine::World& world) {
+// The puzzle scene, its camera showing 7.68 units of height at any output size.
+void PuzzleScene(engine::TestApp& app) {
+  app.world().RegisterScreen("Bench", [&](engine::World& world) {
     auto add = [&](const char* name, engine::TexturePtr tex, glm::vec3 pos, bool area) {
       engine::Object* obj = world.CreateObject(name);
       obj->SetLocalPosition(pos);
@@ -93,6 +89,15 @@ void PuzzleFrame(benchmark::State& state) {
     add("Mascot", Picture(app, 512, 512, 11, false), {6, 1, -5.0f}, true);
   });
   app.LoadScreen("Bench");
+}
+
+void PuzzleFrame(benchmark::State& state) {
+  engine::TestAppOptions o;
+  o.width = 1024;
+  o.height = 768;
+  engine::TestApp app(o);
+  PuzzleScene(app);
+  engine::World& w = app.world();
   engine::App& a = app.app();
   std::vector<double> frames;
   for (auto _ : state) {
@@ -108,6 +113,29 @@ void PuzzleFrame(benchmark::State& state) {
               median, p99);
 }
 BENCHMARK(PuzzleFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+// A whole frame at 3840 × 2160, as on a screen change: every pixel drawn again.
+void WholeFrame4K(benchmark::State& state) {
+  engine::TestAppOptions o;
+  o.width = 3840;
+  o.height = 2160;
+  engine::TestApp app(o);
+  PuzzleScene(app);
+  engine::App& a = app.app();
+  std::vector<double> frames;
+  for (auto _ : state) {
+    a.renderer().Invalidate();
+    const double t0 = ThreadCpuMs();
+    a.Draw(true);
+    frames.push_back(ThreadCpuMs() - t0);
+  }
+  const double median = Percentile(frames, 0.5), p99 = Percentile(frames, 0.99);
+  state.counters["median_ms"] = median;
+  state.counters["p99_ms"] = p99;
+  std::printf("whole frame (3840x2160 headless, %zu frames): median %.3f ms CPU, p99 %.3f ms CPU\n", frames.size(),
+              median, p99);
+}
+BENCHMARK(WholeFrame4K)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 void FourPicturesInParallel(benchmark::State& state) {
   engine::TestAppOptions o;

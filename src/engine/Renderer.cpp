@@ -862,6 +862,8 @@ bool Renderer::DrawFramedDirect(const DrawItem& it, const SDL_FRect& dst, const 
     cols[static_cast<size_t>(x - r.x)] =
         static_cast<int>((static_cast<int64_t>(incx / 2) + i * static_cast<int64_t>(incx)) >> 16) - it.frame.x;
   }
+  const uint32_t* lastRow = nullptr;  // opaque: the row drawn just above, and its texel row
+  int lastV = -1;
   for (int y = r.y; y < r.y + r.h; ++y) {
     const int64_t j = y - Y;
     const int v =
@@ -869,7 +871,14 @@ bool Renderer::DrawFramedDirect(const DrawItem& it, const SDL_FRect& dst, const 
     const uint32_t* srow = tex.Row(sy + v) + sx;
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(softTarget_->pixels) +
                                             static_cast<ptrdiff_t>(y) * softTarget_->pitch);
+    if (opaque && lastRow && v == lastV) {
+      // Enlarged: the same texels as the row above, copied rather than sampled again.
+      std::memcpy(row + r.x, lastRow + r.x, static_cast<size_t>(r.w) * 4);
+      continue;
+    }
     if (opaque) {
+      lastRow = row;
+      lastV = v;
       for (int x = r.x; x < r.x + r.w; ++x) {
         const uint32_t t = srow[cols[static_cast<size_t>(x - r.x)]];
         uint32_t tr = (t >> 16) & 255u, tg = (t >> 8) & 255u, tb = t & 255u;
