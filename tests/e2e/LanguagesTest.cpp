@@ -199,7 +199,9 @@ void PrintTo(const Shape& s, std::ostream* os) { *os << s.width << "x" << s.heig
 class LanguageScreens : public ::testing::TestWithParam<std::tuple<std::string, Shape>> {};
 
 TEST_P(LanguageScreens, EveryScreenFitsReadsHasItsGlyphsAndIsTranslated) {
-  const auto& [code, shape] = GetParam();
+  // Plain names, not a structured binding: the lambdas below capture them.
+  const std::string& code = std::get<0>(GetParam());
+  const Shape& shape = std::get<1>(GetParam());
   // What a catalogue holds does not depend on the screen's shape.
   const bool landscape = shape.width > shape.height;
   const auto committed = TemplateTexts(std::string(BIMSY_SOURCE_DIR) + "/po/bimsy-toddlers.pot");
