@@ -209,7 +209,11 @@ int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 // One run: launch, watch for the window, sample its picture until the
 // settle time, then read memory and the CPU over the idle spell.
 std::optional<Sample> MeasureOnce(const Options& opt, const Peer& peer, bool idleSpell, int run) {
-  Display* dpy = XOpenDisplay(nullptr);
+  // The display now and then refuses a connection while a run before ours lets go of its own.
+  Display* dpy = nullptr;
+  for (int attempt = 0; attempt < 20 && !(dpy = XOpenDisplay(nullptr)); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   if (!dpy) {
     std::fprintf(stderr, "vs-peers: cannot open the X display (DISPLAY=%s)\n", std::getenv("DISPLAY"));
     return std::nullopt;
