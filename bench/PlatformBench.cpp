@@ -91,6 +91,14 @@ void PuzzleScene(engine::TestApp& app) {
   app.LoadScreen("Bench");
 }
 
+// The median and p99 of per-frame CPU times, as counters and one printed line.
+void ReportFrames(benchmark::State& state, std::vector<double>& frames, const char* what) {
+  const double median = Percentile(frames, 0.5), p99 = Percentile(frames, 0.99);
+  state.counters["median_ms"] = median;
+  state.counters["p99_ms"] = p99;
+  std::printf("%s, %zu frames): median %.3f ms CPU, p99 %.3f ms CPU\n", what, frames.size(), median, p99);
+}
+
 void PuzzleFrame(benchmark::State& state) {
   engine::TestAppOptions o;
   o.width = 1024;
@@ -106,11 +114,7 @@ void PuzzleFrame(benchmark::State& state) {
     a.Draw(true);
     frames.push_back(ThreadCpuMs() - t0);
   }
-  const double median = Percentile(frames, 0.5), p99 = Percentile(frames, 0.99);
-  state.counters["median_ms"] = median;
-  state.counters["p99_ms"] = p99;
-  std::printf("puzzle frame (1024x768 headless, %zu frames): median %.3f ms CPU, p99 %.3f ms CPU\n", frames.size(),
-              median, p99);
+  ReportFrames(state, frames, "puzzle frame (1024x768 headless");
 }
 BENCHMARK(PuzzleFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
 
@@ -129,11 +133,7 @@ void WholeFrame4K(benchmark::State& state) {
     a.Draw(true);
     frames.push_back(ThreadCpuMs() - t0);
   }
-  const double median = Percentile(frames, 0.5), p99 = Percentile(frames, 0.99);
-  state.counters["median_ms"] = median;
-  state.counters["p99_ms"] = p99;
-  std::printf("whole frame (3840x2160 headless, %zu frames): median %.3f ms CPU, p99 %.3f ms CPU\n", frames.size(),
-              median, p99);
+  ReportFrames(state, frames, "whole frame (3840x2160 headless");
 }
 BENCHMARK(WholeFrame4K)->Unit(benchmark::kMillisecond)->Iterations(60);
 

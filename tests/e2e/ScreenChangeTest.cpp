@@ -24,26 +24,40 @@
 
 namespace {
 
+// The puzzle screen of the first theme, on a data folder of its own.
+class ScreenChanges : public ::testing::Test {
+ protected:
+  // `session`: puzzles before each Playtime.
+  void StartPuzzles(int session) {
+    testutil::ResetAppStatics();
+    engine::TestAppOptions o;
+    o.dataDir = data_.path();
+    o.registerComponents = app::RegisterAppComponents;
+    app_ = std::make_unique<engine::TestApp>(std::move(o));
+    ASSERT_TRUE(app_->Ok());
+    loader_ = app_->engine().textures();
+    ASSERT_NE(loader_, nullptr);
+    Global::EnsureStarted();
+    Global::numPuzzlesInSession = session;
+    Global::SetBundle("2001");
+    Global::m_nCurrentBundleIndex = 0;
+    Global::SetCurrentSceneIndex();
+    ASSERT_TRUE(app_->LoadScreen(screen_names::kPuzzles));
+  }
+
+  testutil::TempDir data_{"screen-changes"};
+  std::unique_ptr<engine::TestApp> app_;
+  engine::TextureLoader* loader_ = nullptr;
+};
+
 // Two puzzles with a Playtime between them: the puzzle after the first is
 // switched in, then the interlude, Playtime, the way back and the puzzles
 // screen follow. Once the first puzzle shows, no picture is decoded in the
 // frame that needs it, nor waited for there.
-TEST(ScreenChanges, PicturesOfWhatComesNextAreDecodedAhead) {
-  testutil::ResetAppStatics();
-  testutil::TempDir data("screen-changes");
-  engine::TestAppOptions o;
-  o.dataDir = data.path();
-  o.registerComponents = app::RegisterAppComponents;
-  engine::TestApp t(std::move(o));
-  ASSERT_TRUE(t.Ok());
-  engine::TextureLoader* loader = t.engine().textures();
-  ASSERT_NE(loader, nullptr);
-  Global::EnsureStarted();
-  Global::numPuzzlesInSession = 1;
-  Global::SetBundle("2001");
-  Global::m_nCurrentBundleIndex = 0;
-  Global::SetCurrentSceneIndex();
-  ASSERT_TRUE(t.LoadScreen(screen_names::kPuzzles));
+TEST_F(ScreenChanges, PicturesOfWhatComesNextAreDecodedAhead) {
+  ASSERT_NO_FATAL_FAILURE(StartPuzzles(1));
+  engine::TestApp& t = *app_;
+  engine::TextureLoader* loader = loader_;
   ASSERT_TRUE(t.StepUntil([&] {
     auto* m = t.world().FindComponent<Main>();
     return m && m->m_irvsceneCurrent && m->m_irvsceneCurrent->AllPicturesSettled();
@@ -67,21 +81,10 @@ TEST(ScreenChanges, PicturesOfWhatComesNextAreDecodedAhead) {
 
 // Hours of play hold no more pictures than the first puzzles: what a
 // screen or a transition asked for goes when it is used or outlived.
-TEST(ScreenChanges, PicturesHeldStayBoundedOverManyPuzzles) {
-  testutil::ResetAppStatics();
-  testutil::TempDir data("pictures-bounded");
-  engine::TestAppOptions o;
-  o.dataDir = data.path();
-  o.registerComponents = app::RegisterAppComponents;
-  engine::TestApp t(std::move(o));
-  ASSERT_TRUE(t.Ok());
-  engine::TextureLoader* loader = t.engine().textures();
-  Global::EnsureStarted();
-  Global::numPuzzlesInSession = 3;  // Playtime between every three
-  Global::SetBundle("2001");
-  Global::m_nCurrentBundleIndex = 0;
-  Global::SetCurrentSceneIndex();
-  ASSERT_TRUE(t.LoadScreen(screen_names::kPuzzles));
+TEST_F(ScreenChanges, PicturesHeldStayBoundedOverManyPuzzles) {
+  ASSERT_NO_FATAL_FAILURE(StartPuzzles(3));  // Playtime between every three
+  engine::TestApp& t = *app_;
+  engine::TextureLoader* loader = loader_;
   constexpr int kPuzzles = 12;
   PuzzleAutoplay autoplay(t.engine(), kPuzzles);
   autoplay.SetQuitWhenDone(false);
