@@ -342,10 +342,16 @@ UiText::Fit FitOf(const TextLayoutResult& layout, glm::ivec2 box) {
 // little smaller, down to 60 % of its size; past that it overflows.
 TextLayoutResult FitLayout(Fonts& fonts, const std::string& shown, int pixelSize, glm::ivec2 box, bool wrap,
                            int* used) {
+  // The smallest size a text is easily read at: a step that would pass it tries it first.
+  constexpr int kReadable = 16;
   TextLayoutResult layout = LayoutText(fonts, shown, pixelSize, wrap ? box.x : 0);
   *used = pixelSize;
   for (int step = 1; step <= 8 && !FitOf(layout, box).fits; ++step) {
-    const int px = std::max(1, static_cast<int>(std::lround(pixelSize * (1.0 - 0.05 * step))));
+    int px = std::max(1, static_cast<int>(std::lround(pixelSize * (1.0 - 0.05 * step))));
+    if (*used > kReadable && px < kReadable) {
+      px = kReadable;
+      --step;
+    }
     if (px == *used) continue;
     *used = px;
     layout = LayoutText(fonts, shown, px, wrap ? box.x : 0);

@@ -463,7 +463,8 @@ void FamilyCorner::BuildProgressTab() {
                        Short(At(0, 330, 1800, 390, 0, 215, 740, 260), 0, 281, 740, 326), 42));
   int most = 1;
   for (const auto& d : report.days) most = std::max(most, d.puzzles);
-  constexpr double kSlot = 1800.0 / ProgressReport::kDays, kBarW = 70, kBase = 70, kTall = 190;
+  // Today's slot is two wide: the word for today is longer than a date.
+  constexpr double kSlot = 1800.0 / (ProgressReport::kDays + 1), kBarW = 70, kBase = 70, kTall = 190;
   // Upright: narrower slots and shorter bars; the dates on two rows, every
   // other day on each, so a date has two slots' width; the word for today on
   // a line of its own.
@@ -473,11 +474,11 @@ void FamilyCorner::BuildProgressTab() {
   for (size_t i = 0; i < report.days.size(); ++i) {
     const auto& d = report.days[i];
     const std::string k = std::to_string(i + 1);
-    const double cx = kSlot * (static_cast<double>(i) + 0.5);
+    const bool today = i + 1 == report.days.size();
+    const double cx = kSlot * (static_cast<double>(i) + (today ? 1.0 : 0.5));
     const double pcx = kPSlot * (static_cast<double>(i) + 0.5);
     const double h = d.puzzles > 0 ? std::max(6.0, kTall * d.puzzles / most) : 0.0;
     const double ph = d.puzzles > 0 ? std::max(4.0, kPTall * d.puzzles / most) : 0.0;
-    const bool today = i + 1 == report.days.size();
     const double scx = today ? kSToday : kSSlot * (static_cast<double>(i) + 0.5), sy = kSBase;
     items.push_back(
         Box("BarDay" + k,
@@ -486,15 +487,16 @@ void FamilyCorner::BuildProgressTab() {
                   scx - kPBarW / 2, sy, scx + kPBarW / 2, sy + std::max(ph, 3.0)),
             d.puzzles > 0 ? (today ? json{0.98, 0.6, 0.3, 1} : json{0.42, 0.62, 0.95, 1}) : json{0.86, 0.89, 0.96, 1}));
     items.push_back(Text("TextDayCount" + k, d.puzzles > 0 ? std::to_string(d.puzzles) : "",
-                         Short(At(cx - 60, kBase + h + 2, cx + 60, kBase + h + 50, pcx - 26, kPBase + ph + 2, pcx + 26,
+                         Short(At(cx - 56, kBase + h + 2, cx + 56, kBase + h + 50, pcx - 26, kPBase + ph + 2, pcx + 26,
                                   kPBase + ph + 46),
                                scx - 23, sy + ph + 2, scx + 23, sy + ph + 46),
                          34));
     const double prow = (report.days.size() - 1 - i) % 2 == 0 ? 80 : 40;
-    const json date =
-        today ? Short(At(cx - 62, 8, cx + 62, 68, 740 - 300, -2, 740, 38), kSSlot * 13, sy - 46, 740, sy - 4)
-              : Short(At(cx - 62, 8, cx + 62, 68, std::max(0.0, pcx - kPSlot), prow, pcx + kPSlot, prow + 40), scx - 23,
-                      sy - 46, scx + 23, sy - 4);
+    const json date = today ? Short(At(cx - kSlot + 4, 8, cx + kSlot - 4, 68, 740 - 300, -2, 740, 38), kSSlot * 13,
+                                    sy - 46, 740, sy - 4)
+                            : Short(At(cx - kSlot / 2 + 2, 8, cx + kSlot / 2 - 2, 68, std::max(0.0, pcx - kPSlot), prow,
+                                       pcx + kPSlot, prow + 40),
+                                    scx - 23, sy - 46, scx + 23, sy - 4);
     items.push_back(
         Shown("TextDayDate" + k,
               today ? Tr(N_("today")) : engine().languages().DayOfMonth(std::atoi(d.date.substr(8, 2).c_str())), date,

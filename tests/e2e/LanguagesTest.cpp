@@ -161,26 +161,17 @@ constexpr Small kStillSmall[] = {
     // The home screen's theme cards, three across a phone: their labels keep
     // clear of the cards' sides at 15 px; two across, a page at a time, to come.
     {"TextTheme", "", false},
-    // Long single words in narrow cells: theme names, a column head.
-    {"TextPlayTimePreview", "el hu nb nl sr ta", true},
     {"TextTheme", "en@pseudo ta", true},
     {"TextStepsHeadWrong", "bg sr ta", false},
-    {"TextRemove", "bg", false},
     {"TextQuit", "ta te", false},
     // The About tab's text is longer than its page in these languages.
     {"TextInfoKIPO", "ca en@pseudo fi id ms ta vi", true},
     {"TextLimitBody", "ta", true},
     {"TextChildrenNote", "ta", false},
-    // Week days and "today" under one slot of the day rows.
-    {"TextDayThu", "ar ur", false},
-    {"TextDayTue", "te", false},
-    {"TextDayDate", "en@pseudo fr uk", true},
-    {"TextSendMail", "vi", false},
     {"TextRegistration", "ta", false},
-    {"TextDeleteAll", "bg ta", true},
+    {"TextDeleteAll", "ta", true},
     {"TextMail", "ta", true},
     {"TextWebsiteLink", "ta", true},
-    {"TextWeb", "vi", true},
 };
 
 bool StillSmall(const std::string& screen, const std::string& object, const std::string& code, bool landscape) {
