@@ -620,9 +620,12 @@ bool App::LoopStep() {
     renderer_->DropGathered();
     lastNeededNext_ = false;
   }
-  if (!trimmed_ && stats_.drawn > 0 && textures_->IdleFor() == kIdleForever) {
-    // The first screen's pictures are in: the decoders' freed buffers go back to the system.
+  if (stats_.drawn > 0 && !textures_->Refitting() && textures_->Pending() == 0 && textures_->Coming() == 0 &&
+      (!trimmed_ || textures_->Refitted() + textures_->Released() != trimmedRefits_)) {
+    // The first screen's pictures are in, or pictures were decoded again at
+    // their drawn size: the decoders' freed buffers go back to the system.
     trimmed_ = true;
+    trimmedRefits_ = textures_->Refitted() + textures_->Released();
     platform.CollectGarbage();
   }
   if (options_.simulatedClock) simulatedNow_ += kSimulatedStep;

@@ -226,9 +226,10 @@ class App {
   bool pacePresents_ = false;  // a window without vsync: frames are shown at a steady phase
   int status_ = 0;
   bool ended_ = false;
-  bool redraw_ = false;     // the window lost its picture
-  bool trimmed_ = false;    // the heap handed back what start-up freed
-  bool audioHeld_ = false;  // the sound device opens once the first frame is shown
+  bool redraw_ = false;       // the window lost its picture
+  bool trimmed_ = false;      // the heap handed back what start-up freed
+  size_t trimmedRefits_ = 0;  // pictures refitted or let go by the last trim
+  bool audioHeld_ = false;    // the sound device opens once the first frame is shown
 };
 
 }  // namespace engine

@@ -31,9 +31,6 @@ bool AllOpaque(SDL_Surface* s) {
   return true;
 }
 
-// Pictures up to this size keep a copy of their texels when drawing in software.
-constexpr int kCpuCopyMaxPixels = 256 * 256;
-
 void LogError(const std::string& text) {
   if (Engine::Exists()) Engine::Get().log().Error(text);
 }
@@ -46,9 +43,9 @@ struct Placed {
   SDL_FRect dst;
 };
 
-// Where an item lands on the output; false when it draws nothing.
-bool Place(const DrawItem& it, const Camera* camera, bool world, float outH, Placed& p) {
-  if (it.texture && !it.texture->Valid()) return false;
+// Where an item lands on the output, its picture there or not; false when
+// it draws nothing.
+bool PlaceAny(const DrawItem& it, const Camera* camera, bool world, float outH, Placed& p) {
   float ppu = 1.0f;
   if (world) {
     const glm::vec3 local = glm::inverse(camera->object().Rotation()) * (it.position - camera->object().Position());
@@ -72,6 +69,43 @@ bool Place(const DrawItem& it, const Camera* camera, bool world, float outH, Pla
   p.center = {pivX * p.w, (1.0f - pivY) * p.h};
   p.dst = {p.anchor.x - p.center.x, p.anchor.y - p.center.y, p.w, p.h};
   return true;
+}
+
+bool Place(const DrawItem& it, const Camera* camera, bool world, float outH, Placed& p) {
+  if (it.texture && !it.texture->Valid()) return false;
+  return PlaceAny(it, camera, world, outH, p);
+}
+
+// Tells the picture how large it is drawn (its loader keeps texels to match).
+void NoteDrawn(const DrawItem& it, const Placed& p) {
+  const Texture& t = *it.texture;
+  const bool framed = it.frame.w > 0 && it.frame.h > 0 && it.source.w > 0 && it.source.h > 0;
+  const bool whole = it.source.w <= 0 || it.source.h <= 0;
+  // Texels kept across the drawn width and height.
+  const int tw = framed ? it.frame.w : whole ? t.PixelWidth() : it.source.w;
+  const int th = framed ? it.frame.h : whole ? t.PixelHeight() : it.source.h;
+  if (tw <= 0 || th <= 0) return;
+  t.NoteDrawn(std::max(p.w / static_cast<float>(tw), p.h / static_cast<float>(th)) * t.Scale());
+}
+
+// A rectangle in the picture's own texels, in the texels kept.
+int ScaledEdge(int v, float k) { return static_cast<int>(std::floor(static_cast<float>(v) * k + 0.5f)); }
+TexRect ScaledRect(const TexRect& r, float k) {
+  const int x0 = ScaledEdge(r.x, k), y0 = ScaledEdge(r.y, k);
+  return {x0, y0, std::max(1, ScaledEdge(r.x + r.w, k) - x0), std::max(1, ScaledEdge(r.y + r.h, k) - y0)};
+}
+
+// Sources and frames are given in the picture's own texels; a picture kept
+// smaller is sampled in its own.
+DrawItem InKeptTexels(const DrawItem& item) {
+  if (!item.texture || !item.texture->Scaled()) return item;
+  DrawItem it = item;
+  const float kx = item.texture->Scale();
+  if (it.source.w > 0 && it.source.h > 0) {
+    it.source = ScaledRect(it.source, kx);
+    if (it.frame.w > 0 && it.frame.h > 0) it.frame = ScaledRect(it.frame, kx);
+  }
+  return it;
 }
 
 bool Framed(const DrawItem& it) {
@@ -142,8 +176,9 @@ SDL_Texture* ReadableTexture(SDL_Renderer* sdl, SDL_Surface* surface) {
 
 TexturePtr Renderer::CreateTexture(SDL_Surface* surface, const std::string& name) {
   if (!surface || !sdl_) return nullptr;
-  const bool large = surface->w * surface->h > kCpuCopyMaxPixels;
-  SDL_Texture* readable = softTarget_ && large ? ReadableTexture(sdl_, surface) : nullptr;
+  // In software the samplers read a streaming texture's own texels; a copy
+  // is kept only where SDL's lock would not show them.
+  SDL_Texture* readable = softTarget_ ? ReadableTexture(sdl_, surface) : nullptr;
   SDL_Texture* t = readable ? readable : SDL_CreateTextureFromSurface(sdl_, surface);
   if (!t) {
     LogError("renderer: cannot make a texture of " + (name.empty() ? std::string("a picture") : name) + ": " +
@@ -154,7 +189,7 @@ TexturePtr Renderer::CreateTexture(SDL_Surface* surface, const std::string& name
   auto tex = std::make_shared<Texture>(t, surface->w, surface->h, name);
   tex->SetOpaque(AllOpaque(surface));
   tex->SetLockReadable(readable != nullptr);
-  if (softTarget_ && !large) {
+  if (softTarget_ && !readable) {
     if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0)) {
       std::vector<uint32_t> px(static_cast<size_t>(argb->w) * static_cast<size_t>(argb->h));
       for (int y = 0; y < argb->h; ++y) {
@@ -182,9 +217,11 @@ TexturePtr Renderer::CreateTextureRGBA(const uint8_t* pixels, int width, int hei
   return t;
 }
 
-void Renderer::Submit(const DrawItem& item) { world_.push_back({item, 0, order_++}); }
+void Renderer::Submit(const DrawItem& item) { world_.push_back({InKeptTexels(item), 0, order_++}); }
 
-void Renderer::SubmitScreen(const DrawItem& item, int layer) { screen_.push_back({item, layer, order_++}); }
+void Renderer::SubmitScreen(const DrawItem& item, int layer) {
+  screen_.push_back({InKeptTexels(item), layer, order_++});
+}
 
 void Renderer::Render(World& world, const Camera* camera) {
   Gather(world, camera);
@@ -350,6 +387,7 @@ void Renderer::Footprints(const std::vector<Queued>& items, const Camera* camera
     hs.Add(world);
     Footprint f{hs.h, {}, q.order, q.item.texture};
     Placed pl;
+    if (q.item.texture && (!world || camera) && PlaceAny(q.item, camera, world, outH, pl)) NoteDrawn(q.item, pl);
     if ((!world || camera) && Place(q.item, camera, world, outH, pl)) {
       const SDL_FRect cover = LocalCover(q.item, pl);
       float x0 = pl.dst.x + cover.x, y0 = pl.dst.y + cover.y;
@@ -580,7 +618,7 @@ void Renderer::DrawQueue(std::vector<Queued>& items, const Camera* camera, bool 
         // Scaled straight by our own sampler where it can read the texels:
         // SDL's own stretch works through the whole picture under a clip.
         DrawItem framed = it;
-        framed.source = whole ? TexRect{0, 0, it.texture->Width(), it.texture->Height()} : it.source;
+        framed.source = whole ? TexRect{0, 0, it.texture->PixelWidth(), it.texture->PixelHeight()} : it.source;
         framed.frame = {0, 0, framed.source.w, framed.source.h};
         if ((blend != SDL_BLENDMODE_BLEND && blend != SDL_BLENDMODE_NONE) ||
             !DrawFramedDirect(framed, dst, clipping ? &clipRect : nullptr, blend == SDL_BLENDMODE_NONE)) {
@@ -673,9 +711,9 @@ class Texels {
  public:
   explicit Texels(const Texture& t) {
     const auto& cpu = t.CpuPixels();
-    if (!cpu.empty() && cpu.size() == static_cast<size_t>(t.Width()) * static_cast<size_t>(t.Height())) {
+    if (!cpu.empty() && cpu.size() == static_cast<size_t>(t.PixelWidth()) * static_cast<size_t>(t.PixelHeight())) {
       p_ = cpu.data();
-      pitch_ = t.Width();
+      pitch_ = t.PixelWidth();
     } else if (t.LockReadable()) {
       void* px = nullptr;
       int pitch = 0;
@@ -707,7 +745,7 @@ bool Renderer::DrawTurnedDirect(const DrawItem& it, glm::vec2 anchor, glm::vec2 
   // time; for the many small turned pictures of an effect we sample directly.
   if (!DirectTarget()) return false;
   const Texels tex(*it.texture);
-  const int tw = it.texture->Width(), th = it.texture->Height();
+  const int tw = it.texture->PixelWidth(), th = it.texture->PixelHeight();
   if (!tex.Ok()) return false;
   const bool whole = it.source.w <= 0 || it.source.h <= 0;
   const int sx = whole ? 0 : std::clamp(it.source.x, 0, tw - 1), sy = whole ? 0 : std::clamp(it.source.y, 0, th - 1);
@@ -827,7 +865,7 @@ bool Renderer::DrawFramedDirect(const DrawItem& it, const SDL_FRect& dst, const 
   // texels outside the part are the frame's empty border.
   if (!DirectTarget()) return false;
   const Texels tex(*it.texture);
-  const int tw = it.texture->Width(), th = it.texture->Height();
+  const int tw = it.texture->PixelWidth(), th = it.texture->PixelHeight();
   if (!tex.Ok()) return false;
   const int sx = it.source.x, sy = it.source.y, sw = it.source.w, sh = it.source.h;
   if (sx < 0 || sy < 0 || sw <= 0 || sh <= 0 || sx + sw > tw || sy + sh > th) return false;

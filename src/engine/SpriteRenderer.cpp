@@ -55,7 +55,8 @@ glm::vec2 SpriteRenderer::LocalSize() const {
 }
 
 void SpriteRenderer::Draw(Renderer& renderer) {
-  if (!HasSprite()) return;
+  // A picture let go while unseen still goes in, so that its texels come back.
+  if (!HasSprite() && !(texture_ && texture_->Released())) return;
   const Object& o = object();
   DrawItem it;
   it.texture = texture_.get();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,8 +21,20 @@ class Texture {
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
 
+  // The picture's own size, in which sources, frames and layouts are given.
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // The texels kept: fewer than the picture's own where it is drawn smaller.
+  int PixelWidth() const { return pixelWidth_; }
+  int PixelHeight() const { return pixelHeight_; }
+  bool Scaled() const { return pixelWidth_ != width_ || pixelHeight_ != height_; }
+  // Texels kept per texel of the picture's own.
+  float Scale() const { return width_ > 0 ? static_cast<float>(pixelWidth_) / static_cast<float>(width_) : 1.0f; }
+  // Says the texels stand for a picture of this size (kept smaller).
+  void SetPictureSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
   // The URL or resource path it was loaded from ("" when made in code).
   const std::string& Name() const { return name_; }
   bool Valid() const { return handle_ != nullptr; }
@@ -31,6 +44,15 @@ class Texture {
   bool Opaque() const { return opaque_; }
   void SetOpaque(bool opaque) { opaque_ = opaque; }
   void Destroy();
+  // Its texels are let go until it is drawn again (a picture nobody shows);
+  // the picture's loader decodes it again then.
+  void Release();
+  bool Released() const { return released_; }
+
+  // The largest size it was drawn at, in window pixels per texel of the
+  // picture's own, since its texels were made (0: not drawn).
+  float DrawnScale() const { return drawnScale_; }
+  void NoteDrawn(float scale) const { drawnScale_ = std::max(drawnScale_, scale); }
   // Takes over another texture's pixels (a picture that arrived after it was
   // asked for): everything holding this one shows it from now on.
   void Adopt(Texture& other);
@@ -51,6 +73,10 @@ class Texture {
   uint64_t serial_ = 0;
   int width_ = 0;
   int height_ = 0;
+  int pixelWidth_ = 0;
+  int pixelHeight_ = 0;
+  bool released_ = false;
+  mutable float drawnScale_ = 0.0f;
   std::string name_;
   bool opaque_ = false;
   bool lockReadable_ = false;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <vector>
 
 #include "engine/Clock.h"
 #include "engine/Log.h"
@@ -71,6 +73,9 @@ TextureLoader::~TextureLoader() {
   }
   for (auto& [_, p] : prefetched_) {
     if (p->surface) SDL_FreeSurface(p->surface);
+  }
+  for (auto& [_, r] : refits_) {
+    if (r->surface) SDL_FreeSurface(r->surface);
   }
 }
 
@@ -168,7 +173,66 @@ void TextureLoader::Worker() {
 void TextureLoader::DecodeJob(Job& job) {
   std::string error;
   SDL_Surface* s = Decode(job.file, error);
+  if (s && job.refit && (s->w != job.refit->width || s->h != job.refit->height)) {
+    SDL_Surface* small = Shrink(s, job.refit->width, job.refit->height);
+    SDL_FreeSurface(s);
+    s = small;
+    if (!s) error = "cannot shrink " + job.file.string() + ": " + SDL_GetError();
+  }
   Store(job, s, error);
+}
+
+SDL_Surface* TextureLoader::Shrink(SDL_Surface* s, int width, int height) {
+  if (!s || width <= 0 || height <= 0 || s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+    SDL_SetError("not a picture to shrink");
+    return nullptr;
+  }
+  width = std::min(width, s->w);
+  height = std::min(height, s->h);
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!out) return nullptr;
+  // Each kept texel's box of source texels, in whole texels.
+  std::vector<int> x0(static_cast<size_t>(width) + 1);
+  for (int x = 0; x <= width; ++x) x0[static_cast<size_t>(x)] = static_cast<int>(int64_t{x} * s->w / width);
+  std::vector<uint64_t> sum(static_cast<size_t>(width) * 4);  // alpha-weighted red, green, blue; alpha
+  for (int y = 0; y < height; ++y) {
+    const int ya = static_cast<int>(int64_t{y} * s->h / height);
+    const int yb = std::max(ya + 1, static_cast<int>(int64_t{y + 1} * s->h / height));
+    std::fill(sum.begin(), sum.end(), 0);
+    for (int sy = ya; sy < yb; ++sy) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                          static_cast<ptrdiff_t>(sy) * s->pitch);
+      for (int x = 0; x < width; ++x) {
+        uint64_t* acc = &sum[static_cast<size_t>(x) * 4];
+        const int xb = std::max(x0[static_cast<size_t>(x)] + 1, x0[static_cast<size_t>(x) + 1]);
+        for (int sx = x0[static_cast<size_t>(x)]; sx < xb; ++sx) {
+          const uint32_t p = row[sx];
+          const uint32_t a = p >> 24;
+          acc[0] += ((p >> 16) & 255u) * a;
+          acc[1] += ((p >> 8) & 255u) * a;
+          acc[2] += (p & 255u) * a;
+          acc[3] += a;
+        }
+      }
+    }
+    auto* dst =
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + static_cast<ptrdiff_t>(y) * out->pitch);
+    for (int x = 0; x < width; ++x) {
+      const uint64_t* acc = &sum[static_cast<size_t>(x) * 4];
+      const int xb = std::max(x0[static_cast<size_t>(x)] + 1, x0[static_cast<size_t>(x) + 1]);
+      const uint64_t n = static_cast<uint64_t>(xb - x0[static_cast<size_t>(x)]) * static_cast<uint64_t>(yb - ya);
+      if (acc[3] == 0) {
+        dst[x] = 0;
+        continue;
+      }
+      const uint64_t a = (acc[3] + n / 2) / n;
+      auto channel = [&](uint64_t c) {
+        return static_cast<uint32_t>(std::min<uint64_t>(255, (c + acc[3] / 2) / acc[3]));
+      };
+      dst[x] = static_cast<uint32_t>(a) << 24 | channel(acc[0]) << 16 | channel(acc[1]) << 8 | channel(acc[2]);
+    }
+  }
+  return out;
 }
 
 bool TextureLoader::DecodeOffThread(const std::filesystem::path& file, SDL_Surface*& s, std::string& error) {
@@ -199,7 +263,11 @@ bool TextureLoader::Ready(Job& job) {
 
 void TextureLoader::Store(Job& job, SDL_Surface* s, const std::string& error) {
   std::lock_guard lock(mutex_);
-  if (job.prefetch) {
+  if (job.refit) {
+    job.refit->surface = s;
+    job.refit->error = error;
+    job.refit->decoded = true;
+  } else if (job.prefetch) {
     job.prefetch->surface = s;
     job.prefetch->error = error;
     job.prefetch->decoded = true;
@@ -309,6 +377,110 @@ void TextureLoader::Pump() {
   }
   Complete(false);
   if (!prefetched_.empty()) UploadPrefetched();
+  if (!refits_.empty()) FinishRefits();
+  RefitPictures();
+}
+
+double TextureLoader::IdleFor() const {
+  if (!inFlight_.empty() || !coming_.empty() || !refits_.empty()) return 0.0;
+  if (nextRefitCheck_ == kIdleForever) return kIdleForever;
+  return std::max(0.0, nextRefitCheck_ - clock_.TimeExact());
+}
+
+void TextureLoader::RefitPictures() {
+  nextRefitCheck_ = kIdleForever;
+  if (!refit_ || waitForDecodes_ || workers_.empty() || !renderer_) return;
+  const double now = clock_.TimeExact();
+  for (auto it = kept_.begin(); it != kept_.end();) {
+    it = cache_.count(it->first) ? std::next(it) : kept_.erase(it);
+  }
+  for (auto& [path, t] : cache_) {
+    if (refits_.count(path) || static_cast<long>(t->Width()) * t->Height() < kRefitMinPixels) continue;
+    auto [k, added] = kept_.try_emplace(path);
+    const float d = t->DrawnScale();
+    if (added) k->second = {now, d, now};
+    if (d != k->second.drawn) k->second.drawn = d, k->second.drawnSince = now;
+    if (t->Released()) {
+      if (d > 0.0f) StartRefit(path, t, d);  // shown again
+      continue;
+    }
+    if (!t->Valid()) continue;
+    if (d <= 0.0f) {
+      const double due = k->second.madeAt + kReleaseAfterSeconds;
+      if (now >= due) {
+        t->Release();
+        ++released_;
+      } else {
+        nextRefitCheck_ = std::min(nextRefitCheck_, due);
+      }
+      continue;
+    }
+    const float want = std::min(1.0f, d), kept = t->Scale();
+    if (want > kept * 1.02f) {
+      StartRefit(path, t, want);  // drawn larger than kept: sharp again at once
+    } else if (kept > want * 1.25f) {
+      const double due = k->second.drawnSince + kSettleSeconds;
+      if (now >= due) {
+        StartRefit(path, t, want);
+      } else {
+        nextRefitCheck_ = std::min(nextRefitCheck_, due);
+      }
+    }
+  }
+}
+
+void TextureLoader::StartRefit(const std::string& path, const TexturePtr& t, float scale) {
+  auto file = resources_.Locate(path);
+  if (!file) return;
+  auto r = std::make_shared<Refit>();
+  r->target = t;
+  scale = std::min(1.0f, scale);
+  r->width = std::clamp(static_cast<int>(std::ceil(static_cast<float>(t->Width()) * scale - 1e-3f)), 1, t->Width());
+  r->height = std::clamp(static_cast<int>(std::ceil(static_cast<float>(t->Height()) * scale - 1e-3f)), 1, t->Height());
+  refits_[path] = r;
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back({nullptr, nullptr, *file, r});
+  }
+  wake_.notify_one();
+}
+
+void TextureLoader::FinishRefits() {
+  using SteadyClock = std::chrono::steady_clock;
+  const auto started = SteadyClock::now();
+  bool uploadedOne = false;
+  for (auto it = refits_.begin(); it != refits_.end();) {
+    SDL_Surface* s = nullptr;
+    std::string error;
+    {
+      std::lock_guard lock(mutex_);
+      if (!it->second->decoded) {
+        ++it;
+        continue;
+      }
+      if (uploadedOne && std::chrono::duration<double>(SteadyClock::now() - started).count() >= kUploadBudgetSeconds)
+        return;
+      s = std::exchange(it->second->surface, nullptr);
+      error = it->second->error;
+    }
+    TexturePtr target = it->second->target.lock();
+    auto cached = cache_.find(it->first);
+    if (s && target && cached != cache_.end() && cached->second == target) {
+      if (TexturePtr t = Upload(s, it->first)) {
+        t->SetPictureSize(target->Width(), target->Height());
+        target->Adopt(*t);
+        kept_[it->first] = {clock_.TimeExact(), 0.0f, clock_.TimeExact()};
+        ++refitted_;
+      } else {
+        log_.Error("pictures: cannot upload " + it->first + ": " + SDL_GetError());
+      }
+      uploadedOne = true;
+    } else if (!s && !error.empty()) {
+      log_.Error("pictures: " + error);
+    }
+    if (s) SDL_FreeSurface(s);
+    it = refits_.erase(it);
+  }
 }
 
 void TextureLoader::UploadPrefetched() {
@@ -465,8 +637,15 @@ void TextureLoader::OnScreenLoaded(const std::string&) {
 }
 
 TexturePtr TextureLoader::Load(const std::string& path) {
-  if (auto it = cache_.find(path); it != cache_.end() && it->second->Valid()) {
-    prefetched_.erase(path);
+  if (auto it = cache_.find(path); it != cache_.end() && (it->second->Valid() || it->second->Released())) {
+    // One let go comes back when it is drawn, or now from a prefetch made ready.
+    if (auto pre = prefetched_.find(path); pre != prefetched_.end()) {
+      if (it->second->Released() && pre->second->texture && pre->second->texture != it->second) {
+        it->second->Adopt(*pre->second->texture);
+        kept_.erase(path);
+      }
+      prefetched_.erase(pre);
+    }
     return it->second;
   }
   if (auto it = coming_.find(path); it != coming_.end()) return it->second.texture;

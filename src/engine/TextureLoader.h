@@ -108,8 +108,9 @@ class TextureLoader : public System {
   void PreUpdate() override { Pump(); }
   // A new screen: pictures no screen holds any more are released.
   void OnScreenLoaded(const std::string&) override;
-  // Fetches in flight finish on a later frame.
-  double IdleFor() const override { return inFlight_.empty() && coming_.empty() ? kIdleForever : 0.0; }
+  // Fetches in flight finish on a later frame; a picture kept at its drawn
+  // size may be due to change.
+  double IdleFor() const override;
   void Pump();
   // With this on, each frame waits for the decodes of fetches and prefetches
   // started in earlier frames, so fixed-step runs see pictures arrive on a
@@ -120,6 +121,28 @@ class TextureLoader : public System {
   // Without workers and waiting for decodes: the file of a fetch of an
   // earlier frame is still on its way, so the frame should not be stepped yet.
   bool Stalled();
+
+  // Packaged pictures kept at the size they are drawn (with workers only):
+  // one drawn smaller than it is, and no larger for kSettleSeconds, is
+  // decoded again at that size; one drawn larger than it is kept is decoded
+  // again at once, up to its own size (the window grew); one not drawn
+  // kReleaseAfterSeconds after it was made lets its texels go and is
+  // decoded again when it is first drawn (a dialog's, on first show). The
+  // texels change between frames; holders keep the same texture. Off while
+  // waiting for decodes (fixed-step runs draw the pictures as they are).
+  void SetRefit(bool on) { refit_ = on; }
+  static constexpr double kSettleSeconds = 1.0;
+  static constexpr double kReleaseAfterSeconds = 2.0;
+  // Pictures smaller than this (in their own texels) are kept as they are.
+  static constexpr long kRefitMinPixels = 128 * 128;
+  // Pictures decoded again at another size so far, and let go.
+  size_t Refitted() const { return refitted_; }
+  size_t Released() const { return released_; }
+  bool Refitting() const { return !refits_.empty(); }
+  // A picture decoded at this scale of its own size: the texels averaged
+  // over each kept texel's area (weighted by their alpha, so clear texels
+  // lend no colour). The caller frees both surfaces.
+  static SDL_Surface* Shrink(SDL_Surface* s, int width, int height);
 
   // Decoding time spent per frame without workers (at least one picture a frame).
   static constexpr double kDecodeBudgetSeconds = 0.006;
@@ -137,10 +160,28 @@ class TextureLoader : public System {
   };
   // Makes decoded prefetches textures, within the frame's budget.
   void UploadPrefetched();
+  // A cached picture being decoded again at another size.
+  struct Refit {
+    std::weak_ptr<Texture> target;
+    int width = 0, height = 0;  // texels to keep
+    SDL_Surface* surface = nullptr;
+    std::string error;
+    bool decoded = false;
+  };
+  // What the loader knows of a cached picture's drawn size (main thread).
+  struct Kept {
+    double madeAt = 0.0;      // its texels were made
+    float drawn = 0.0f;       // its drawn scale when last looked at
+    double drawnSince = 0.0;  // the drawn scale has been that since
+  };
+  void RefitPictures();
+  void FinishRefits();
+  void StartRefit(const std::string& path, const TexturePtr& t, float scale);
   struct Job {
     FetchHandle fetch;  // or
     std::shared_ptr<Prefetched> prefetch;
     std::filesystem::path file;
+    std::shared_ptr<Refit> refit = nullptr;  // or
   };
   void Worker();
   void DecodeJob(Job& job);
@@ -166,6 +207,12 @@ class TextureLoader : public System {
   Log& log_;
   Clock& clock_;
   bool waitForDecodes_ = false;
+  bool refit_ = true;
+  std::map<std::string, Kept> kept_;                      // main thread only
+  std::map<std::string, std::shared_ptr<Refit>> refits_;  // main thread only
+  double nextRefitCheck_ = kIdleForever;                  // clock time
+  size_t refitted_ = 0;
+  size_t released_ = 0;
   size_t heldLoads_ = 0;
   std::map<std::string, TexturePtr> cache_;
   struct ComingPicture {

@@ -108,7 +108,9 @@ void UiCanvas::Draw(Renderer& renderer) {
     Object& o = *at.object;
     if (auto* img = o.GetComponent<UiImage>(); img && img->Enabled()) {
       glm::vec4 part{0, 0, 1, 1};
-      const Texture* tex = img->texture && img->texture->Valid() ? img->texture.get() : nullptr;
+      // A picture let go while hidden still goes in, unseen, so that its texels come back.
+      const Texture* tex =
+          img->texture && (img->texture->Valid() || img->texture->Released()) ? img->texture.get() : nullptr;
       if (tex && img->preserveAspect && at.size.x > 0 && at.size.y > 0 && tex->Height() > 0) {
         const float want = static_cast<float>(tex->Width()) / static_cast<float>(tex->Height());
         const float have = at.size.x / at.size.y;
