@@ -76,8 +76,8 @@ bool Place(const DrawItem& it, const Camera* camera, bool world, float outH, Pla
   return PlaceAny(it, camera, world, outH, p);
 }
 
-// Tells the picture how large it is drawn (its loader keeps texels to match).
-void NoteDrawn(const DrawItem& it, const Placed& p) {
+// Tells the picture how large it is drawn in this frame (its loader keeps texels to match).
+void NoteDrawn(const DrawItem& it, const Placed& p, uint64_t frame) {
   const Texture& t = *it.texture;
   const bool framed = it.frame.w > 0 && it.frame.h > 0 && it.source.w > 0 && it.source.h > 0;
   const bool whole = it.source.w <= 0 || it.source.h <= 0;
@@ -85,7 +85,7 @@ void NoteDrawn(const DrawItem& it, const Placed& p) {
   const int tw = framed ? it.frame.w : whole ? t.PixelWidth() : it.source.w;
   const int th = framed ? it.frame.h : whole ? t.PixelHeight() : it.source.h;
   if (tw <= 0 || th <= 0) return;
-  t.NoteDrawn(std::max(p.w / static_cast<float>(tw), p.h / static_cast<float>(th)) * t.Scale());
+  t.NoteDrawn(std::max(p.w / static_cast<float>(tw), p.h / static_cast<float>(th)) * t.Scale(), frame);
 }
 
 // A rectangle in the picture's own texels, in the texels kept.
@@ -387,7 +387,8 @@ void Renderer::Footprints(const std::vector<Queued>& items, const Camera* camera
     hs.Add(world);
     Footprint f{hs.h, {}, q.order, q.item.texture};
     Placed pl;
-    if (q.item.texture && (!world || camera) && PlaceAny(q.item, camera, world, outH, pl)) NoteDrawn(q.item, pl);
+    if (q.item.texture && (!world || camera) && PlaceAny(q.item, camera, world, outH, pl))
+      NoteDrawn(q.item, pl, framesDrawn_);
     if ((!world || camera) && Place(q.item, camera, world, outH, pl)) {
       const SDL_FRect cover = LocalCover(q.item, pl);
       float x0 = pl.dst.x + cover.x, y0 = pl.dst.y + cover.y;
@@ -444,6 +445,7 @@ void Renderer::DrawGathered() {
   drawnValid_ = true;
   const glm::vec4 clear = camera ? camera->clearColor : glm::vec4(0, 0, 0, 1);
   lastItems_ = world_.size() + screen_.size();
+  ++framesDrawn_;
 
   // Far first; the stable sort keeps submission order among equal depths.
   std::stable_sort(world_.begin(), world_.end(),

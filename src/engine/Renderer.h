@@ -109,6 +109,8 @@ class Renderer {
   bool LastWasPartial() const { return partialPending_; }
   // Output pixels drawn over by the frames so far (a whole frame counts all of them).
   uint64_t PixelsDrawn() const { return pixelsDrawn_; }
+  // Frames drawn so far (whole or in part).
+  uint64_t FramesDrawn() const { return framesDrawn_; }
   // How far, in output pixels, the edges of the items that changed in the
   // last frame drawn moved at most; kUnknownShift when it was another
   // picture (other items, another view or size).
@@ -189,6 +191,7 @@ class Renderer {
   std::vector<Box> partialRects_;
   bool partialPending_ = false;
   uint64_t pixelsDrawn_ = 0;
+  uint64_t framesDrawn_ = 0;
   float lastShift_ = kUnknownShift;
   std::vector<Queued> world_;
   std::vector<Queued> screen_;

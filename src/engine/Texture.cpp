@@ -33,6 +33,7 @@ void Texture::Destroy() {
 void Texture::Release() {
   Destroy();
   released_ = true;
+  drawnScale_ = 0.0f;
 }
 
 void Texture::Adopt(Texture& other) {

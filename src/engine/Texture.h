@@ -50,9 +50,14 @@ class Texture {
   bool Released() const { return released_; }
 
   // The largest size it was drawn at, in window pixels per texel of the
-  // picture's own, since its texels were made (0: not drawn).
+  // picture's own, since its texels were made or let go (0: not drawn).
   float DrawnScale() const { return drawnScale_; }
-  void NoteDrawn(float scale) const { drawnScale_ = std::max(drawnScale_, scale); }
+  // The renderer's count of frames when it was last drawn.
+  uint64_t DrawnInFrame() const { return drawnInFrame_; }
+  void NoteDrawn(float scale, uint64_t frame) const {
+    drawnScale_ = std::max(drawnScale_, scale);
+    drawnInFrame_ = frame;
+  }
   // Takes over another texture's pixels (a picture that arrived after it was
   // asked for): everything holding this one shows it from now on.
   void Adopt(Texture& other);
@@ -77,6 +82,7 @@ class Texture {
   int pixelHeight_ = 0;
   bool released_ = false;
   mutable float drawnScale_ = 0.0f;
+  mutable uint64_t drawnInFrame_ = 0;
   std::string name_;
   bool opaque_ = false;
   bool lockReadable_ = false;

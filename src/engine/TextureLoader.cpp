@@ -397,28 +397,31 @@ void TextureLoader::RefitPictures() {
   for (auto& [path, t] : cache_) {
     if (refits_.count(path) || static_cast<long>(t->Width()) * t->Height() < kRefitMinPixels) continue;
     auto [k, added] = kept_.try_emplace(path);
+    Kept& kept = k->second;
     const float d = t->DrawnScale();
-    if (added) k->second = {now, d, now};
-    if (d != k->second.drawn) k->second.drawn = d, k->second.drawnSince = now;
+    if (added) kept = {t->DrawnInFrame(), now, d, now};
+    if (d != kept.drawn) kept.drawn = d, kept.drawnSince = now;
+    if (t->DrawnInFrame() != kept.frame) kept.frame = t->DrawnInFrame(), kept.seenAt = now;
     if (t->Released()) {
       if (d > 0.0f) StartRefit(path, t, d);  // shown again
       continue;
     }
     if (!t->Valid()) continue;
-    if (d <= 0.0f) {
-      const double due = k->second.madeAt + kReleaseAfterSeconds;
+    if (kept.frame < renderer_->FramesDrawn()) {
+      // Not in the last frame drawn; an idle screen draws none, and keeps all.
+      const double due = kept.seenAt + kReleaseAfterSeconds;
       if (now >= due) {
         t->Release();
         ++released_;
-      } else {
-        nextRefitCheck_ = std::min(nextRefitCheck_, due);
+        continue;
       }
-      continue;
+      nextRefitCheck_ = std::min(nextRefitCheck_, due);
     }
-    const float want = std::min(1.0f, d), kept = t->Scale();
-    if (want > kept * 1.02f) {
+    if (d <= 0.0f) continue;
+    const float want = std::min(1.0f, d), scale = t->Scale();
+    if (want > scale * 1.02f) {
       StartRefit(path, t, want);  // drawn larger than kept: sharp again at once
-    } else if (kept > want * 1.25f) {
+    } else if (scale > want * 1.25f) {
       const double due = k->second.drawnSince + kSettleSeconds;
       if (now >= due) {
         StartRefit(path, t, want);
@@ -469,7 +472,7 @@ void TextureLoader::FinishRefits() {
       if (TexturePtr t = Upload(s, it->first)) {
         t->SetPictureSize(target->Width(), target->Height());
         target->Adopt(*t);
-        kept_[it->first] = {clock_.TimeExact(), 0.0f, clock_.TimeExact()};
+        kept_.erase(it->first);
         ++refitted_;
       } else {
         log_.Error("pictures: cannot upload " + it->first + ": " + SDL_GetError());

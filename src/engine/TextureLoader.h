@@ -126,8 +126,8 @@ class TextureLoader : public System {
   // one drawn smaller than it is, and no larger for kSettleSeconds, is
   // decoded again at that size; one drawn larger than it is kept is decoded
   // again at once, up to its own size (the window grew); one not drawn
-  // kReleaseAfterSeconds after it was made lets its texels go and is
-  // decoded again when it is first drawn (a dialog's, on first show). The
+  // for kReleaseAfterSeconds while other frames are drawn lets its texels
+  // go and is decoded again when it is drawn (a dialog's, on first show). The
   // texels change between frames; holders keep the same texture. Off while
   // waiting for decodes (fixed-step runs draw the pictures as they are).
   void SetRefit(bool on) { refit_ = on; }
@@ -170,7 +170,8 @@ class TextureLoader : public System {
   };
   // What the loader knows of a cached picture's drawn size (main thread).
   struct Kept {
-    double madeAt = 0.0;      // its texels were made
+    uint64_t frame = 0;       // the frame it was last drawn in, when last looked at
+    double seenAt = 0.0;      // made, or last seen drawn
     float drawn = 0.0f;       // its drawn scale when last looked at
     double drawnSince = 0.0;  // the drawn scale has been that since
   };
