@@ -3,7 +3,9 @@
 """Makes the site out of a staging folder (the page, its scripts, the program,
 assets/, content/ and fonts/ at the paths the app reads them from):
 
-  - clips as Ogg Vorbis instead of WAV, pictures with 8-bit palettes;
+  - clips as Ogg Vorbis instead of WAV, pictures with 8-bit palettes, and
+    the large opaque ones (backdrops, thumbnails, Playtime's backgrounds) as
+    lossy WebP under their PNG names (only the browser's decoder reads them);
   - the files the first screen opens (found by running the desktop build on
     it under strace) and every text in one bundle, fetched before main, but
     its clips in a bundle fetched once the first frame is drawn (a browser
@@ -37,7 +39,12 @@ from concurrent.futures import ThreadPoolExecutor
 
 TEXT = (".json", ".xml", ".txt", ".mo", ".js", ".html", ".webmanifest")
 # Already compressed: a server would not compress them again either.
-PACKED = (".png", ".jpg", ".ogg")
+PACKED = (".png", ".jpg", ".ogg", ".webp")
+# Opaque pictures here go as WebP: every engine's own decoder reads it, and
+# soft gradients and starfields take a tenth of their palette PNG's bytes.
+WEBP_UNDER = ("content/puzzles/", "content/thumbnails/", "content/playtime/")
+# At 85 a pale gradient shows its blocks when enlarged; 90 costs a quarter more, still a tenth.
+WEBP_QUALITY = ["-q", "90", "-m", "6", "-sharp_yuv", "-metadata", "none"]
 
 
 FACES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "engine", "TextLayout.cpp")
@@ -57,20 +64,41 @@ def hashed_name(rel, digest):
     return f"{base}.{digest}{ext}"
 
 
+def is_webp(data):
+    return data[:4] == b"RIFF" and data[8:12] == b"WEBP"
+
+
+def opaque_png(data):
+    """Whether a PNG has no alpha: grey or RGB, without a tRNS chunk."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[25] not in (0, 2):
+        return False
+    at = 8
+    while at + 8 <= len(data):
+        size, kind = struct.unpack_from(">I4s", data, at)
+        if kind in (b"tRNS", b"IDAT"):
+            return kind == b"IDAT"
+        at += 12 + size
+    return False
+
+
 def make_smaller(stage, cache):
     """Clips to Ogg Vorbis, pictures to 8-bit palettes (pngquant, where it
-    keeps the quality). Results are kept in `cache` by the input's hash, so a
-    rebuild converts only what changed. Returns (clips, pictures) converted."""
+    keeps the quality), large opaque ones to WebP where that is smaller still.
+    Results are kept in `cache` by the input's hash, so a rebuild converts only
+    what changed. Returns (clips, pictures, of them WebP) converted."""
     os.makedirs(cache, exist_ok=True)
     todo = [os.path.join(d, n) for d, _, names in os.walk(os.path.join(stage, "content"))
             for n in names if n.endswith((".wav", ".png"))]
 
     def one(path):
         with open(path, "rb") as f:
-            key = short_hash(f.read())
+            data = f.read()
+        key = short_hash(data)
         clip = path.endswith(".wav")
         out = path[:-4] + ".ogg" if clip else path
-        kept = os.path.join(cache, key + (".ogg" if clip else ".png"))
+        webp = not clip and os.path.relpath(path, stage).startswith(WEBP_UNDER) and opaque_png(data)
+        made = ".webp-" + short_hash(" ".join(WEBP_QUALITY).encode())[:8] + ".png"  # new settings, new results
+        kept = os.path.join(cache, key + (".ogg" if clip else made if webp else ".png"))
         if not os.path.exists(kept):
             # Two identical files reach here at once: each thread writes its own temporary.
             tmp = kept + f".{os.getpid()}.{threading.get_ident()}.tmp"
@@ -83,6 +111,13 @@ def make_smaller(stage, cache):
                 # Too few colours for the quality, or no smaller: the picture as it is.
                 if r.returncode != 0 or os.path.getsize(tmp) >= os.path.getsize(path):
                     shutil.copy(path, tmp)
+                if webp:
+                    lossy = tmp + ".webp"
+                    subprocess.run(["cwebp", "-quiet", *WEBP_QUALITY, path, "-o", lossy], check=True)
+                    if os.path.getsize(lossy) < os.path.getsize(tmp) * 0.9:
+                        os.replace(lossy, tmp)
+                    else:
+                        os.remove(lossy)
             os.replace(tmp, kept)
             if not clip:
                 # A picture made already maps to itself (a staging folder made into a site twice).
@@ -93,11 +128,13 @@ def make_smaller(stage, cache):
         shutil.copy(kept, out)
         if clip:
             os.remove(path)
-        return clip
+            return "clip"
+        with open(out, "rb") as f:
+            return "webp" if is_webp(f.read(12)) else "picture"
 
     with ThreadPoolExecutor(os.cpu_count() or 4) as pool:
-        clips = sum(pool.map(one, todo))
-    return clips, len(todo) - clips
+        kinds = list(pool.map(one, todo))
+    return kinds.count("clip"), len(todo) - kinds.count("clip"), kinds.count("webp")
 
 
 def first_screen_files(stage, desktop):
@@ -290,7 +327,9 @@ def main():
     stage, site, sw_source = sys.argv[1:4]
     desktop = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] else None
     cache = sys.argv[5] if len(sys.argv) > 5 else os.path.join(stage, "..", "convert-cache")
-    clips, pictures = make_smaller(stage, cache)
+    if not shutil.which("cwebp"):
+        raise SystemExit("web: no cwebp (install the Debian package webp)")
+    clips, pictures, webps = make_smaller(stage, cache)
     first = first_screen_files(stage, desktop)
     if first is None:
         log("no trace of the first screen (strace or the desktop build missing): its pictures are guessed")
@@ -372,8 +411,17 @@ def main():
     index = {"start": None, "after": None, "voices": {}, "later": [], "demand": []}
     stored = {}  # URL -> smallest bytes sent
 
+    by_bytes = {}  # full hash -> URL: a file at two paths (a piece in two themes) is sent and kept once
+
     def put(rel, data):
-        url = hashed_name(rel, short_hash(data))
+        full = hashlib.sha256(data).hexdigest()
+        if full in by_bytes:
+            digest.update(rel.encode() + b"\0")
+            return by_bytes[full]
+        # A picture sent as WebP keeps the path the app reads it by, but its
+        # URL says what it is (a server then sends image/webp).
+        url = hashed_name(os.path.splitext(rel)[0] + ".webp" if is_webp(data) else rel, full[:16])
+        by_bytes[full] = url
         out = os.path.join(site, url)
         os.makedirs(os.path.dirname(out) or site, exist_ok=True)
         with open(out, "wb") as f:
@@ -475,7 +523,7 @@ def main():
     total = sum(sent.values()) - sum(sent[os.path.join(site, u)] for u in voices_only)
     after = (f", its {len(index['after']['files'])} clips ({sent[os.path.join(site, index['after']['url'])] / 1e6:.2f} MB) "
              "after the first frame" if index["after"] else "")
-    log(f"site version {version}: {clips} clips made Ogg, {pictures} pictures palettes where they keep; before the first screen "
+    log(f"site version {version}: {clips} clips made Ogg, {pictures} pictures palettes where they keep ({webps} WebP); before the first screen "
         f"{len(index['start']['files'])} files in one bundle, {start_bytes / 1e6:.2f} MB sent with the "
         f"program{after}; {len(index['voices'])} languages' clips; {len(index['later'])} files behind it, "
         f"{len(index['demand'])} when asked for; {total / 1e6:.1f} MB sent in all without other languages")

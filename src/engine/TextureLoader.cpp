@@ -38,6 +38,19 @@ SDL_Surface* Decode(const std::filesystem::path& file, std::string& error) {
   return s;
 }
 
+#ifdef __EMSCRIPTEN__
+// The site sends large opaque pictures as WebP under their PNG names; the
+// program's own decoder reads PNG only, the browser's reads both.
+bool OnlyTheBrowserDecodes(const std::filesystem::path& file) {
+  SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb");
+  if (!rw) return false;
+  unsigned char head[12] = {};
+  const bool read = SDL_RWread(rw, head, 1, sizeof head) == sizeof head;
+  SDL_RWclose(rw);
+  return read && std::equal(head, head + 4, "RIFF") && std::equal(head + 8, head + 12, "WEBP");
+}
+#endif
+
 bool Under(const std::filesystem::path& file, const std::filesystem::path& root) {
   if (root.empty()) return false;
   std::error_code ec;
@@ -677,6 +690,14 @@ TexturePtr TextureLoader::Load(const std::string& path) {
       log_.Error("pictures: no picture \"" + path + "\"");
       return nullptr;
     }
+#ifdef __EMSCRIPTEN__
+    if (OnlyTheBrowserDecodes(*file)) {
+      // Drawn once the browser has decoded it, a frame or two later.
+      auto t = std::make_shared<Texture>(nullptr, 0, 0, path);
+      coming_[path] = {t, *file};
+      return t;
+    }
+#endif
     ++heldLoads_;
     s = Decode(*file, error);
   }

@@ -361,6 +361,38 @@ def late_playtime_picture(run):
         check(not [s for _, s in page.lines if s.startswith("[error]")], "late picture: no errors", page.lines)
 
 
+def pictures_again(run):
+    """A puzzle opened a second time draws its backdrop again: by then its file
+    is in the page's file system, sent as WebP, which only the browser decodes."""
+    with run.open("profile-again") as page:
+        page.navigate(run.server.url("screen=KIPO_Home&seed=3"))
+        for visit in ("first", "second"):
+            home = until(page, lambda s: s.name == "KIPO_Home" and s.has("ButtonTheme1"), 120)
+            if not run.check(home is not None, f"again: the home screen before the {visit} visit", page.lines):
+                return
+            home.tap("ButtonTheme1")
+            share, shot = 0.0, run.path(f"again-{visit}.png")
+            for _ in range(40):
+                time.sleep(0.5)
+                page.screenshot(shot)
+                share = dark_share(web_browser.read_png(shot)[2])
+                if share > 0.6:
+                    break
+            run.check(share > 0.6, f"again: the {visit} visit draws the Space backdrop ({share:.0%} night sky, {shot})")
+            puzzle = until(page, lambda s: s.name == "Puzzles" and s.has("ButtonHomeInvisible"), 30)
+            if not run.check(puzzle is not None, "again: the puzzle's home button" +
+                             ("" if puzzle else f" (controls {sorted(Screen(page).state.get('controls', {}))})")):
+                return
+            puzzle.tap("ButtonHomeInvisible")
+            panel = until(page, lambda s: s.has("ButtonMenuPanel_Home"), 10)
+            if not run.check(panel is not None, "again: its menu opens" +
+                             ("" if panel else f" (controls {sorted(Screen(page).state.get('controls', {}))})")):
+                return
+            panel.tap("ButtonMenuPanel_Home")
+        errors = errors_in(page.lines)
+        run.check(not errors, "again: no errors on the console: " + "; ".join(errors[:3]), page.lines)
+
+
 def returning_visitor(run):
     """A file changed in a new build reaches a visitor who comes back online,
     on that visit, without any version number changing by hand."""
@@ -885,7 +917,7 @@ def names_in_other_scripts(run):
 
 SCENARIOS = (scripts, progress, home_screenshot, turning_in_a_puzzle, turning_at_home, sound_on_first_touch, offline,
              two_tabs, first_visit, chinese_first_visit, late_playtime_picture, returning_visitor, hidden_page,
-             cover_language, web_app_icons, safe_area, names_in_other_scripts)
+             cover_language, web_app_icons, safe_area, names_in_other_scripts, pictures_again)
 # Measured through Chromium's DevTools (its network events, a held-back file).
 CHROMIUM_ONLY = {first_visit, chinese_first_visit, late_playtime_picture, returning_visitor, hidden_page}
 

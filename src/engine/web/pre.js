@@ -192,6 +192,29 @@
     return decoder;
   }
 
+  // Without such a worker, on the page: the program's own decoder reads PNG
+  // only, and the site sends WebP too.
+  function decodeHere(path, bytes) {
+    if (typeof createImageBitmap === 'undefined') { decodes[path] = { state: -1 }; return; }
+    var d = decodes[path] = { state: 0 };
+    createImageBitmap(new Blob([bytes]), { premultiplyAlpha: 'none', colorSpaceConversion: 'none' })
+      .then(function (bitmap) {
+        var c = document.createElement('canvas');
+        c.width = bitmap.width; c.height = bitmap.height;
+        var g = c.getContext('2d', { willReadFrequently: true });
+        g.drawImage(bitmap, 0, 0);
+        bitmap.close();
+        var px = g.getImageData(0, 0, c.width, c.height).data;
+        for (var i = 0; i < px.length; i += 4) {
+          var r = px[i];
+          px[i] = px[i + 2];
+          px[i + 2] = r;
+        }
+        d.state = 1; d.w = c.width; d.h = c.height; d.pixels = px.buffer;
+      })
+      .catch(function () { d.state = -1; });
+  }
+
   // The safe area (env(safe-area-inset-*): notches, rounded corners, the
   // home bar) read off a hidden element styled with it, again when the page
   // is resized or turned; the app keeps its edge buttons inside it.
@@ -229,9 +252,9 @@
     startDecode: function (path) {
       if (decodes[path]) return;
       var w = decodeWorker();
-      if (!w) { decodes[path] = { state: -1 }; return; }
       var bytes;
       try { bytes = FS.readFile(path); } catch (e) { decodes[path] = { state: -1 }; return; }
+      if (!w) { decodeHere(path, bytes); return; }
       var id = nextDecode++;
       decodeIds[id] = path;
       decodes[path] = { state: 0 };
