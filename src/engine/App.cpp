@@ -489,13 +489,12 @@ double App::Now() const {
 
 bool App::BeginLoop() {
   if (!ok_) return false;
-#ifndef __EMSCRIPTEN__
-  // Opening the sound device (and its server connection) waits for the first
-  // frame; the screen's music starts then.
+  // Opening the sound device (its server connection; in the browser its
+  // audio context, which nothing plays before the first touch anyway) waits
+  // for the first frame; the screen's music starts then.
   Audio& audio = engine_->audio();
   audioHeld_ = window_ && audio.DeviceWanted() && !audio.DeviceTried();
   if (audioHeld_) audio.SetDeviceWanted(false);
-#endif
   if (!Start()) return false;
   if (!options_.script.empty()) {
     script_ = std::make_unique<ScriptRunner>(*this);

@@ -44,6 +44,31 @@ void Flatten(const std::string& prefix, const json& v, json& scope) {
   }
 }
 
+// "${name}" in a text written out from `scope`; an unknown one stays as it is.
+std::string FillText(const std::string& s, const json& scope, std::vector<std::string>& errors) {
+  const std::string_view text(s);
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t open = text.find("${", at);
+    const size_t close = open == std::string_view::npos ? open : text.find('}', open);
+    if (close == std::string_view::npos) {
+      out.append(text.substr(at));
+      break;
+    }
+    out.append(text.substr(at, open - at));
+    const std::string name(text.substr(open + 2, close - open - 2));
+    if (auto it = scope.find(name); it != scope.end()) {
+      out.append(AsText(*it));
+    } else {
+      errors.push_back("no variable \"" + name + "\" for \"" + s + "\"");
+      out.append(text.substr(open, close + 1 - open));
+    }
+    at = close + 1;
+  }
+  return out;
+}
+
 class Expander {
  public:
   Expander(const json* locals, std::vector<std::string>& errors, const TableRows& tables)
@@ -152,26 +177,7 @@ class Expander {
     if (text.starts_with("${") && text.find('}') == text.size() - 1) {
       if (auto it = scope.find(std::string(text.substr(2, text.size() - 3))); it != scope.end()) return *it;
     }
-    std::string out;
-    size_t at = 0;
-    while (at < text.size()) {
-      const size_t open = text.find("${", at);
-      const size_t close = open == std::string_view::npos ? open : text.find('}', open);
-      if (close == std::string_view::npos) {
-        out.append(text.substr(at));
-        break;
-      }
-      out.append(text.substr(at, open - at));
-      const std::string name(text.substr(open + 2, close - open - 2));
-      if (auto it = scope.find(name); it != scope.end()) {
-        out.append(AsText(*it));
-      } else {
-        errors_.push_back("no variable \"" + name + "\" for \"" + s + "\"");
-        out.append(text.substr(open, close + 1 - open));
-      }
-      at = close + 1;
-    }
-    return out;
+    return FillText(s, scope, errors_);
   }
 
   const json* locals_;
@@ -261,12 +267,6 @@ std::vector<json> EntryScopes(const json& entry, const TableRows& tables, std::v
   return scopes;
 }
 
-// "${a}" and "${a.b}" of a name, from a scope.
-std::string FillName(const std::string& pattern, const json& scope, std::vector<std::string>& errors) {
-  json holder = {{"objects", {{{"name", pattern}}}}};
-  return ExpandLayout(holder, errors, scope)["objects"][0]["name"].get<std::string>();
-}
-
 }  // namespace
 
 BuildOrderDoc ExpandBuildOrder(const nlohmann::json& doc, const TableRows& tables, std::vector<std::string>& errors) {
@@ -278,17 +278,18 @@ BuildOrderDoc ExpandBuildOrder(const nlohmann::json& doc, const TableRows& table
       continue;
     }
     const std::string layout = e.at("layout").get<std::string>();
-    for (const auto& scope : EntryScopes(e, tables, errors)) {
-      std::string name = FillName(e.at("name").get<std::string>(), scope, errors);
+    for (auto& scope : EntryScopes(e, tables, errors)) {
+      std::string name = FillText(e.at("name").get<std::string>(), scope, errors);
       out.screens.push_back(name);
-      out.screenVariants[name] = {layout, scope};
+      out.screenVariants[name] = {layout, std::move(scope)};
     }
   }
   if (doc.is_object() && doc.contains("templates")) {
     for (const auto& e : doc["templates"]) {
       const std::string file = e.at("template").get<std::string>();
-      for (const auto& scope : EntryScopes(e, tables, errors)) {
-        out.templateVariants[FillName(e.at("name").get<std::string>(), scope, errors)] = {file, scope};
+      for (auto& scope : EntryScopes(e, tables, errors)) {
+        std::string name = FillText(e.at("name").get<std::string>(), scope, errors);
+        out.templateVariants[name] = {file, std::move(scope)};
       }
     }
   }

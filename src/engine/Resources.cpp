@@ -26,7 +26,27 @@ bool SafeRelative(const std::string& path) {
 Resources::Resources(std::filesystem::path assetDir, std::filesystem::path contentDir, Log& log)
     : assetDir_(std::move(assetDir)), contentDir_(std::move(contentDir)), log_(log) {}
 
+void Resources::SetContentDir(std::filesystem::path dir) {
+  contentDir_ = std::move(dir);
+  std::lock_guard lock(foundMutex_);
+  found_.clear();
+}
+
+void Resources::AddAssetDir(std::filesystem::path dir) {
+  extraDirs_.push_back(std::move(dir));
+  std::lock_guard lock(foundMutex_);
+  found_.clear();
+}
+
 std::optional<std::filesystem::path> Resources::Locate(const std::string& path) const {
+  {
+    std::lock_guard lock(foundMutex_);
+    if (auto it = found_.find(path); it != found_.end()) {
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(it->second, ec)) return it->second;
+      found_.erase(it);  // taken away since: look again
+    }
+  }
   if (!SafeRelative(path)) return std::nullopt;
   std::vector<std::filesystem::path> dirs = {contentDir_, assetDir_};
   dirs.insert(dirs.end(), extraDirs_.begin(), extraDirs_.end());
@@ -35,7 +55,11 @@ std::optional<std::filesystem::path> Resources::Locate(const std::string& path) 
     for (const char* ext : kExtensions) {
       auto file = dir / (path + ext);
       std::error_code ec;
-      if (std::filesystem::is_regular_file(file, ec)) return file;
+      if (std::filesystem::is_regular_file(file, ec)) {
+        std::lock_guard lock(foundMutex_);
+        found_[path] = file;
+        return file;
+      }
     }
   }
   return std::nullopt;

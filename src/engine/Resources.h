@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +20,7 @@ class Resources {
 
   const std::filesystem::path& AssetDir() const { return assetDir_; }
   const std::filesystem::path& ContentDir() const { return contentDir_; }
-  void SetContentDir(std::filesystem::path dir) { contentDir_ = std::move(dir); }
+  void SetContentDir(std::filesystem::path dir);
 
   // The file behind a resource path, trying the known extensions; nullopt when absent.
   std::optional<std::filesystem::path> Locate(const std::string& path) const;
@@ -33,7 +35,7 @@ class Resources {
 
   // A folder searched after the asset folder (test fixtures with their own
   // screens and pictures).
-  void AddAssetDir(std::filesystem::path dir) { extraDirs_.push_back(std::move(dir)); }
+  void AddAssetDir(std::filesystem::path dir);
   const std::vector<std::filesystem::path>& ExtraAssetDirs() const { return extraDirs_; }
 
   // The packaged data folder that scene pictures are fetched from by URL.
@@ -44,6 +46,11 @@ class Resources {
   std::filesystem::path contentDir_;
   std::vector<std::filesystem::path> extraDirs_;
   Log& log_;
+  // Files found, by resource path: a screen asks for the same few many times,
+  // and each miss is a file-system call per extension (slow in the browser).
+  // Only finds are kept: in the browser files arrive while it runs.
+  mutable std::mutex foundMutex_;
+  mutable std::map<std::string, std::filesystem::path> found_;
 };
 
 }  // namespace engine

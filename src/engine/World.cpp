@@ -318,8 +318,8 @@ bool World::LoadBuildOrder() {
     buildOrder_ = std::move(order.screens);
     screenVariants_.clear();
     templateVariants_.clear();
-    for (auto& [name, v] : order.screenVariants) screenVariants_[name] = Variant{v.first, v.second};
-    for (auto& [name, v] : order.templateVariants) templateVariants_[name] = Variant{v.first, v.second};
+    for (auto& [name, v] : order.screenVariants) screenVariants_[name] = Variant{v.first, std::move(v.second)};
+    for (auto& [name, v] : order.templateVariants) templateVariants_[name] = Variant{v.first, std::move(v.second)};
     for (const auto& p : errors) engine_.log().Error("screens: build-order.json: " + p);
     return true;
   } catch (const std::exception& e) {
