@@ -413,7 +413,9 @@ void TextureLoader::RefitPictures() {
     Kept& kept = k->second;
     const float d = t->DrawnScale();
     if (added) kept = {t->DrawnInFrame(), now, d, now};
-    if (d != kept.drawn) kept.drawn = d, kept.drawnSince = now;
+    // Settled once it grows no more than a little (an animation's largest
+    // frame may come a little later).
+    if (d < kept.drawn || d > kept.drawn * 1.02f) kept.drawn = d, kept.drawnSince = now;
     if (t->DrawnInFrame() != kept.frame) kept.frame = t->DrawnInFrame(), kept.seenAt = now;
     if (t->Released()) {
       if (d > 0.0f) StartRefit(path, t, d);  // shown again
