@@ -204,46 +204,23 @@ SDL_Surface* TextureLoader::Shrink(SDL_Surface* s, int width, int height) {
   height = std::min(height, s->h);
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!out) return nullptr;
-  // Each kept texel's box of source texels, in whole texels.
-  std::vector<int> x0(static_cast<size_t>(width) + 1);
-  for (int x = 0; x <= width; ++x) x0[static_cast<size_t>(x)] = static_cast<int>(int64_t{x} * s->w / width);
-  std::vector<uint64_t> sum(static_cast<size_t>(width) * 4);  // alpha-weighted red, green, blue; alpha
+  // The texels the renderer picks when it draws the whole picture at this
+  // size (16.16 steps from the middle of the first), so the picture looks
+  // the same drawn from either.
+  const uint32_t incx = (static_cast<uint32_t>(s->w) << 16) / static_cast<uint32_t>(width);
+  const uint32_t incy = (static_cast<uint32_t>(s->h) << 16) / static_cast<uint32_t>(height);
+  std::vector<int> cols(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    cols[static_cast<size_t>(x)] =
+        static_cast<int>((uint64_t{incx / 2} + uint64_t{incx} * static_cast<uint64_t>(x)) >> 16);
+  }
   for (int y = 0; y < height; ++y) {
-    const int ya = static_cast<int>(int64_t{y} * s->h / height);
-    const int yb = std::max(ya + 1, static_cast<int>(int64_t{y + 1} * s->h / height));
-    std::fill(sum.begin(), sum.end(), 0);
-    for (int sy = ya; sy < yb; ++sy) {
-      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
-                                                          static_cast<ptrdiff_t>(sy) * s->pitch);
-      for (int x = 0; x < width; ++x) {
-        uint64_t* acc = &sum[static_cast<size_t>(x) * 4];
-        const int xb = std::max(x0[static_cast<size_t>(x)] + 1, x0[static_cast<size_t>(x) + 1]);
-        for (int sx = x0[static_cast<size_t>(x)]; sx < xb; ++sx) {
-          const uint32_t p = row[sx];
-          const uint32_t a = p >> 24;
-          acc[0] += ((p >> 16) & 255u) * a;
-          acc[1] += ((p >> 8) & 255u) * a;
-          acc[2] += (p & 255u) * a;
-          acc[3] += a;
-        }
-      }
-    }
+    const int sy = static_cast<int>((uint64_t{incy / 2} + uint64_t{incy} * static_cast<uint64_t>(y)) >> 16);
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                        static_cast<ptrdiff_t>(sy) * s->pitch);
     auto* dst =
         reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + static_cast<ptrdiff_t>(y) * out->pitch);
-    for (int x = 0; x < width; ++x) {
-      const uint64_t* acc = &sum[static_cast<size_t>(x) * 4];
-      const int xb = std::max(x0[static_cast<size_t>(x)] + 1, x0[static_cast<size_t>(x) + 1]);
-      const uint64_t n = static_cast<uint64_t>(xb - x0[static_cast<size_t>(x)]) * static_cast<uint64_t>(yb - ya);
-      if (acc[3] == 0) {
-        dst[x] = 0;
-        continue;
-      }
-      const uint64_t a = (acc[3] + n / 2) / n;
-      auto channel = [&](uint64_t c) {
-        return static_cast<uint32_t>(std::min<uint64_t>(255, (c + acc[3] / 2) / acc[3]));
-      };
-      dst[x] = static_cast<uint32_t>(a) << 24 | channel(acc[0]) << 16 | channel(acc[1]) << 8 | channel(acc[2]);
-    }
+    for (int x = 0; x < width; ++x) dst[x] = row[cols[static_cast<size_t>(x)]];
   }
   return out;
 }
@@ -453,8 +430,9 @@ void TextureLoader::StartRefit(const std::string& path, const TexturePtr& t, flo
   auto r = std::make_shared<Refit>();
   r->target = t;
   scale = std::min(1.0f, scale);
-  r->width = std::clamp(static_cast<int>(std::ceil(static_cast<float>(t->Width()) * scale - 1e-3f)), 1, t->Width());
-  r->height = std::clamp(static_cast<int>(std::ceil(static_cast<float>(t->Height()) * scale - 1e-3f)), 1, t->Height());
+  // The whole pixels it covers drawn at that scale, as the renderer counts them.
+  r->width = std::clamp(static_cast<int>(static_cast<float>(t->Width()) * scale + 0.01f), 1, t->Width());
+  r->height = std::clamp(static_cast<int>(static_cast<float>(t->Height()) * scale + 0.01f), 1, t->Height());
   refits_[path] = r;
   {
     std::lock_guard lock(mutex_);

@@ -139,9 +139,8 @@ class TextureLoader : public System {
   size_t Refitted() const { return refitted_; }
   size_t Released() const { return released_; }
   bool Refitting() const { return !refits_.empty(); }
-  // A picture decoded at this scale of its own size: the texels averaged
-  // over each kept texel's area (weighted by their alpha, so clear texels
-  // lend no colour). The caller frees both surfaces.
+  // A picture made smaller (never larger): the texels the renderer would
+  // pick drawing it at that size. The caller frees both surfaces.
   static SDL_Surface* Shrink(SDL_Surface* s, int width, int height);
 
   // Decoding time spent per frame without workers (at least one picture a frame).

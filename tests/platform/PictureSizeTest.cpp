@@ -30,8 +30,8 @@ uint32_t At(SDL_Surface* s, int x, int y) {
                                            static_cast<ptrdiff_t>(y) * s->pitch)[x];
 }
 
-TEST(PictureShrink, EachTexelAveragesItsAreaAndClearTexelsLendNoColour) {
-  constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kClear = 0x00000000u, kWhite = 0xFFFFFFFFu;
+TEST(PictureShrink, KeepsTheTexelsTheRendererPicksAtThatSize) {
+  constexpr uint32_t kR = 0xFFFF0000u, kG = 0xFF00FF00u, kB = 0xFF0000FFu, kY = 0x80FFFF00u;
   const struct {
     const char* what;
     int w, h;
@@ -39,11 +39,11 @@ TEST(PictureShrink, EachTexelAveragesItsAreaAndClearTexelsLendNoColour) {
     int ow, oh;
     std::vector<uint32_t> out;
   } cases[] = {
-      {"halves keep their colours", 4, 2, {kRed, kRed, kBlue, kBlue, kRed, kRed, kBlue, kBlue}, 2, 1, {kRed, kBlue}},
-      {"an edge against clear stays red, half seen", 2, 1, {kRed, kClear}, 1, 1, {0x80FF0000u}},
-      {"all clear stays clear", 2, 2, {kClear, kClear, kClear, kClear}, 1, 1, {kClear}},
-      {"grey from black and white", 2, 1, {0xFF000000u, kWhite}, 1, 1, {0xFF808080u}},
-      {"never larger than the picture", 2, 1, {kRed, kBlue}, 5, 3, {kRed, kBlue}},
+      {"every second texel, from the middle of the first pair", 4, 1, {kR, kG, kB, kY}, 2, 1, {kG, kY}},
+      {"rows as columns", 1, 4, {kR, kG, kB, kY}, 1, 2, {kG, kY}},
+      {"a third off: texels 0, 1 and 3", 4, 1, {kR, kG, kB, kY}, 3, 1, {kR, kG, kY}},
+      {"alpha kept as it is", 2, 2, {kR, kR, kR, kY}, 1, 1, {kY}},
+      {"never larger than the picture", 2, 1, {kR, kB}, 5, 3, {kR, kB}},
   };
   for (const auto& c : cases) {
     SDL_Surface* in = Texels(c.w, c.h, c.in);
@@ -109,9 +109,9 @@ TEST_F(PictureSize, KeptAtTheDrawnSizeSharpAgainWhenLargerAndLetGoWhileUnseen) {
   const glm::u8vec4 green{0, 255, 0, 255};
   auto kept = [&](int width) { return [&, width] { return tex->Valid() && tex->PixelWidth() == width; }; };
   // Drawn at 0.768 of its size: decoded again at that size once it settles.
-  ASSERT_TRUE(DrawUntil(kept(308), "decoded again at 308 texels wide"));
+  ASSERT_TRUE(DrawUntil(kept(307), "decoded again at 307 texels wide"));
   EXPECT_GE(Now(), TextureLoader::kSettleSeconds);
-  EXPECT_EQ(tex->PixelHeight(), 154);
+  EXPECT_EQ(tex->PixelHeight(), 153);
   EXPECT_EQ(tex->Width(), 400);  // sources and layouts keep the picture's own texels
   EXPECT_EQ(loader->Load("quarters.png"), tex);
   t->Step();
