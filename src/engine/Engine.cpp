@@ -8,6 +8,7 @@
 #include "engine/Audio.h"
 #include "engine/Clock.h"
 #include "engine/DataFolders.h"
+#include "engine/FileWriter.h"
 #include "engine/Languages.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -56,6 +57,8 @@ Engine::~Engine() {
   ui_.reset();
   languages_.reset();
   audio_.reset();  // after the sources that hold its clips
+  // Writes queued by the screens' last saves land before the log they report to goes.
+  WaitForBackgroundWrites();
   g_current = nullptr;
 }
 

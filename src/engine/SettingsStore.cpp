@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/FileUtil.h"
+#include "engine/FileWriter.h"
 #include "engine/JsonRead.h"
 #include "engine/Log.h"
 
@@ -246,7 +247,7 @@ void SettingsStore::DeleteAll() {
   dirty_ = true;
 }
 
-bool SettingsStore::Save() {
+std::string SettingsStore::Text() const {
   nlohmann::json doc = nlohmann::json::object();
   for (const auto& [key, text] : kept_) doc[key] = engine::ParseJson(text);
   for (const auto& entry : values_) {
@@ -260,16 +261,34 @@ bool SettingsStore::Save() {
   }
   // Texts that are not valid UTF-8 (typed input) are written with U+FFFD
   // rather than making the save throw.
-  const std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+bool SettingsStore::Save() {
+  const std::string text = Text();
+  // An older background save must not land over this one.
+  WaitForBackgroundWrites();
   std::string error;
   if (!WriteFileAtomically(file_, text, &error)) {
     log_.Error("settings: save failed: " + error);
     return false;
   }
   dirty_ = false;
+  unsaved_->store(false);
   return true;
 }
 
-bool SettingsStore::SaveIfDirty() { return dirty_ ? Save() : true; }
+void SettingsStore::SaveInBackground() {
+  dirty_ = false;
+  unsaved_->store(false);
+  Log* log = &log_;
+  WriteFileInBackground(file_, Text(), 0600, [log, unsaved = unsaved_](bool ok, const std::string& error) {
+    if (ok) return;
+    unsaved->store(true);
+    log->Error("settings: save failed: " + error);
+  });
+}
+
+bool SettingsStore::SaveIfDirty() { return dirty_ || unsaved_->load() ? Save() : true; }
 
 }  // namespace engine

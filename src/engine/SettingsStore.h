@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <variant>
@@ -29,7 +31,12 @@ class SettingsStore {
   void DeleteAll();
   // Writes the file now; false (and an error in the log) when it cannot.
   bool Save();
-  // Saves only when something changed since the last save.
+  // Saves on the background writer (FileWriter.h), for the frames of play:
+  // the flush to disk would hold one up. A failed write is logged there and
+  // leaves the store unsaved for SaveIfDirty.
+  void SaveInBackground();
+  // Saves only when something changed since the last save (or a background
+  // save failed).
   bool SaveIfDirty();
 
   const std::filesystem::path& File() const { return file_; }
@@ -41,6 +48,7 @@ class SettingsStore {
 
  private:
   void LoadFile();
+  std::string Text() const;
   void Put(const std::string& key, Value value);
   void Take(const std::string& key, const nlohmann::json& v, std::map<std::string, Value>& read,
             std::map<std::string, std::string>& kept);
@@ -50,6 +58,8 @@ class SettingsStore {
   std::map<std::string, Value> values_;
   std::map<std::string, std::string> kept_;
   bool dirty_ = false;
+  // Set by the writer's thread when a background save failed.
+  std::shared_ptr<std::atomic<bool>> unsaved_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace engine

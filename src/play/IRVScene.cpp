@@ -98,7 +98,7 @@ void IRVScene::Freeze() {
 void IRVScene::Cleanup() {
   for (auto& sprite : lsIrvsprites) sprite->Cleanup();
   lsIrvsprites.clear();
-  PlayerHash::Flush();
+  PlayerHash::FlushInBackground();
   Statistics::FlushToLocalFile();
 }
 

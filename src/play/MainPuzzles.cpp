@@ -178,7 +178,7 @@ void Main::OnDestroy() {
   engine().log().Info(kLogDestroyed);
   // A theme's or a session's last completion leaves this screen without a
   // scene cleanup; its status must not wait for one.
-  PlayerHash::Flush();
+  PlayerHash::FlushInBackground();
   Statistics::FlushToLocalFile();
   m_irvsceneNext2Show.reset();
   m_irvsceneCurrent.reset();
@@ -270,8 +270,10 @@ engine::Routine Main::DelayedLoadNextScene() {
   // goes home now, or a process that ends, neither replays nor loses it.
   eng.settings().SetInt("LastPuzzleSolvedInTheme" + std::to_string(Global::m_nCurrentBundleIndex),
                         Global::m_nCurrentSceneIndex);
-  eng.settings().Save();
-  PlayerHash::Flush();
+  // The flush to disk is the writer thread's, so this frame does not wait for
+  // it; a clean quit waits for the writer.
+  eng.settings().SaveInBackground();
+  PlayerHash::FlushInBackground();
   Statistics::FlushToLocalFile();
   // What comes next decodes while the child watches the piece go in: the
   // transition's pictures, and the screen after the puzzles when they end.

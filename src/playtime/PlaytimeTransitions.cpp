@@ -71,7 +71,7 @@ void MaskingTransition::LoadPlayTime() {
   const int counter = settings.HasKey(kCounterKey) ? settings.GetInt(kCounterKey, 1) : 1;
   const std::string screen = PlayTimeScreenFor(counter);
   settings.SetInt(kCounterKey, counter >= ThemeTable::Count() ? 1 : counter + 1);
-  settings.Save();
+  settings.SaveInBackground();
   s_hintShown = true;
   world().LoadScreen(screen);
 }

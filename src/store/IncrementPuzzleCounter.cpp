@@ -86,5 +86,5 @@ void IncrementPuzzleCounter::IncrementTodayPuzzleCount(int numSolved) {
     const char* total = "TotalNumberOfSolvedPuzzles";
     settings.SetInt(total, settings.HasKey(total) ? settings.GetInt(total) + numSolved : numSolved);
   }
-  settings.Save();
+  settings.SaveInBackground();  // counted at a completion: its frame does not wait for the disk
 }

@@ -12,6 +12,7 @@
 #include "content/IRSceneContainer.h"
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
+#include "engine/FileWriter.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Random.h"
@@ -665,14 +666,49 @@ std::optional<std::string> PlayerHash::DecryptWith(const std::string& text, cons
   return std::string(plain->begin(), plain->end());
 }
 
-void PlayerHash::Flush() {
+void PlayerHash::Flush() { FlushWith(false); }
+
+void PlayerHash::FlushInBackground() { FlushWith(true); }
+
+void PlayerHash::FlushWith(bool background) {
   EnsureLoaded();
   State& s = S();
   if (!s.hashTableChanged) return;
   Serialize();
-  const std::string& target = s.securityModeEnabled ? s.secureFileName : s.fileName;
-  const std::string& other = s.securityModeEnabled ? s.fileName : s.secureFileName;
+  const std::string target = s.securityModeEnabled ? s.secureFileName : s.fileName;
+  const std::string other = s.securityModeEnabled ? s.fileName : s.secureFileName;
   const std::string text = s.securityModeEnabled ? Encrypt(s.serializedOutput) : s.serializedOutput;
+  s.serializedOutput.clear();
+  std::error_code ec;
+  if (!s.securityModeEnabled && std::filesystem::exists(std::filesystem::symlink_status(s.secureFileName, ec))) {
+    Log().Warning(std::string(kLabel) + ": the store is written in plain text from now on (" + kEncipherSetting +
+                  " is not 1); the enciphered " + s.secureFileName + " is removed");
+  }
+  if (background) {
+    // The key beside the store and the removal of the other form follow a
+    // write that worked, as below; a failed one leaves both files as they are.
+    engine::Log* log = &Log();
+    const bool secure = s.securityModeEnabled;
+    const std::string keyFile = KeyFileOf(s.secureFileName);
+    const std::string keyText = HexOf(s.bytes) + "\n";
+    engine::WriteFileInBackground(target, text, 0600, [=](bool ok, const std::string& error) {
+      if (!ok) {
+        log->Warning(std::string(kLabel) + "::Flush() opening file for writing failed: " + target);
+        log->Warning(std::string(kLabel) + ": " + error);
+        return;
+      }
+      std::string keyError;
+      if (secure && !engine::WriteFileAtomically(keyFile, keyText, &keyError)) {
+        log->Warning(std::string(kLabel) + ": cannot keep the key beside the store: " + keyError);
+      }
+      std::error_code rec;
+      std::filesystem::remove(other, rec);
+      if (!secure) std::filesystem::remove(keyFile, rec);
+    });
+    return;
+  }
+  // An older background flush must not land over this one.
+  engine::WaitForBackgroundWrites();
   // A temporary file renamed over the target: a crash mid-write keeps the old store.
   std::string error;
   if (!engine::WriteFileAtomically(target, text, &error)) {
@@ -680,18 +716,13 @@ void PlayerHash::Flush() {
     Log().Warning(std::string(kLabel) + ": " + error);
     return;
   }
-  std::error_code ec;
   if (s.securityModeEnabled) {
     if (!engine::WriteFileAtomically(KeyFileOf(s.secureFileName), HexOf(s.bytes) + "\n", &error)) {
       Log().Warning(std::string(kLabel) + ": cannot keep the key beside the store: " + error);
     }
-  } else if (std::filesystem::exists(std::filesystem::symlink_status(s.secureFileName, ec))) {
-    Log().Warning(std::string(kLabel) + ": the store is written in plain text from now on (" + kEncipherSetting +
-                  " is not 1); the enciphered " + s.secureFileName + " is removed");
   }
   std::filesystem::remove(other, ec);
   if (!s.securityModeEnabled) std::filesystem::remove(KeyFileOf(s.secureFileName), ec);
-  s.serializedOutput.clear();
 }
 
 const std::map<std::string, PlayerHash::Value>& PlayerHash::Table() {

@@ -62,6 +62,9 @@ class PlayerHash {
   static void DeleteAll();
   // Writes the file (crash-safely) once anything has changed since loading.
   static void Flush();
+  // The same on the background writer (FileWriter.h), for the frames of
+  // play; a failed write is logged there, and the next flush writes it all.
+  static void FlushInBackground();
   static void EnableEncryption(bool enabled);
   static bool WasPreferenceFileEncrypted();
 
@@ -104,6 +107,7 @@ class PlayerHash {
 
  private:
   static void EnsureLoaded();
+  static void FlushWith(bool background);
   static void Put(const std::string& key, Value value);
   template <typename T>
   static const T* Find(const std::string& key, const char* wanted);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -34,8 +35,35 @@ std::mutex g_fileMutex;
 std::thread g_sender;
 std::atomic<bool> g_sending{false};
 
-// Keeps the last kMaxRecords records (non-empty lines), each after a line
-// feed as the tail records are written.
+// Records (non-empty lines) in the file as far as this process knows: read
+// once, then counted as they are appended; unknown again after the file was
+// rewritten elsewhere (a mail's records leaving it, the file removed or
+// edited: its size is not the one left here). Under g_fileMutex.
+std::optional<size_t> g_records;
+std::filesystem::path g_countedFile;
+uintmax_t g_countedSize = 0;
+
+void NoteSize(const std::filesystem::path& file) {
+  std::error_code ec;
+  g_countedFile = file;
+  g_countedSize = std::filesystem::file_size(file, ec);
+  if (ec) g_records.reset();
+}
+
+size_t CountRecords(std::string_view text) {
+  size_t n = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string_view::npos) nl = text.size();
+    n += nl > pos;
+    pos = nl + 1;
+  }
+  return n;
+}
+
+// Reads the file's last records and, when there are more than kMaxRecords
+// or it is over kMaxReadBytes, keeps the latest kKeptRecords of them, each
+// after a line feed as the tail records are written. Learns the count.
 void TrimToLastRecords(const std::filesystem::path& file) {
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(file, ec);
@@ -49,17 +77,30 @@ void TrimToLastRecords(const std::filesystem::path& file) {
     if (nl > pos) records.push_back(all.substr(pos, nl - pos));
     pos = nl + 1;
   }
+  g_records = records.size();
   if (records.size() <= Statistics::kMaxRecords && (ec || size <= Statistics::kMaxReadBytes)) return;
+  // The latest that fit both bounds with room to spare, so the next trim is
+  // kMaxRecords - kKeptRecords appends away.
+  size_t first = records.size() > Statistics::kKeptRecords ? records.size() - Statistics::kKeptRecords : 0;
+  size_t bytes = 0;
+  for (size_t i = records.size(); i > first; --i) {
+    bytes += records[i - 1].size() + 1;
+    if (bytes > Statistics::kMaxReadBytes / 4 * 3) {
+      first = i;
+      break;
+    }
+  }
   std::string kept;
-  for (size_t i = records.size() > Statistics::kMaxRecords ? records.size() - Statistics::kMaxRecords : 0;
-       i < records.size(); ++i) {
+  for (size_t i = first; i < records.size(); ++i) {
     kept += '\n';
     kept += records[i];
   }
   std::string error;
   if (!engine::WriteFileAtomically(file, kept, &error)) {
     engine::Engine::Get().log().Error("Statistics: cannot shorten " + file.string() + ": " + error);
+    return;
   }
+  g_records = records.size() - first;
 }
 
 std::string IsoDate(const std::tm& t) {
@@ -95,9 +136,12 @@ void Statistics::AddStatisticsTail(const std::string& s) { sUnflushedStatistics 
 void Statistics::FlushToLocalFile() {
   const auto file = FilePath();
   std::lock_guard lock(g_fileMutex);
+  std::error_code ec;
+  if (g_records && (file != g_countedFile || std::filesystem::file_size(file, ec) != g_countedSize || ec)) {
+    g_records.reset();
+  }
   std::string error;
   bool appended = engine::AppendToFile(file, sUnflushedStatistics, &error);
-  std::error_code ec;
   if (!appended && std::filesystem::is_symlink(file, ec)) {
     // A link in the file's place is never written through; it goes aside, and
     // the records start a file of their own.
@@ -111,10 +155,23 @@ void Statistics::FlushToLocalFile() {
                                       error);
     return;
   }
-  const bool added = !sUnflushedStatistics.empty();
+  const size_t added = CountRecords(sUnflushedStatistics);
   sUnflushedStatistics.clear();
-  // While a mail is under way its records stay where it expects them.
-  if (added && !g_sending) TrimToLastRecords(file);
+  if (added == 0) return;
+  if (g_records) *g_records += added;
+  // While a mail is under way its records stay where it expects them. The
+  // file is read only once, or when a bound is passed: each completion adds to it.
+  if (!g_sending) {
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    if (!g_records || *g_records > kMaxRecords || (!ec && size > kMaxReadBytes)) TrimToLastRecords(file);
+  }
+  NoteSize(file);
+}
+
+void Statistics::ResetClassState() {
+  sUnflushedStatistics.clear();
+  std::lock_guard lock(g_fileMutex);
+  g_records.reset();
 }
 
 bool Statistics::StartDailySend() {

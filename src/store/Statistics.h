@@ -16,7 +16,7 @@ class Statistics : public engine::Component {
   // Records added and not yet written to the file.
   static inline std::string sUnflushedStatistics;
   // Forgets the class-wide state (the unwritten records), as at a process start.
-  static void ResetClassState() { sUnflushedStatistics.clear(); }
+  static void ResetClassState();
 
   static void AddStatisticsHead(const std::string& s);
   static void AddStatisticsTail(const std::string& s);
@@ -27,8 +27,10 @@ class Statistics : public engine::Component {
   static void SendStatisticsAndDeleteTheFile();
 
   // The file keeps the latest records only, so it cannot grow for ever when
-  // it is never mailed.
+  // it is never mailed: past kMaxRecords it is cut to the latest
+  // kKeptRecords (in one rewrite per so many puzzles, not one each).
   static constexpr size_t kMaxRecords = 10000;
+  static constexpr size_t kKeptRecords = 9500;
   // Readers take the file's last this many bytes at most: a record is a short line.
   static constexpr uintmax_t kMaxReadBytes = 2u << 20;
   // The file's last records (whole lines), at most kMaxReadBytes of them.

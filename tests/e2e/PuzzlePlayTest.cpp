@@ -5,6 +5,7 @@
 
 #include "engine/Areas.h"
 #include "engine/Camera.h"
+#include "engine/FileWriter.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Platform.h"
 #include "engine/SpriteRenderer.h"
@@ -418,6 +419,7 @@ TEST_F(PuzzlePlay, AFiveSessionEndsInPlaytimeWithTheFifthStar) {
   app_->Step();
   EXPECT_EQ(world().CurrentScreen(), "Transition_Start-Playtime");
   EXPECT_EQ(engine().settings().GetInt("LastPuzzleSolvedInTheme0", -1), 5);
+  engine::WaitForBackgroundWrites();
   EXPECT_NE(ReadFile(app_->DataDir() / "PlayerHash.txt").find("S_5 : Scene Completed"), std::string::npos);
   // The transitions took their turns.
   EXPECT_EQ(engine().settings().GetInt("transitionTypeCounter", -1), 6);
@@ -452,7 +454,8 @@ TEST_F(PuzzlePlay, TheLastPuzzleOfAThemeLeadsHomeAndMarksTheTheme) {
   EXPECT_EQ(world().CurrentScreen(), "KIPO_Home");
   // Past the end: the next visit plays the theme from its first puzzle.
   EXPECT_EQ(engine().settings().GetInt("LastPuzzleSolvedInTheme0", -1), 3);
-  // Left without a cleanup, yet the completion is on disk.
+  // Left without a cleanup, yet the completion is on disk (once the writer is done).
+  engine::WaitForBackgroundWrites();
   EXPECT_NE(ReadFile(app_->DataDir() / "PlayerHash.txt").find("S_3 : Scene Completed"), std::string::npos);
   EXPECT_TRUE(engine().log().Contains("The scene is being destroyed"));
 }
@@ -489,7 +492,8 @@ TEST_F(PuzzlePlay, ACompletionIsStoredWhenItHappens) {
   SolveCurrent();
   ASSERT_EQ(completedAt_.size(), 1u);
   app_->Step();
-  // On disk already, before the celebration.
+  // Handed to the writer at once: on disk as soon as it is done, before the celebration.
+  engine::WaitForBackgroundWrites();
   EXPECT_NE(ReadFile(app_->DataDir() / "PlayerHash.txt").find("S_1 : Scene Completed"), std::string::npos);
   EXPECT_NE(ReadFile(app_->DataDir() / "settings.json").find("\"LastPuzzleSolvedInTheme0\": 1"), std::string::npos)
       << ReadFile(app_->DataDir() / "settings.json");
@@ -594,7 +598,8 @@ TEST_F(PuzzlePlay, CompletionsAreCountedRecordedAndFlushed) {
   app_->StepSeconds(0.3f);
   SolveCurrent();
   EXPECT_EQ(engine().settings().GetInt("TotalNumberOfSolvedPuzzles", 0), 1);
-  // Both files are written at the completion.
+  // Both files are written at the completion (the store by the writer).
+  engine::WaitForBackgroundWrites();
   const std::string stats = ReadFile(app_->DataDir() / "statistics.csv");
   EXPECT_NE(stats.find(",2001,S_1,"), std::string::npos);
   EXPECT_EQ(stats.back(), '1');  // one wrong drop

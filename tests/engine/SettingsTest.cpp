@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -15,6 +16,7 @@
 
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
+#include "engine/FileWriter.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/SettingsStore.h"
@@ -306,6 +308,84 @@ TEST(FileUtil, AFailedSaveReportsItsCauseAndKeepsTheOldFile) {
   EXPECT_FALSE(engine::WriteFileAtomically(file, "new", &error));
   EXPECT_NE(error.find("settings.json.tmp: File exists"), std::string::npos) << error;
   EXPECT_EQ(engine::ReadWholeFile(file).value_or(""), "old");
+}
+
+// Holds the background writer on a job of its own until Release().
+class WriterGate {
+ public:
+  explicit WriterGate(const std::filesystem::path& file) {
+    engine::WriteFileInBackground(file, "gate", 0600,
+                                  [open = open_.get_future().share()](bool, const std::string&) { open.wait(); });
+  }
+  ~WriterGate() { Release(); }
+  void Release() {
+    if (!released_) open_.set_value();
+    released_ = true;
+  }
+
+ private:
+  std::promise<void> open_;
+  bool released_ = false;
+};
+
+// Writes queued while the writer is busy: the latest of each file is the one
+// written, in the order they were asked for, and a save done at once is never
+// overtaken by an older one still queued.
+TEST_F(SettingsTest, BackgroundSavesLandInOrderAndTheLatestWins) {
+  std::vector<std::string> done;
+  std::mutex doneMutex;
+  auto note = [&](std::string what) {
+    return [&, what](bool ok, const std::string&) {
+      std::lock_guard lock(doneMutex);
+      done.push_back(what + (ok ? "" : " failed"));
+    };
+  };
+  const auto other = dir_.path() / "other.txt";
+  {
+    WriterGate gate(dir_.path() / "gate.txt");
+    for (int i = 1; i <= 3; ++i) {
+      std::string v = "v";
+      v += std::to_string(i);
+      engine::WriteFileInBackground(other, v, 0600, note(v));
+    }
+    engine::WriteFileInBackground(dir_.path() / "b.txt", "b", 0600, note("b"));
+    engine::WriteFileInBackground(other, "v4", 0600, note("v4"));
+  }
+  engine::WaitForBackgroundWrites();
+  EXPECT_EQ(done, (std::vector<std::string>{"b", "v4"}));
+  EXPECT_EQ(engine::ReadWholeFile(other).value_or(""), "v4");
+
+  settings().SetInt("Counter", 1);
+  {
+    WriterGate gate(dir_.path() / "gate.txt");
+    settings().SaveInBackground();
+    settings().SetInt("Counter", 2);
+    std::thread opener([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      gate.Release();
+    });
+    EXPECT_TRUE(settings().Save());
+    opener.join();
+  }
+  engine::WaitForBackgroundWrites();
+  EXPECT_NE(FileText().find("\"Counter\": 2"), std::string::npos) << FileText();
+}
+
+// A background save that fails is logged and leaves the store unsaved, so
+// the next SaveIfDirty writes it.
+TEST_F(SettingsTest, AFailedBackgroundSaveIsLoggedAndDoneAgain) {
+  const auto blocked = dir_.path() / "blocked";
+  std::ofstream(blocked) << "a file where the folder should be";
+  engine::SettingsStore store(blocked / "settings.json", engine().log());
+  store.SetInt("Counter", 7);
+  store.SaveInBackground();
+  engine::WaitForBackgroundWrites();
+  EXPECT_TRUE(engine().log().Contains("settings: save failed"));
+  std::filesystem::remove(blocked);
+  std::filesystem::create_directory(blocked);
+  EXPECT_TRUE(store.SaveIfDirty());
+  EXPECT_NE(engine::ReadWholeFile(blocked / "settings.json").value_or("").find("\"Counter\": 7"), std::string::npos);
+  EXPECT_TRUE(store.SaveIfDirty());  // nothing left to write
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "PlaytimeFixture.h"
 #include "engine/AudioSource.h"
+#include "engine/FileWriter.h"
 #include "engine/Input.h"
 #include "engine/Platform.h"
 #include "engine/Texture.h"
@@ -45,7 +46,8 @@ TEST_F(PlaytimeTest, StartTransitionPicksTheThemedScreenInRotationAndSavesTheCou
     StepTo(t0 + MaskingTransition::kLoadDelay + kFrame);
     EXPECT_EQ(world().CurrentScreen(), c.screen);
     EXPECT_EQ(settings.GetInt("playTimeTypeCounter", 99), c.next);
-    // Saved at once, so the rotation survives a restart.
+    // Saved at once (by the writer), so the rotation survives a restart.
+    engine::WaitForBackgroundWrites();
     std::ifstream f(settings.File());
     std::stringstream text;
     text << f.rdbuf();

@@ -140,8 +140,11 @@ TEST_F(StatisticsTest, MailsTheFileAndDeletesItOnlyAfterASuccessfulSend) {
   for (const auto& line : log().Lines()) EXPECT_EQ(line.text.find(kPassword), std::string::npos) << line.text;
 }
 
-TEST_F(StatisticsTest, TheFileKeepsTheLastTenThousandRecords) {
+// Past the bound the file is cut to the latest kKeptRecords in one rewrite;
+// until the bound is passed again each flush only appends.
+TEST_F(StatisticsTest, TheFileKeepsAtMostTenThousandRecordsAndIsCutInOneGo) {
   const size_t n = Statistics::kMaxRecords;
+  const size_t kept = Statistics::kKeptRecords;
   for (size_t i = 1; i <= n + 5; ++i) {
     std::string record = "r";
     record += std::to_string(i);
@@ -149,16 +152,32 @@ TEST_F(StatisticsTest, TheFileKeepsTheLastTenThousandRecords) {
   }
   Statistics::FlushToLocalFile();
   std::string file = ReadFile(StatsFile());
-  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), static_cast<long>(n));
-  EXPECT_EQ(file.rfind("\nr6\n", 0), 0u) << file.substr(0, 20);
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), static_cast<long>(kept));
+  std::string oldest = "\nr";
+  oldest += std::to_string(n + 5 - kept + 1);
+  oldest += '\n';
+  EXPECT_EQ(file.rfind(oldest, 0), 0u) << file.substr(0, 20);
   EXPECT_TRUE(file.ends_with("\nr10005"));
-  // Each later record pushes the oldest out.
+  // Appended, the oldest kept, up to the bound; the record past it cuts again.
+  for (size_t i = kept; i < n; ++i) {
+    std::string record = "a";
+    record += std::to_string(i);
+    Statistics::AddStatisticsTail(record);
+    Statistics::FlushToLocalFile();
+  }
+  file = ReadFile(StatsFile());
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), static_cast<long>(n));
+  EXPECT_EQ(file.rfind(oldest, 0), 0u);
   Statistics::AddStatisticsTail("last");
   Statistics::FlushToLocalFile();
   file = ReadFile(StatsFile());
-  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), static_cast<long>(n));
-  EXPECT_EQ(file.rfind("\nr7\n", 0), 0u);
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), static_cast<long>(kept));
   EXPECT_TRUE(file.ends_with("\nlast"));
+  // A file changed behind the app's back (records removed by hand) is counted again.
+  WriteFile(StatsFile(), "\nx1\nx2");
+  Statistics::AddStatisticsTail("y");
+  Statistics::FlushToLocalFile();
+  EXPECT_EQ(ReadFile(StatsFile()), "\nx1\nx2\ny");
 }
 
 // A file grown by hand or by an older version (20 MB here) was read whole on
@@ -175,7 +194,7 @@ TEST_F(StatisticsTest, AHugeFileIsReadFromItsEndAndCutAtTheNextFlush) {
   Statistics::AddStatisticsTail("last");
   Statistics::FlushToLocalFile();
   const std::string file = ReadFile(StatsFile());
-  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), static_cast<long>(Statistics::kMaxRecords));
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), static_cast<long>(Statistics::kKeptRecords));
   EXPECT_TRUE(file.ends_with("\nlast"));
   EXPECT_LE(file.size(), Statistics::kMaxReadBytes);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "content/ContentTestSupport.h"
+#include "engine/FileWriter.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "store/IncrementPuzzleCounter.h"
@@ -86,9 +87,11 @@ TEST_F(WeeklyCounterTest, CountingNothing) {
   StartOn(Day(2024, 1, 9));
   IncrementPuzzleCounter::IncrementTodayPuzzleCount(2);
   const auto before = engine().settings().Values();
+  engine::WaitForBackgroundWrites();
   std::filesystem::remove(engine().settings().File());
   IncrementPuzzleCounter::IncrementTodayPuzzleCount(0);
   EXPECT_EQ(engine().settings().Values(), before) << "the same week: nothing changes";
+  engine::WaitForBackgroundWrites();
   EXPECT_TRUE(std::filesystem::exists(engine().settings().File())) << "but the store is written";
 
   StartOn(Day(2024, 1, 16));  // a new week
