@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -16,6 +17,10 @@
 #include <thread>
 #ifdef __linux__
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 #endif
 
 #include "engine/Areas.h"
@@ -520,8 +525,11 @@ bool App::BeginLoop() {
     pacePresents_ = !vsync && options_.fixedDt <= 0.0f;
 #endif
 #ifdef __linux__
-    // Linux lets a sleep end up to 50 us late by default, more than the pacing can spare.
-    if (pacePresents_) prctl(PR_SET_TIMERSLACK, 1000UL);
+    if (pacePresents_) {
+      // Linux lets a sleep end up to 50 us late by default, more than the pacing can spare.
+      prctl(PR_SET_TIMERSLACK, 1UL);
+      RaiseFramePriority();
+    }
 #endif
   }
   pacer_.SetInterval(options_.fixedDt > 0.0f ? 0.0 : interval);
@@ -649,16 +657,51 @@ double App::LoopWait() const {
 
 void App::SleepUntil(double at) {
   // Sleeps overshoot by about 0.1 ms, now and then by 1 ms; the last moment
-  // is waited out awake.
+  // is waited out awake. The sleep ends at a moment, not after a length, so
+  // being put off on the way to it costs nothing.
   constexpr double kAwake = 0.0006;
-  for (double left = at - Now(); left > 0.0; left = at - Now()) {
-    if (left > kAwake) {
-      std::this_thread::sleep_for(std::chrono::duration<double>(left - kAwake));
-    } else {
-      std::this_thread::yield();
+  const double wake = at - kAwake;
+#ifdef __linux__
+  // steady_clock is CLOCK_MONOTONIC here.
+  if (wake > Now()) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(wake);
+    ts.tv_nsec = static_cast<long>((wake - static_cast<double>(ts.tv_sec)) * 1e9);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+  }
+#else
+  if (const double left = wake - Now(); left > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+#endif
+  while (Now() < at) std::this_thread::yield();
+}
+
+#ifdef __linux__
+void App::RaiseFramePriority() {
+  // On a busy machine a frame's wake-up waits for a processor (1 to 6 ms at
+  // 4K with other work about): a higher priority for this thread alone
+  // where the system grants one (CAP_SYS_NICE, or RLIMIT_NICE as set for a
+  // desktop's users). Never a real-time class: a long frame there would
+  // starve the rest of the system. Threads started later (the sound's, the
+  // writer's) inherit it; the decoders, started before, do not.
+  constexpr int kFrameNice = -10;
+  const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+  errno = 0;
+  const int current = ::getpriority(PRIO_PROCESS, tid);
+  if (errno != 0) return;
+  int floor = current;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    floor = std::min(current, 20 - static_cast<int>(limit.rlim_cur));
+  }
+  for (const int nice : {kFrameNice, std::max(kFrameNice, floor)}) {
+    if (nice < current && ::setpriority(PRIO_PROCESS, tid, nice) == 0) {
+      engine_->log().Info("app: frame thread at nice " + std::to_string(nice));
+      return;
     }
   }
 }
+#endif
 
 void App::Wait(double seconds) {
   if (!(seconds > 0.0)) return;

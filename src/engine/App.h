@@ -188,6 +188,9 @@ class App {
   // Waits until a step is due or input arrives (at most `seconds`).
   void Wait(double seconds);
   void SleepUntil(double at);
+#ifdef __linux__
+  void RaiseFramePriority();
+#endif
   // Logs a freeze with the screen it happened on (the first few of a run).
   void NoteInterval(double seconds);
   static int WatchEvents(void* app, SDL_Event* event);
