@@ -10,11 +10,12 @@
 # Frame intervals depend on the machine's load: the load average is printed
 # before and after; repeat on a busy machine.
 #
-#   bash bench/long-play.sh [--theme N] [--puzzles P] [--headless] [--cores LIST] [--every K]
+#   bash bench/long-play.sh [--theme N] [--puzzles P] [--headless] [--cores LIST] [--every K] [--size WxH]
 #
 # e.g. a whole theme in a window: bash bench/long-play.sh --puzzles 24
 #      memory over 500 puzzles:   bash bench/long-play.sh --headless --puzzles 500
 #      on two cores:              bash bench/long-play.sh --cores 0,1
+#      at 4K (screen and window): bash bench/long-play.sh --size 3840x2160
 # Needs a configured build (BIMSY_BUILD_DIR, default build/; brought up to
 # date first) and, without --headless, Xvfb (Debian package xvfb).
 # BIMSY_APP names another executable to measure (an older build, say).
@@ -22,7 +23,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BIMSY_BUILD_DIR:-$root/build}
 case "$build" in /*) ;; *) build=$root/$build ;; esac
-theme=1 puzzles=24 headless=0 cores= every=50
+theme=1 puzzles=24 headless=0 cores= every=50 size=1024x768
 while [ $# -gt 0 ]; do
   case "$1" in
     --theme) theme=$2; shift 2 ;;
@@ -30,7 +31,8 @@ while [ $# -gt 0 ]; do
     --headless) headless=1; shift ;;
     --cores) cores=$2; shift 2 ;;
     --every) every=$2; shift 2 ;;
-    *) echo "usage: bash bench/long-play.sh [--theme N] [--puzzles P] [--headless] [--cores LIST] [--every K]" >&2
+    --size) size=$2; shift 2 ;;
+    *) echo "usage: bash bench/long-play.sh [--theme N] [--puzzles P] [--headless] [--cores LIST] [--every K] [--size WxH]" >&2
        exit 2 ;;
   esac
 done
@@ -51,19 +53,19 @@ trap cleanup EXIT
 cp -a "$build/content" "$work/content"
 args=(--assets-dir "$root/assets" --content-dir "$work/content" --data-dir "$work/data" --mute --theme "$theme" --autoplay "$puzzles")
 if [ "$headless" = 1 ]; then
-  args+=(--headless --fixed-dt 0.0166667)
+  args+=(--headless --fixed-dt 0.0166667 --size "$size")
   mode="headless, fixed step"
 else
   command -v Xvfb >/dev/null 2>&1 || { echo "long-play: Xvfb is not installed (Debian package xvfb)" >&2; exit 1; }
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   exec 3>&-
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || { echo "long-play: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(head -n1 "$work/display")"
-  args+=(--renderer software --size 1024x768)
-  mode="window on Xvfb $DISPLAY, software renderer"
+  args+=(--renderer software --size "$size")
+  mode="window $size on Xvfb $DISPLAY, software renderer"
 fi
 run=("$app" "${args[@]}")
 [ -n "$cores" ] && run=(taskset -c "$cores" "${run[@]}")
