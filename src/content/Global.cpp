@@ -24,6 +24,22 @@ void Global::EnsureStarted() {
   engine.AddFamilyKeys({SOUND_ON_KEY});
   if (engine.familySettings().HasKey(SOUND_ON_KEY)) bSoundOn = engine.familySettings().GetInt(SOUND_ON_KEY, 1) != 0;
 
+  // The parent's choice holds across runs; anything else keeps the start value.
+  auto& settings = engine.settings();
+  if (settings.HasKey(NUM_PUZZLES_IN_SESSION_KEY)) {
+    const int stored = settings.GetInt(NUM_PUZZLES_IN_SESSION_KEY, 0);
+    for (int n : SESSION_LENGTHS) {
+      if (n == stored) numPuzzlesInSession = n;
+    }
+  }
+  Init();
+}
+
+void Global::ReadCatalogue() {
+  EnsureStarted();
+  if (catalogueRead_) return;
+  catalogueRead_ = true;
+  auto& engine = engine::Engine::Get();
   m_irSceneContainer.reset();
   if (auto text = engine.resources().ReadText("scenes")) {
     try {
@@ -38,15 +54,6 @@ void Global::EnsureStarted() {
     ScXGlobal = m_irSceneContainer->ScXGlobal;
     ScYGlobal = m_irSceneContainer->ScYGlobal;
   }
-  // The parent's choice holds across runs; anything else keeps the start value.
-  auto& settings = engine.settings();
-  if (settings.HasKey(NUM_PUZZLES_IN_SESSION_KEY)) {
-    const int stored = settings.GetInt(NUM_PUZZLES_IN_SESSION_KEY, 0);
-    for (int n : SESSION_LENGTHS) {
-      if (n == stored) numPuzzlesInSession = n;
-    }
-  }
-  Init();
 }
 
 bool Global::IsCompletedStatus(const std::string& status) {
@@ -80,6 +87,7 @@ void Global::ResetClassState() {
   puzzleNumInThisSession = 0;
   fileNameSatistics.clear();
   m_irSceneContainer.reset();
+  catalogueRead_ = false;
   started_ = false;
 }
 
@@ -105,7 +113,7 @@ void Global::Init() {
 }
 
 void Global::SetBundle(const std::string& sBundle) {
-  EnsureStarted();
+  ReadCatalogue();
   m_arrIrScenesInTheBundle.clear();
   if (m_irSceneContainer && m_irSceneContainer->maIRScenes) {
     for (IRScene& scene : *m_irSceneContainer->maIRScenes) {
@@ -167,7 +175,7 @@ bool Global::isThisTheVerylastScene(int nBundleIndex, int nSceneIndex) {
 }
 
 const IRSceneContainer* Global::SceneContainer() {
-  EnsureStarted();
+  ReadCatalogue();
   return m_irSceneContainer ? &*m_irSceneContainer : nullptr;
 }
 

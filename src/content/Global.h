@@ -68,8 +68,10 @@ class Global {
   static inline int puzzleNumInThisSession = 0;
   static inline std::string fileNameSatistics;
 
-  // Reads the catalogue (resource "scenes") and registers the bundles, once.
-  // A missing or unreadable catalogue is logged and leaves no scenes.
+  // Reads the remembered choices and registers the bundles, once. The
+  // catalogue (resource "scenes") is read when a theme or the whole of it is
+  // first asked for, not before the first frame; a missing or unreadable one
+  // is logged and leaves no scenes.
   static void EnsureStarted();
   // Back to the start values with nothing read (tests, a new engine).
   static void ResetClassState();
@@ -95,6 +97,8 @@ class Global {
   static const IRSceneContainer* SceneContainer();
 
  private:
+  static void ReadCatalogue();
   static inline bool started_ = false;
+  static inline bool catalogueRead_ = false;
   static inline std::optional<IRSceneContainer> m_irSceneContainer;
 };

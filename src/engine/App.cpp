@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 #ifdef __linux__
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -76,6 +77,19 @@ void CatchEndSignals() {
 }  // namespace
 
 int App::EndSignal() { return g_endSignal.load(); }
+
+#ifndef __EMSCRIPTEN__
+namespace {
+// The processors this process may run on (a tablet's two, or what taskset left it).
+int UsableProcessors() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+}  // namespace
+#endif
 
 namespace {
 // A layout's "camera" entry becomes the screen's main camera when the layout
@@ -160,12 +174,12 @@ App::App(AppOptions options) : options_(std::move(options)) {
 #endif
 
 #ifdef __EMSCRIPTEN__
-  constexpr int kDecodeThreads = 0;  // no threads in the page: pictures decode between frames
+  const int decodeThreads = 0;  // no threads in the page: pictures decode between frames
 #else
-  constexpr int kDecodeThreads = 4;
+  const int decodeThreads = TextureLoader::WorkersFor(UsableProcessors());
 #endif
   textures_ =
-      std::make_unique<TextureLoader>(nullptr, engine_->resources(), engine_->log(), engine_->clock(), kDecodeThreads);
+      std::make_unique<TextureLoader>(nullptr, engine_->resources(), engine_->log(), engine_->clock(), decodeThreads);
   textures_->SetWaitForDecodes(options_.fixedDt > 0.0f || options_.simulatedClock);
   engine_->SetTextures(textures_.get());
   // The first screen's pictures decode while the display and the window are

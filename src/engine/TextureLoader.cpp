@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "engine/Clock.h"
@@ -592,12 +594,10 @@ void TextureLoader::Prefetch(const std::vector<std::string>& paths) {
     }
     auto file = resources_.Locate(path);
     if (!file) continue;  // Load reports it
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(*file, ec);
     auto p = std::make_shared<Prefetched>();
     p->frame = clock_.Frame();
     prefetched_[path] = p;
-    queued.push_back({ec ? 0 : size, Job{nullptr, p, *file}});
+    queued.push_back({DecodeCost(*file), Job{nullptr, p, *file}});
   }
   std::stable_sort(queued.begin(), queued.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   {
@@ -606,6 +606,27 @@ void TextureLoader::Prefetch(const std::vector<std::string>& paths) {
   }
   wake_.notify_all();
 }
+
+uintmax_t TextureLoader::DecodeCost(const std::filesystem::path& file) {
+  // The signature, then the IHDR chunk: length, type, width and height (big-endian).
+  unsigned char head[24] = {};
+  std::ifstream in(file, std::ios::binary);
+  if (in.read(reinterpret_cast<char*>(head), sizeof head)) {
+    static constexpr unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (std::memcmp(head, kPng, sizeof kPng) == 0 && std::memcmp(head + 12, "IHDR", 4) == 0) {
+      auto be32 = [&](int at) {
+        return (uintmax_t{head[at]} << 24) | (uintmax_t{head[at + 1]} << 16) | (uintmax_t{head[at + 2]} << 8) |
+               uintmax_t{head[at + 3]};
+      };
+      return be32(16) * be32(20);
+    }
+  }
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(file, ec);
+  return ec ? 0 : size;
+}
+
+int TextureLoader::WorkersFor(int processors) { return std::clamp(processors - 1, 1, 4); }
 
 TexturePtr TextureLoader::Upload(SDL_Surface* s, const std::string& name) {
   if (!renderer_) {

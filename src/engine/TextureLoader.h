@@ -92,9 +92,16 @@ class TextureLoader : public System {
   // dropped at the second screen load after they were asked for: the next
   // screen but one (an interlude's) may be what they are for.
   void Prefetch(const std::string& path);
-  // The same for several, the largest files first: the longest decode starts
-  // at once instead of holding up the screen at the end.
+  // The same for several, the largest pictures first: the longest decode
+  // starts at once instead of holding up the screen at the end.
   void Prefetch(const std::vector<std::string>& paths);
+  // What a picture costs to decode, for the order above: its pixels as its
+  // PNG header gives them (a small file can hold a large, plain picture),
+  // else its size in bytes; 0 when it cannot be read.
+  static uintmax_t DecodeCost(const std::filesystem::path& file);
+  // Decoder threads for the processors this process may run on: one is left
+  // to the main thread, which makes the window meanwhile.
+  static int WorkersFor(int processors);
   // Releases cached pictures nobody else holds; returns how many.
   size_t UnloadUnused();
   size_t CachedCount() const { return cache_.size(); }

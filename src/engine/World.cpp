@@ -435,17 +435,21 @@ void World::PrefetchPictures(const nlohmann::json& spec) {
   TextureLoader* loader = engine_.textures();
   if (!loader) return;
   std::set<std::string> seen;
-  std::vector<std::string> paths;
-  std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& j) {
+  // What the screen shows when it opens decodes first; pictures of objects
+  // made hidden (a panel, the gate's keys) queue behind them.
+  std::vector<std::string> shown, hidden;
+  std::function<void(const nlohmann::json&, bool)> walk = [&](const nlohmann::json& j, bool inHidden) {
     if (j.is_array()) {
-      for (const auto& e : j) walk(e);
+      for (const auto& e : j) walk(e, inHidden);
       return;
     }
     if (!j.is_object()) return;
+    if (auto a = j.find("active"); a != j.end() && a->is_boolean() && !a->get<bool>()) inHidden = true;
+    std::vector<std::string>& paths = inHidden ? hidden : shown;
     for (auto it = j.begin(); it != j.end(); ++it) {
       const auto& v = it.value();
       if (!v.is_string()) {
-        walk(v);
+        walk(v, inHidden);
         continue;
       }
       const std::string& key = it.key();
@@ -459,12 +463,13 @@ void World::PrefetchPictures(const nlohmann::json& spec) {
         }
       } else if ((key == "template" || registry_.IsTemplateKey(key)) && seen.insert("template:" + s).second &&
                  (templateVariants_.count(s) || engine_.resources().Locate("templates/" + s))) {
-        if (const nlohmann::json* t = Template(s)) walk(*t);
+        if (const nlohmann::json* t = Template(s)) walk(*t, inHidden);
       }
     }
   };
-  walk(spec);
-  loader->Prefetch(paths);
+  walk(spec, false);
+  loader->Prefetch(shown);
+  loader->Prefetch(hidden);
 }
 
 void World::PrefetchScreen(const std::string& name) {

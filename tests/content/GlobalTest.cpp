@@ -41,7 +41,7 @@ class GlobalTest : public contenttest::AppStateTest {
   }
 };
 
-TEST_F(GlobalTest, StartUpReadsTheCatalogueAndRegistersTheBundles) {
+TEST_F(GlobalTest, StartUpRegistersTheBundlesTheCatalogueComesWhenAskedFor) {
   WriteCatalogue();
   Global::Init();
   Global::Init();
@@ -55,11 +55,12 @@ TEST_F(GlobalTest, StartUpReadsTheCatalogueAndRegistersTheBundles) {
   for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(Global::m_arrBundles[i].m_sID, kept[i]);
   EXPECT_TRUE(Global::gbWasInitialized);
   EXPECT_FALSE(Global::gbBeingInitialized);
-  EXPECT_EQ(Global::ScXGlobal, 0.75f);
-  EXPECT_EQ(Global::ScYGlobal, 1.25f);
   EXPECT_EQ(Global::fileNameSatistics, data_.path().string() + "/statistics.csv");
+  // The catalogue, read when first asked for, brings its scale along.
   ASSERT_NE(Global::SceneContainer(), nullptr);
   EXPECT_EQ(Global::SceneContainer()->maIRScenes->size(), 30u);
+  EXPECT_EQ(Global::ScXGlobal, 0.75f);
+  EXPECT_EQ(Global::ScYGlobal, 1.25f);
   EXPECT_EQ(Global::numPuzzlesInSession, 20);
   EXPECT_TRUE(Global::bSoundOn);
 }

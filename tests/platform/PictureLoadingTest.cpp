@@ -124,6 +124,17 @@ TEST_F(PictureLoading, MissingBrokenAndOutsidePicturesFailWithTheReason) {
   }
 }
 
+// Prefetches go largest first, by pixels: a plain picture packs into a small
+// file but decodes as long as its size says.
+TEST_F(PictureLoading, DecodeCostIsThePicturesPixelsElseTheFileSize) {
+  const auto plain = content / "my pics" / "big red ball.png";
+  ASSERT_LT(std::filesystem::file_size(plain), 1024u * 768u);
+  EXPECT_EQ(TextureLoader::DecodeCost(plain), 1024u * 768u);
+  std::ofstream(content / "broken.png") << "not a picture";
+  EXPECT_EQ(TextureLoader::DecodeCost(content / "broken.png"), 13u);
+  EXPECT_EQ(TextureLoader::DecodeCost(content / "no such.png"), 0u);
+}
+
 TEST_F(PictureLoading, UnloadUnusedFreesOnlyPicturesNobodyHolds) {
   auto held = loader->Load("my pics/big red ball.png");
   ASSERT_TRUE(held);
