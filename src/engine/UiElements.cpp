@@ -570,6 +570,12 @@ void UiInputField::Draw(Renderer& renderer, const UiLaidOut& at, glm::vec4 tint,
   inner.min.x += pad;
   inner.size.x = std::max(1.0f, inner.size.x - 2.0f * pad);
   const bool showPlaceholder = text_.empty() && !focused_;
+  // A placeholder of the layout's own ("TextPlaceholder", a text child) is
+  // laid out and measured like any text; the field only shows or hides it.
+  Object* own = ChildNamed(object(), "TextPlaceholder");
+  if (UiText* t = own ? own->GetComponent<UiText>() : nullptr) {
+    if (t->Enabled() != showPlaceholder) t->SetEnabled(showPlaceholder);
+  }
   label_.owner = &object();
   label_.size = size;
   label_.wrap = false;
@@ -577,7 +583,7 @@ void UiInputField::Draw(Renderer& renderer, const UiLaidOut& at, glm::vec4 tint,
   label_.valign = TextVAlign::Middle;
   label_.color = showPlaceholder ? placeholderColor : color;
   // The placeholder is the layout's text; what the child typed is not translated.
-  label_.text_ = showPlaceholder ? placeholder : text_;
+  label_.text_ = showPlaceholder && !own ? placeholder : text_;
   label_.literal_ = !showPlaceholder;
   label_.Draw(renderer, inner, tint, layer);
   // The caret blinks twice a second at the end of the text.

@@ -162,16 +162,11 @@ constexpr Small kStillSmall[] = {
     // clear of the cards' sides at 15 px; two across, a page at a time, to come.
     {"TextTheme", "", false},
     {"TextTheme", "en@pseudo ta", true},
-    {"TextStepsHeadWrong", "bg sr ta", false},
-    {"TextQuit", "ta te", false},
     // The About tab's text is longer than its page in these languages.
     {"TextInfoKIPO", "ca en@pseudo fi id ms ta vi", true},
     {"TextLimitBody", "ta", true},
     {"TextChildrenNote", "ta", false},
     {"TextRegistration", "ta", false},
-    {"TextDeleteAll", "ta", true},
-    {"TextMail", "ta", true},
-    {"TextWebsiteLink", "ta", true},
 };
 
 bool StillSmall(const std::string& screen, const std::string& object, const std::string& code, bool landscape) {

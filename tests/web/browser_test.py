@@ -915,9 +915,60 @@ def names_in_other_scripts(run):
         run.check(not lines, "names: no \"no font has\" on the console: " + "; ".join(lines[:4]), page.lines)
 
 
+# The character events a keyboard sends while typing, as the page's window receives them.
+TYPE_KEYS = ("(function (text) { for (const ch of text) { const code = ch.codePointAt(0); "
+             "const e = new KeyboardEvent('keypress', {key: ch, bubbles: true, cancelable: true}); "
+             "for (const f of ['charCode', 'keyCode', 'which']) Object.defineProperty(e, f, {get: () => code}); "
+             "window.dispatchEvent(e); } return true; })(%s)")
+
+
+def child_name_typed(run):
+    """The Family tab: the name field shows its hint, a tap on it and a name
+    typed on a keyboard fill it, a tap elsewhere keeps the name, and a second
+    run reads it back from the family file."""
+    name = "Mia Zoë"
+    page = run.open("profile-family")
+    try:
+        page.navigate(run.server.url("lang=en&seed=3"))
+        if page.wait_console(r"first frame drawn", 120) is None:
+            return run.check(False, "family: the first frame drawn", page.lines)
+        if not open_parents_corner(run, page, "family"):
+            return False
+        corner = until(page, lambda s: s.has("Button5"), 20)
+        corner.tap("Button5")
+        tab = until(page, lambda s: s.has("InputName1") and s.text("TextPlaceholder"), 20)
+        if not run.check(tab is not None, "family: the tab's name field shows its hint", page.lines):
+            return False
+        mark = len(page.lines)
+        tab.tap("InputName1")
+        run.check(page.wait_console(r"ui: typing into InputName1", 10, after=mark) is not None,
+                  "family: a tap on the name field starts typing", page.lines)
+        page.evaluate(TYPE_KEYS % json.dumps(name))
+        typed = until(page, lambda s: s.text("InputName1") == name and not s.text("TextPlaceholder"), 10)
+        now = Screen(page)
+        run.check(typed is not None, f"family: the typed name shows in the field ({now.text('InputName1')!r})",
+                  page.lines)
+        now.tap("TextChildrenTitle")
+        time.sleep(1.0)
+        kept = until(page, lambda s: s.text("InputName1") == name, 5)
+        run.check(kept is not None, "family: a tap elsewhere keeps the name", page.lines)
+        run.check(not errors_in(page.lines), "family: no errors on the console", page.lines)
+        time.sleep(1.0)  # the family file written and the profile synced
+
+        page = page.restart()
+        page.navigate(run.server.url("dump-data=1"))
+        page.wait_console(r"^bimsy-exit ", 120)
+        dump = "\n".join(s for _, s in page.lines)
+        run.check(re.search(r'"name"\s*:\s*' + re.escape(json.dumps(name, ensure_ascii=False)), dump) is not None
+                  or json.dumps(name) in dump, "family: a second run reads the name from the family file", page.lines)
+    finally:
+        page.close()
+
+
 SCENARIOS = (scripts, progress, home_screenshot, turning_in_a_puzzle, turning_at_home, sound_on_first_touch, offline,
              two_tabs, first_visit, chinese_first_visit, late_playtime_picture, returning_visitor, hidden_page,
-             cover_language, web_app_icons, safe_area, names_in_other_scripts, pictures_again)
+             cover_language, web_app_icons, safe_area, names_in_other_scripts, pictures_again,
+             child_name_typed)
 # Measured through Chromium's DevTools (its network events, a held-back file).
 CHROMIUM_ONLY = {first_visit, chinese_first_visit, late_playtime_picture, returning_visitor, hidden_page}
 
