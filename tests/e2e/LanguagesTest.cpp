@@ -157,7 +157,6 @@ struct Small {
 constexpr Small kStillSmall[] = {
     // The home screen's About text is longer than its page on a phone.
     {"TextInfoBody", "da mr ru ta vi", false},
-    {"TextResetCancel", "ta", false},
     // The home screen's theme cards, three across a phone: their labels keep
     // clear of the cards' sides at 15 px; two across, a page at a time, to come.
     {"TextTheme", "", false},
