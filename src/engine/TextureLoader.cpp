@@ -353,7 +353,31 @@ void TextureLoader::FillArrived() {
   }
 }
 
+bool TextureLoader::PollBrowserDecodes() {
+  bool decoding = false;
+#ifdef __EMSCRIPTEN__
+  for (auto& [path, p] : prefetched_) {
+    if (!p->browser || p->decoded) continue;
+    const int state = web::DecodeState(p->file.string());
+    if (state == 0) {
+      decoding = true;
+      continue;
+    }
+    // Decoded, or not by the browser (its Load decodes it then).
+    if (state == 1) p->surface = web::TakeDecoded(p->file.string());
+    p->decoded = true;
+  }
+  std::erase_if(abandoned_, [](const std::filesystem::path& file) {
+    if (web::DecodeState(file.string()) == 0) return false;
+    web::DropDecoded(file.string());
+    return true;
+  });
+#endif
+  return decoding;
+}
+
 void TextureLoader::Pump() {
+  PollBrowserDecodes();
   if (!coming_.empty()) FillArrived();
   const uint64_t frame = clock_.Frame();
   if (workers_.empty()) {
@@ -573,8 +597,14 @@ void TextureLoader::FinishAll() {
 void TextureLoader::Prefetch(const std::string& path) { Prefetch(std::vector<std::string>{path}); }
 
 void TextureLoader::Prefetch(const std::vector<std::string>& paths) {
-  // Without workers a prefetch would only move the decode, not overlap it.
-  if (workers_.empty()) return;
+  // Without workers a prefetch would only move the decode, not overlap it;
+  // the browser's decoder overlaps it.
+#ifdef __EMSCRIPTEN__
+  const bool browser = workers_.empty();
+#else
+  const bool browser = false;
+#endif
+  if (workers_.empty() && !browser) return;
   std::vector<std::pair<uintmax_t, Job>> queued;
   for (const auto& path : paths) {
     if (path.empty()) continue;
@@ -597,6 +627,14 @@ void TextureLoader::Prefetch(const std::vector<std::string>& paths) {
     auto p = std::make_shared<Prefetched>();
     p->frame = clock_.Frame();
     prefetched_[path] = p;
+    if (browser) {
+      p->browser = true;
+      p->file = *file;
+#ifdef __EMSCRIPTEN__
+      web::StartDecode(p->file.string());
+#endif
+      continue;
+    }
     queued.push_back({DecodeCost(*file), Job{nullptr, p, *file}});
   }
   std::stable_sort(queued.begin(), queued.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -675,11 +713,23 @@ TexturePtr TextureLoader::Load(const std::string& path) {
       cache_[path] = p->texture;
       return p->texture;
     }
-    std::unique_lock lock(mutex_);
-    if (!p->decoded) ++heldLoads_;
-    decoded_.wait(lock, [&] { return p->decoded; });
-    s = std::exchange(p->surface, nullptr);
-    error = p->error;
+    if (p->browser) {
+      PollBrowserDecodes();
+      if (!p->surface) {
+        // Still decoding (or the browser cannot): decoded here, as without a prefetch.
+        if (!p->decoded) abandoned_.push_back(p->file);
+        ++heldLoads_;
+        s = Decode(p->file, error);
+      }
+    } else {
+      std::unique_lock lock(mutex_);
+      if (!p->decoded) ++heldLoads_;
+      decoded_.wait(lock, [&] { return p->decoded; });
+    }
+    if (!s) {
+      s = std::exchange(p->surface, nullptr);
+      if (error.empty()) error = p->error;
+    }
   } else {
     auto file = resources_.Locate(path);
     if (!file) {

@@ -128,6 +128,9 @@ class TextureLoader : public System {
   // Without workers and waiting for decodes: the file of a fetch of an
   // earlier frame is still on its way, so the frame should not be stepped yet.
   bool Stalled();
+  // In the browser, prefetched pictures are decoded by the page off its
+  // thread: true while one is. The first screen is built once none is.
+  bool BrowserDecoding() { return PollBrowserDecodes(); }
 
   // Packaged pictures kept at the size they are drawn (with workers only):
   // one drawn smaller than it is, and no larger for kSettleSeconds, is
@@ -163,7 +166,14 @@ class TextureLoader : public System {
     TexturePtr texture;     // made from the surface between frames (main thread)
     int screensLoaded = 0;  // screen loads since it was asked for (main thread)
     uint64_t frame = 0;     // asked for in this frame
+    // Decoded by the browser (no workers in the page): its file, polled
+    // from the main thread.
+    bool browser = false;
+    std::filesystem::path file;
   };
+  // Takes the browser's pictures that are decoded; true while any is still decoding.
+  bool PollBrowserDecodes();
+  std::vector<std::filesystem::path> abandoned_;  // browser decodes loaded without waiting for them
   // Makes decoded prefetches textures, within the frame's budget.
   void UploadPrefetched();
   // A cached picture being decoded again at another size.

@@ -51,7 +51,11 @@ struct LoopState {
   std::string screen;                 // the last one told to the page
   bool languageReady = false;         // the chosen language's bundle was in at the last frame
   std::string spoken;                 // the language last told to the page
+  bool begun = false;                 // the first screen is built
+  double beginBy = 0.0;               // ms since navigation: built then even if pictures are still decoding
 };
+// The first screen waits this long at most for the browser to decode its pictures.
+constexpr double kFirstScreenWaitMs = 1500.0;
 LoopState g_loop;
 
 float Percentile(std::vector<float> v, double p) {
@@ -82,6 +86,17 @@ void End(App& app, int status) {
 
 void Frame(void*) {
   App& app = *g_loop.app;
+  // The first screen is built here rather than in main: until main returns
+  // the page cannot take in the pictures the browser has decoded for it.
+  if (!g_loop.begun) {
+    if (app.textures().BrowserDecoding() && bimsy_web_since_navigation() < g_loop.beginBy) return;
+    g_loop.begun = true;
+    if (!app.BeginLoop()) {
+      End(app, app.ExitCode() ? app.ExitCode() : 1);
+      return;
+    }
+    Mark("screen-loaded");
+  }
   // A fixed-step run waits for its pictures, as the desktop loop does, without blocking the page.
   if (app.textures().Stalled()) return;
   // The chosen language's texts and faces come in its own bundle: the first
@@ -148,11 +163,7 @@ void RunLoop(App& app) {
       },
       [](const std::filesystem::path& path) { return FileState(path.string()) == -1; });
   Mark("app-made");
-  if (!app.BeginLoop()) {
-    End(app, app.ExitCode() ? app.ExitCode() : 1);
-    return;
-  }
-  Mark("screen-loaded");
+  g_loop.beginBy = bimsy_web_since_navigation() + kFirstScreenWaitMs;
   emscripten_set_main_loop_arg(&Frame, nullptr, 0, 1);
 }
 
@@ -184,5 +195,7 @@ SDL_Surface* TakeDecoded(const std::string& path) {
   }
   return s;
 }
+
+void DropDecoded(const std::string& path) { bimsy_web_take_decoded(path.c_str(), nullptr); }
 
 }  // namespace engine::web

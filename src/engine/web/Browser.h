@@ -41,5 +41,7 @@ int DecodeState(const std::string& path);
 // The decoded picture as an ARGB8888 surface (null if it is not decoded); the
 // page forgets it.
 SDL_Surface* TakeDecoded(const std::string& path);
+// The page forgets a decoded picture nobody will take.
+void DropDecoded(const std::string& path);
 
 }  // namespace engine::web
