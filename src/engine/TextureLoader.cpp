@@ -353,19 +353,25 @@ void TextureLoader::FillArrived() {
   }
 }
 
+void TextureLoader::TakeBrowserDecode(Prefetched& p) {
+#ifdef __EMSCRIPTEN__
+  if (!p.browser || p.decoded) return;
+  const int state = web::DecodeState(p.file.string());
+  if (state == 0) return;
+  // Decoded, or not by the browser (its Load decodes it then).
+  if (state == 1) p.surface = web::TakeDecoded(p.file.string());
+  p.decoded = true;
+#else
+  (void)p;
+#endif
+}
+
 bool TextureLoader::PollBrowserDecodes() {
   bool decoding = false;
 #ifdef __EMSCRIPTEN__
   for (auto& [path, p] : prefetched_) {
-    if (!p->browser || p->decoded) continue;
-    const int state = web::DecodeState(p->file.string());
-    if (state == 0) {
-      decoding = true;
-      continue;
-    }
-    // Decoded, or not by the browser (its Load decodes it then).
-    if (state == 1) p->surface = web::TakeDecoded(p->file.string());
-    p->decoded = true;
+    TakeBrowserDecode(*p);
+    if (p->browser && !p->decoded) decoding = true;
   }
   std::erase_if(abandoned_, [](const std::filesystem::path& file) {
     if (web::DecodeState(file.string()) == 0) return false;
@@ -714,7 +720,15 @@ TexturePtr TextureLoader::Load(const std::string& path) {
       return p->texture;
     }
     if (p->browser) {
-      PollBrowserDecodes();
+      TakeBrowserDecode(*p);
+#ifdef __EMSCRIPTEN__
+      if (!p->decoded && OnlyTheBrowserDecodes(p->file)) {
+        // Drawn once the browser has decoded it, a frame or two later.
+        auto t = std::make_shared<Texture>(nullptr, 0, 0, path);
+        coming_[path] = {t, p->file};
+        return t;
+      }
+#endif
       if (!p->surface) {
         // Still decoding (or the browser cannot): decoded here, as without a prefetch.
         if (!p->decoded) abandoned_.push_back(p->file);

@@ -173,6 +173,7 @@ class TextureLoader : public System {
   };
   // Takes the browser's pictures that are decoded; true while any is still decoding.
   bool PollBrowserDecodes();
+  void TakeBrowserDecode(Prefetched& p);
   std::vector<std::filesystem::path> abandoned_;  // browser decodes loaded without waiting for them
   // Makes decoded prefetches textures, within the frame's budget.
   void UploadPrefetched();
