@@ -68,7 +68,7 @@ constexpr double kPortraitWidth = 780, kPortraitHeight = 1688;
 
 // Sideways on a phone the corner is this many units tall (and at most this
 // wide): its letters as large as the portrait column's.
-constexpr double kShortHeight = 840, kShortWidth = 1660;
+constexpr double kShortHeight = 780, kShortWidth = 1600;
 
 // On a short screen the same place as on a landscape one (a dialog that fits).
 json Wide(json rect) {
@@ -216,7 +216,7 @@ void FamilyCorner::Awake() {
     if (auto* r = label->GetComponent<engine::UiRect>()) {
       r->portrait = engine::UiRect::Placement{{0.0f, 0.0f}, {1.0f, 1.0f}, {14.0f, 4.0f}, {-14.0f, -4.0f}};
       // Sideways the tabs stand on the card, as on a tablet: the label above its edge.
-      r->shortPlace = engine::UiRect::Placement{{0.0f, 0.0f}, {1.0f, 1.0f}, {24.0f, 44.0f}, {-24.0f, 0.0f}};
+      r->shortPlace = engine::UiRect::Placement{{0.0f, 0.0f}, {1.0f, 1.0f}, {14.0f, 44.0f}, {-14.0f, 0.0f}};
     }
   };
   constexpr double kWidth = 290, kGap = 20, kLeft = -(6 * kWidth + 5 * kGap) / 2;
@@ -232,8 +232,8 @@ void FamilyCorner::Awake() {
     const float py1 = -122.0f - static_cast<float>((k - 1) / 3) * 88.0f;
     rect->portrait = engine::UiRect::Placement{{0.5f, 1.0f}, {0.5f, 1.0f}, {px0, py1 - 80.0f}, {px0 + 248.0f, py1}};
     // Sideways on a phone: one row of six under the title.
-    const float sx0 = -790.0f + static_cast<float>(k - 1) * 265.0f;
-    rect->shortPlace = engine::UiRect::Placement{{0.5f, 1.0f}, {0.5f, 1.0f}, {sx0, -170.0f}, {sx0 + 255.0f, -86.0f}};
+    const float sx0 = -745.0f + static_cast<float>(k - 1) * 250.0f;
+    rect->shortPlace = engine::UiRect::Placement{{0.5f, 1.0f}, {0.5f, 1.0f}, {sx0, -170.0f}, {sx0 + 240.0f, -86.0f}};
     if (b->ChildCount() > 0) TabLabel(b->Child(0));
   }
   // The marker over the current tab repeats its label: drawn after the new tabs, at the same size.
@@ -358,37 +358,37 @@ void FamilyCorner::BuildFamilyTab() {
   items.push_back(Text("TextChildrenNote",
                        n >= 2 ? N_("The home screen shows these pictures first; each child keeps their own progress.")
                               : N_("With two or more children, each keeps their own progress."),
-                       At(0, 0, 1040, 110, 20, 690, 720, 812), 34, kSoft));
+                       Short(At(0, 0, 1040, 110, 20, 690, 720, 812), 20, 760, 720, 862), 34, kSoft));
 
   const bool help = Family::HelpOn();
   items.push_back(
       Text("TextHelpTitle", N_("<b>Help when stuck</b>"), At(1100, 940, 1800, 1030, 20, 625, 720, 685), 54));
   items.push_back(Text("TextHelpBody",
                        N_("After two wrong drops of a piece its place glows; after four a hand shows the way."),
-                       Short(At(1100, 800, 1800, 930, 20, 490, 720, 620), 10, 575, 770, 672), 34, kSoft));
+                       Short(At(1100, 800, 1800, 930, 20, 490, 720, 620), 10, 585, 770, 672), 34, kSoft));
   items.push_back(Button("ButtonHelpOff", "OnButtonHelpOff", N_("Off"),
-                         Short(At(1150, 670, 1430, 790, 20, 410, 320, 482), 20, 495, 320, 567), !help));
+                         Short(At(1150, 670, 1430, 790, 20, 410, 320, 482), 20, 510, 320, 578), !help));
   items.push_back(Button("ButtonHelpOn", "OnButtonHelpOn", N_("On"),
-                         Short(At(1470, 670, 1750, 790, 340, 410, 640, 482), 340, 495, 640, 567), help));
+                         Short(At(1470, 670, 1750, 790, 340, 410, 640, 482), 340, 510, 640, 578), help));
 
   const int limit = Family::DailyLimitMinutes();
   items.push_back(Text("TextLimitTitle", N_("<b>Daily play limit</b>"),
-                       Short(At(1100, 540, 1800, 630, 20, 340, 720, 405), 20, 425, 720, 490), 54));
+                       Short(At(1100, 540, 1800, 630, 20, 340, 720, 405), 20, 445, 720, 505), 54));
   items.push_back(
       Sized(Text("TextLimitBody",
                  N_("Counted while the app is in front. When the time is up, the puzzle in play is finished, "
                     "then Smilik goes to sleep until tomorrow."),
-                 Short(At(1100, 380, 1800, 540, 20, 175, 720, 335), 10, 262, 770, 422), 32, kSoft),
+                 Short(At(1100, 380, 1800, 540, 20, 175, 720, 335), 10, 300, 770, 440), 32, kSoft),
             34));
   for (size_t j = 0; j < Family::kDailyLimits.size(); ++j) {
     const int m = Family::kDailyLimits[j];
     const double x0 = 1110 + static_cast<double>(j % 3) * 230, y1 = 360 - static_cast<double>(j / 3) * 140;
     const double px0 = 20 + static_cast<double>(j % 3) * 237, py1 = 167 - static_cast<double>(j / 3) * 80;
-    const double sy1 = py1 + 88;  // folded sideways, in the column's units
+    const double sy1 = 290 - static_cast<double>(j / 3) * 76;  // folded sideways, in the column's units
     items.push_back(
         Button("ButtonLimit" + std::to_string(m), "OnButtonLimit" + std::to_string(m),
                m == 0 ? Tr(N_("Off")) : Fill(Tr(N_("%d min")), {std::to_string(m)}),
-               Short(At(x0, y1 - 120, x0 + 210, y1, px0, py1 - 72, px0 + 225, py1), px0, sy1 - 72, px0 + 225, sy1),
+               Short(At(x0, y1 - 120, x0 + 210, y1, px0, py1 - 72, px0 + 225, py1), px0, sy1 - 68, px0 + 225, sy1),
                m == limit, 34, true));
   }
   Replace("PanelTab5", items);
@@ -443,29 +443,31 @@ void FamilyCorner::BuildProgressTab() {
   // Per difficulty step: the median time and wrong drops.
   // Folded sideways (in the column's units) the table and the days share the right half.
   items.push_back(Text("TextStepsTitle", N_("<b>Each step</b>"),
-                       Short(At(920, 890, 1800, 950, 0, 670, 740, 715), 0, 730, 740, 775), 42));
+                       Short(At(920, 890, 1800, 950, 0, 670, 740, 715), 0, 732, 740, 775), 42));
   items.push_back(Text("TextStepsHeadStep", N_("step"),
-                       Short(At(900, 800, 1040, 890, 0, 572, 110, 668), 0, 636, 110, 730), 34, kSoft));
+                       Short(At(900, 800, 1040, 890, 0, 572, 110, 668), 0, 648, 110, 730), 34, kSoft));
   items.push_back(Text("TextStepsHeadSolved", N_("puzzles"),
-                       Short(At(1040, 800, 1190, 890, 110, 572, 270, 668), 110, 636, 270, 730), 34, kSoft));
+                       Short(At(1040, 800, 1190, 890, 110, 572, 270, 668), 110, 648, 270, 730), 34, kSoft));
   items.push_back(Text("TextStepsHeadTime", N_("median time"),
-                       Short(At(1200, 800, 1440, 890, 275, 572, 470, 668), 275, 636, 470, 730), 34, kSoft));
+                       Short(At(1200, 800, 1440, 890, 275, 572, 470, 668), 275, 648, 470, 730), 34, kSoft));
   items.push_back(Text("TextStepsHeadWrong", N_("median wrong drops"),
-                       Short(At(1450, 800, 1800, 890, 475, 572, 740, 668), 475, 636, 740, 730), 34, kSoft));
+                       Short(At(1450, 800, 1800, 890, 475, 572, 740, 668), 475, 648, 740, 730), 34, kSoft));
+  // Sideways the rows share what the days leave.
+  const double kSRow = std::min(38.0, 266.0 / static_cast<double>(std::clamp<size_t>(report.steps.size(), 1, 8)));
   for (size_t i = 0; i < report.steps.size() && i < 8; ++i) {
     const auto& s = report.steps[i];
     // The rows start under the headers, which may take two lines.
     const double y = 745 - static_cast<double>(i) * 50, py = 530 - static_cast<double>(i) * 38;
-    const double sy = 598 - static_cast<double>(i) * 38;
+    const double sy = 608 - static_cast<double>(i) * kSRow;
     const std::string d = std::to_string(s.difficulty);
     items.push_back(
-        Text("TextStep" + d, d, Short(At(920, y, 1020, y + 50, 0, py, 110, py + 40), 0, sy, 110, sy + 38), 34));
+        Text("TextStep" + d, d, Short(At(920, y, 1020, y + 50, 0, py, 110, py + 40), 0, sy, 110, sy + kSRow), 34));
     items.push_back(Text("TextStepSolved" + d, std::to_string(s.solved),
-                         Short(At(1040, y, 1180, y + 50, 110, py, 270, py + 40), 110, sy, 270, sy + 38), 34));
+                         Short(At(1040, y, 1180, y + 50, 110, py, 270, py + 40), 110, sy, 270, sy + kSRow), 34));
     items.push_back(Shown("TextStepTime" + d, Fill(Tr(N_("%s s")), {OneDecimal(s.medianSeconds)}),
-                          Short(At(1200, y, 1430, y + 50, 275, py, 470, py + 40), 275, sy, 470, sy + 38), 34));
+                          Short(At(1200, y, 1430, y + 50, 275, py, 470, py + 40), 275, sy, 470, sy + kSRow), 34));
     items.push_back(Text("TextStepWrong" + d, OneDecimal(s.medianWrongDrops),
-                         Short(At(1480, y, 1760, y + 50, 475, py, 740, py + 40), 475, sy, 740, sy + 38), 34));
+                         Short(At(1480, y, 1760, y + 50, 475, py, 740, py + 40), 475, sy, 740, sy + kSRow), 34));
   }
   if (report.steps.empty()) {
     items.push_back(
@@ -474,7 +476,7 @@ void FamilyCorner::BuildProgressTab() {
 
   // The last 14 days, puzzles a day, as bars.
   items.push_back(Text("TextDaysTitle", N_("<b>The last 14 days</b>"),
-                       Short(At(0, 330, 1800, 390, 0, 215, 740, 260), 0, 281, 740, 326), 42));
+                       Short(At(0, 330, 1800, 390, 0, 215, 740, 260), 0, 336, 740, 378), 42));
   int most = 1;
   for (const auto& d : report.days) most = std::max(most, d.puzzles);
   // Today's slot is two wide: the word for today is longer than a date.
@@ -484,7 +486,7 @@ void FamilyCorner::BuildProgressTab() {
   // a line of its own.
   constexpr double kPSlot = 740.0 / ProgressReport::kDays, kPBarW = 36, kPBase = 122, kPTall = 43;
   // Folded sideways (in the column's units): thirteen narrow slots, then today's, one row of dates.
-  constexpr double kSSlot = 620.0 / (ProgressReport::kDays - 1), kSToday = 680, kSBase = 176;
+  constexpr double kSSlot = 620.0 / (ProgressReport::kDays - 1), kSToday = 680, kSBase = 232;
   for (size_t i = 0; i < report.days.size(); ++i) {
     const auto& d = report.days[i];
     const std::string k = std::to_string(i + 1);

@@ -75,13 +75,13 @@ void LanguageChoice::Awake() {
     canvas["components"][0]["portraitWidth"] = 780;
     canvas["components"][0]["portraitHeight"] = 1688;
     // Sideways on a phone, as the corner is: low and wide.
-    canvas["components"][0]["shortHeight"] = 840;
-    canvas["components"][0]["shortWidth"] = 1660;
+    canvas["components"][0]["shortHeight"] = 780;
+    canvas["components"][0]["shortWidth"] = 1600;
     canvas["children"].push_back(
         {{"name", "PanelLanguages"},
          {"components",
-          {ShortRect(PortraitRect(Rect(0.5, 0.5, -960, -700, 960, 700), 0.5, 0.5, -385, -830, 385, 830), 0.5, 0.5, -810,
-                     -410, 810, 410),
+          {ShortRect(PortraitRect(Rect(0.5, 0.5, -960, -700, 960, 700), 0.5, 0.5, -385, -830, 385, 830), 0.5, 0.5, -790,
+                     -385, 790, 385),
            {{"type", "Image"}, {"picture", "ui/panel.png"}}}}});
     world().Build(canvas);
   }
@@ -121,9 +121,9 @@ void LanguageChoice::BuildList() {
   const double pcellW = kPWidth / kPortraitColumns, pcellH = prows > 0 ? (1660 - kPTop - kPBottom) / prows : 0;
   // Sideways on a phone: four columns under the title.
   constexpr int kShortColumns = 4;
-  constexpr double kSLeft = 20, kSTop = 100, kSWidth = 1580, kSBottom = 12;
+  constexpr double kSLeft = 20, kSTop = 100, kSWidth = 1540, kSBottom = 12;
   const int srows = static_cast<int>((codes_.size() + kShortColumns - 1) / kShortColumns);
-  const double scellW = kSWidth / kShortColumns, scellH = srows > 0 ? (820 - kSTop - kSBottom) / srows : 0;
+  const double scellW = kSWidth / kShortColumns, scellH = srows > 0 ? (770 - kSTop - kSBottom) / srows : 0;
   for (size_t i = 0; i < codes_.size(); ++i) {
     const auto* l = engine().languages().Find(codes_[i]);
     if (!l) continue;
