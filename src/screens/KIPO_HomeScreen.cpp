@@ -2,12 +2,14 @@
 #include "screens/KIPO_HomeScreen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "content/Global.h"
 #include "content/ScreenNames.h"
 #include "content/ThemeTable.h"
 #include "engine/Engine.h"
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Platform.h"
@@ -55,6 +57,9 @@ void KIPO_HomeScreen::Awake() {
     Register("OnButtonChild" + std::to_string(k), [this, k] { OnButtonChild(k); });
   }
   Register("OnButtonWhoPlays", [this] { OnButtonWhoPlays(); });
+  Register("OnButtonThemesPrevious", [this] { OnButtonThemesPrevious(); });
+  Register("OnButtonThemesNext", [this] { OnButtonThemesNext(); });
+  LayOutThemes();
 }
 
 void KIPO_HomeScreen::Start() {
@@ -199,6 +204,8 @@ void KIPO_HomeScreen::AskWhoPlaysAfterGate() {
 }
 
 void KIPO_HomeScreen::Update() {
+  LayOutThemes();
+  FollowSwipe();
   if (s_pressThemeAtStart < 1 || Family::NeedsPick()) return;
   const int k = s_pressThemeAtStart;
   s_pressThemeAtStart = 0;
@@ -223,6 +230,8 @@ void KIPO_HomeScreen::OnDestroy() {
 void KIPO_HomeScreen::OnButtonTheme(int k) {
   const auto themes = ThemeTable::All();
   if (k < 1 || k > static_cast<int>(themes.size())) return;
+  if (ReleaseEndsASwipe()) return;
+  if (ThemesPaged()) s_themePage = (k - 1) / kThemesPerPage;
   Global::SetBundle(themes[static_cast<size_t>(k - 1)].bundle);
   Global::m_nCurrentBundleIndex = k - 1;
   ButtonThemeTapped();
@@ -341,3 +350,103 @@ void KIPO_HomeScreen::SetCheckmarkOverCompletedThemes() {
 void KIPO_HomeScreen::EnableCanvas(const std::string& s, bool b) { ui_switch::EnableCanvas(world(), s, b); }
 
 void KIPO_HomeScreen::EnableImage(engine::Object* o, const std::string& s, bool b) { ui_switch::EnableImage(o, s, b); }
+
+bool KIPO_HomeScreen::ThemesPaged() const {
+  const glm::vec2 s = engine().ui().ScreenSize();
+  return s.y > s.x || s.x >= engine::UiCanvas::kShortAspect * s.y;
+}
+
+int KIPO_HomeScreen::ThemePageCount() const {
+  return ThemesPaged() ? std::max(1, (ThemeTable::Count() + kThemesPerPage - 1) / kThemesPerPage) : 1;
+}
+
+void KIPO_HomeScreen::LayOutThemes() {
+  const bool paged = ThemesPaged();
+  const int pages = std::max(1, (ThemeTable::Count() + kThemesPerPage - 1) / kThemesPerPage);
+  s_themePage = std::clamp(s_themePage, 0, pages - 1);
+  if (paged == shownPaged_ && s_themePage == shownPage_) return;
+  shownPaged_ = paged;
+  shownPage_ = s_themePage;
+  // The grid lays out the buttons that show, larger when fewer do.
+  for (int k = 1; k <= ThemeTable::Count(); ++k) {
+    if (engine::Object* b = world().FindAny("ButtonTheme" + std::to_string(k)))
+      b->SetActive(!paged || (k - 1) / kThemesPerPage == s_themePage);
+  }
+  if (engine::Object* o = world().FindAny("ButtonThemesPrevious")) o->SetActive(paged && s_themePage > 0);
+  if (engine::Object* o = world().FindAny("ButtonThemesNext")) o->SetActive(paged && s_themePage + 1 < pages);
+}
+
+void KIPO_HomeScreen::TurnThemePage(int by) {
+  if (!ThemesPaged()) return;
+  const int next = std::clamp(s_themePage + by, 0, ThemePageCount() - 1);
+  if (next == s_themePage) return;
+  s_themePage = next;
+  LayOutThemes();
+}
+
+void KIPO_HomeScreen::OnButtonThemesPrevious() { TurnThemePage(-1); }
+
+void KIPO_HomeScreen::OnButtonThemesNext() { TurnThemePage(1); }
+
+// A short swipe is enough for a small hand, but not a wobbling tap.
+float KIPO_HomeScreen::SwipeMinPixels() const {
+  return std::clamp(engine().ui().ScreenSize().x * 0.12f, 40.0f, 100.0f);
+}
+
+// Across the themes, as on the gallery: a finger (the first down), or the mouse.
+void KIPO_HomeScreen::FollowSwipe() {
+  engine::Input* input = engine().input();
+  if (!input || !ThemesPaged()) return;
+  // Not while a grown-up's window, the gate or the children's pictures cover the themes.
+  const bool covered = ui_switch::CanvasEnabled(world(), "CanvasCalculator") ||
+                       ui_switch::CanvasEnabled(world(), "CanvasInfoModalWindow") ||
+                       world().FindAny("CanvasChildPicker") != nullptr ||
+                       (PanelInfoRateThisApp && PanelInfoRateThisApp->ActiveSelf());
+  auto ended = [&](float x) {
+    const float d = x - swipeStart_;
+    if (covered || std::abs(d) < SwipeMinPixels()) return;
+    TurnThemePage(d < 0 ? 1 : -1);
+  };
+  const auto& touches = input->Touches();
+  if (!touches.empty()) {
+    const engine::Touch& t = touches.front();
+    mouseSwipe_ = false;
+    if (t.phase == engine::TouchPhase::Began) {
+      swipeFinger_ = t.id;
+      swipeStart_ = t.position.x;
+    } else if (t.phase == engine::TouchPhase::Ended) {
+      if (swipeFinger_ == t.id) ended(t.position.x);
+      swipeFinger_.reset();
+    } else if (t.phase == engine::TouchPhase::Canceled) {
+      swipeFinger_.reset();
+    }
+    return;
+  }
+  for (const engine::PointerChange& c : input->PointerChanges()) {
+    if (c.action == engine::PointerAction::Down) {
+      mouseSwipe_ = true;
+      swipeStart_ = c.position.x;
+    } else if (c.action == engine::PointerAction::Up && mouseSwipe_) {
+      mouseSwipe_ = false;
+      ended(c.position.x);
+    }
+  }
+}
+
+// Presses are handed out before the frame's update: a finger lifted on a
+// theme at the end of a swipe turns the page and does not open the theme.
+bool KIPO_HomeScreen::ReleaseEndsASwipe() const {
+  engine::Input* input = engine().input();
+  if (!input || !ThemesPaged()) return false;
+  const auto& touches = input->Touches();
+  if (!touches.empty()) {
+    const engine::Touch& t = touches.front();
+    return t.phase == engine::TouchPhase::Ended && swipeFinger_ == t.id &&
+           std::abs(t.position.x - swipeStart_) >= SwipeMinPixels();
+  }
+  if (!mouseSwipe_) return false;
+  for (const engine::PointerChange& c : input->PointerChanges()) {
+    if (c.action == engine::PointerAction::Up && std::abs(c.position.x - swipeStart_) >= SwipeMinPixels()) return true;
+  }
+  return false;
+}

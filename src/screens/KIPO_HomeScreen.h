@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,12 +39,13 @@ class KIPO_HomeScreen : public engine::Component {
     ImageCheckmarkTheme.clear();
     PanelInfoRateThisApp = nullptr;
     s_pressThemeAtStart = 0;
+    s_themePage = 0;
   }
 
   void Awake() override;
   void Start() override;
   void Update() override;
-  // Only a theme press asked for at start needs a frame.
+  // Only a theme press asked for at start needs a frame (a turn or a finger wakes the loop).
   double IdleFor() const override { return s_pressThemeAtStart > 0 ? 0.0 : engine::kIdleForever; }
   void OnDestroy() override;
 
@@ -50,6 +53,16 @@ class KIPO_HomeScreen : public engine::Component {
   // theme of the table, at its resume point.
   void OnButtonTheme(int k);
   void ButtonThemeTapped();
+
+  // Upright, and on a phone held sideways, the themes show a page at a time
+  // and larger; the arrows and a swipe turn the page. The order stays the
+  // table's; elsewhere every theme shows at once.
+  static constexpr int kThemesPerPage = 6;
+  bool ThemesPaged() const;
+  int ThemePageCount() const;
+  static int ThemePage() { return s_themePage; }
+  void OnButtonThemesPrevious();
+  void OnButtonThemesNext();
 
   void OnButtonSoundOff();
   void OnButtonSoundOn();
@@ -98,6 +111,19 @@ class KIPO_HomeScreen : public engine::Component {
   void ShowResetPanel(bool done);
   void HideResetPanel();
   static void HideResetPanelIn(engine::World& world);
+  // Shows the page of themes (or all of them) the screen's shape calls for.
+  void LayOutThemes();
+  void TurnThemePage(int by);
+  void FollowSwipe();
+  bool ReleaseEndsASwipe() const;
+  float SwipeMinPixels() const;
   std::string resetAskBody_;
   static inline int s_pressThemeAtStart = 0;
+  // Kept across visits: back from a theme, its page shows again.
+  static inline int s_themePage = 0;
+  int shownPage_ = -1;
+  bool shownPaged_ = false;
+  float swipeStart_ = 0.0f;
+  bool mouseSwipe_ = false;
+  std::optional<int64_t> swipeFinger_;
 };

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "HomeFixture.h"
+#include "content/ThemeTable.h"
 #include "engine/Areas.h"
 #include "engine/Audio.h"
 #include "engine/AudioSource.h"
@@ -316,4 +318,97 @@ TEST_F(HomeTest, SmilikMovesOffTheControlsAtOnceWhenTheScreenTurns) {
       }
     }
   }
+}
+
+namespace {
+// The theme buttons that show, by number.
+std::vector<int> ShownThemes(engine::World& world) {
+  std::vector<int> out;
+  for (int k = 1; k <= ThemeTable::Count(); ++k) {
+    const engine::Object* b = world.FindAny("ButtonTheme" + std::to_string(k));
+    if (b && b->ActiveInHierarchy()) out.push_back(k);
+  }
+  return out;
+}
+std::vector<int> Themes(int from, int to) {
+  std::vector<int> out;
+  for (int k = from; k <= to; ++k) out.push_back(k);
+  return out;
+}
+}  // namespace
+
+// Upright and on a phone held sideways the themes show six at a time, in the
+// table's order, and the arrows turn the page; a tablet held sideways and a
+// desktop window show them all, arrows hidden.
+TEST_F(HomeTest, UprightAndOnPhonesTheThemesShowAPageAtATime) {
+  settings().SetInt("NumberOfUses", 10);  // no rate panel over the cards
+  const int n = ThemeTable::Count();
+  ASSERT_GT(n, KIPO_HomeScreen::kThemesPerPage);
+  const int last = (n - 1) / KIPO_HomeScreen::kThemesPerPage;
+  const struct {
+    int w, h;
+    bool paged;
+  } cases[] = {{1024, 768, false}, {1280, 800, false}, {768, 1024, true},
+               {390, 844, true},   {844, 390, true},   {740, 360, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    ASSERT_TRUE(app_->Resize(c.w, c.h));
+    StartHome();
+    auto arrows = [&] {
+      const engine::Object* prev = world().FindAny("ButtonThemesPrevious");
+      const engine::Object* next = world().FindAny("ButtonThemesNext");
+      return std::pair{prev && prev->ActiveInHierarchy(), next && next->ActiveInHierarchy()};
+    };
+    if (!c.paged) {
+      EXPECT_EQ(ShownThemes(world()), Themes(1, n));
+      EXPECT_EQ(arrows(), std::pair(false, false));
+      continue;
+    }
+    EXPECT_EQ(ShownThemes(world()), Themes(1, KIPO_HomeScreen::kThemesPerPage));
+    EXPECT_EQ(arrows(), std::pair(false, true));
+    for (int p = 1; p <= last; ++p) Tap("ButtonThemesNext");
+    EXPECT_EQ(ShownThemes(world()), Themes(last * KIPO_HomeScreen::kThemesPerPage + 1, n));
+    EXPECT_EQ(arrows(), std::pair(true, false));
+    for (int p = 1; p <= last; ++p) Tap("ButtonThemesPrevious");
+    EXPECT_EQ(ShownThemes(world()), Themes(1, KIPO_HomeScreen::kThemesPerPage));
+  }
+}
+
+// A swipe turns the page and opens nothing, even down and lifted on one card; a theme opened from the second page
+// brings home back on that page; a turn to a tablet's landscape shows every theme at once.
+TEST_F(HomeTest, ASwipeTurnsTheThemePageAndTheHomeScreenComesBackOnIt) {
+  settings().SetInt("NumberOfUses", 10);
+  ASSERT_TRUE(app_->Resize(390, 844));
+  StartHome();
+  // A finger from `on`'s middle, moved half of dx (output pixels) each way.
+  const auto swipe = [&](const std::string& on, float dx) {
+    const glm::vec2 mid = app_->ToScreen(*app_->Locate(on));
+    const glm::vec2 from = app_->ToDesign(mid - glm::vec2(dx * 0.5f, 0.0f));
+    const glm::vec2 to = app_->ToDesign(mid + glm::vec2(dx * 0.5f, 0.0f));
+    app_->Touch(1, engine::TouchPhase::Began, from);
+    app_->Step();
+    app_->Touch(1, engine::TouchPhase::Moved, (from + to) * 0.5f);
+    app_->Step();
+    app_->Touch(1, engine::TouchPhase::Ended, to);
+    app_->Step(2);
+  };
+  const int per = KIPO_HomeScreen::kThemesPerPage;
+  // Across one card, down and lifted on it.
+  swipe("ButtonTheme2", -80.0f);
+  ASSERT_EQ(world().CurrentScreen(), "KIPO_Home");
+  EXPECT_EQ(ShownThemes(world()).front(), per + 1);
+  // A wobble is a tap, not a swipe.
+  swipe("ButtonTheme" + std::to_string(per + 1), 10.0f);
+  ASSERT_EQ(world().CurrentScreen(), "Puzzles");
+  EXPECT_EQ(Global::m_nCurrentBundleIndex, per);
+  ASSERT_TRUE(app_->LoadScreen("KIPO_Home"));
+  app_->Step(2);
+  EXPECT_EQ(ShownThemes(world()).front(), per + 1);
+  ASSERT_TRUE(app_->Resize(1024, 768));
+  app_->Step();
+  EXPECT_EQ(ShownThemes(world()), Themes(1, ThemeTable::Count()));
+  ASSERT_TRUE(app_->Resize(390, 844));
+  app_->Step();
+  swipe("ButtonTheme" + std::to_string(per + 1), 150.0f);
+  EXPECT_EQ(ShownThemes(world()).front(), 1);
 }

@@ -139,11 +139,12 @@ std::vector<std::string> PlainWords(const std::string& marked) {
 }
 
 // The screen shapes every language is laid out for: a tablet held either
-// way and a phone held upright.
+// way, a phone held upright, and two phones held sideways (the smaller a
+// common Android size).
 struct Shape {
   int width, height;
 };
-constexpr Shape kShapes[] = {{1024, 768}, {768, 1024}, {390, 844}};
+constexpr Shape kShapes[] = {{1024, 768}, {768, 1024}, {390, 844}, {844, 390}, {740, 360}};
 
 // Texts known to come out under 16 px (or, on a phone, past their box), not
 // laid out yet for the shape: by screen or by the start of the object's name,
@@ -157,9 +158,6 @@ struct Small {
 constexpr Small kStillSmall[] = {
     // The home screen's About text is longer than its page on a phone.
     {"TextInfoBody", "da mr ru ta vi", false},
-    // The home screen's theme cards, three across a phone: their labels keep
-    // clear of the cards' sides at 15 px; two across, a page at a time, to come.
-    {"TextTheme", "", false},
     {"TextTheme", "en@pseudo ta", true},
     // The About tab's text is longer than its page in these languages.
     {"TextInfoKIPO", "ca en@pseudo fi id ms ta vi", true},
@@ -179,6 +177,53 @@ bool StillSmall(const std::string& screen, const std::string& object, const std:
   return false;
 }
 
+// Likewise on a phone held sideways, small or past its box (the list above
+// is for the other shapes).
+struct Sideways {
+  const char* screenOrObject;
+  const char* codes;
+};
+constexpr Sideways kStillSmallSideways[] = {
+    // Long words and texts, shrunk to keep in their boxes.
+    {"TextTheme", "bg el en@pseudo fi hu id ms nb nl ru sr ta uk"},
+    {"TextInfoBody", "bg bn ca de el en@pseudo es hu id ja ko ms nb pa ro ru sr ta te tr uk ur vi zh_TW"},
+    {"TextDeleteAll", "bg el en@pseudo fr sr ta"},
+    {"TextParentCorner", "en@pseudo"},
+    {"TextTab", "ar bg bn ca de el en@pseudo es fr hi it mr nl pa ru sr sv ta th uk ur vi"},
+    {"TextCurrentTab", "ar bg bn ca de el en@pseudo es fr hi it mr nl pa ru sr sv ta th uk ur vi"},
+    {"TextQuit", "ta te"},
+    {"TextTipOfDay", "bg en@pseudo ro ta tr vi"},
+    {"TextSessionBody", "ta"},
+    {"TextInfoKIPO",
+     "ar bg bn cs de el en@pseudo es fa fi fr hi hr id ja ko mr ms nl pa pl pt_BR ro ru sk sr sw ta te th tr uk ur vi "
+     "zh_TW"},
+    {"TextRegistration", "bg cs hr hu ro ru sk sr ta th tr uk"},
+    {"TextSendMail", "bn de en@pseudo id ru ta uk vi"},
+    {"TextWeb", "bn de el en@pseudo fi id ms ro ta ur vi"},
+    {"TextChildrenNote", "el en@pseudo es hu it ja ru ta uk vi"},
+    {"TextRemove", "bg"},
+    {"TextHelpBody", "ar bn ca el en@pseudo hi id it ja ko mr ms pa pt_BR ru sr sw ta te vi zh_TW"},
+    {"TextLimitBody", "el en@pseudo ja pt_BR ru ta uk vi"},
+    {"TextThemeCompleted", "el es hi ja ko pa ru ta th vi zh_TW"},
+    {"TextThemeName", "ar bn hi ja mr pa ta te ur vi zh_TW"},
+    {"TextStepsHeadStep", "bg id ms"},
+    {"TextStepsHeadTime", "ja ta te vi"},
+    {"TextStepsHeadWrong", "bg fa ja pa ro ru sr ta te tr uk ur vi"},
+    {"TextDayDate", "el en@pseudo fr ja ko ru ta uk vi zh_CN zh_TW"},
+    {"TextPlayTimePreview", "hu nb sr ta"},
+    {"TextMail", "ta"},
+};
+
+bool StillSmallSideways(const std::string& screen, const std::string& object, const std::string& code) {
+  for (const Sideways& s : kStillSmallSideways) {
+    const std::string what = s.screenOrObject;
+    if (screen != what && object.rfind(what, 0) != 0) continue;
+    const std::string codes = std::string(" ") + s.codes + " ";
+    if (codes == "  " || codes.find(" " + code + " ") != std::string::npos) return true;
+  }
+  return false;
+}
+
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.width << "x" << s.height; }
 
 class LanguageScreens : public ::testing::TestWithParam<std::tuple<std::string, Shape>> {};
@@ -187,8 +232,10 @@ TEST_P(LanguageScreens, EveryScreenFitsReadsHasItsGlyphsAndIsTranslated) {
   // Plain names, not a structured binding: the lambdas below capture them.
   const std::string& code = std::get<0>(GetParam());
   const Shape& shape = std::get<1>(GetParam());
-  // What a catalogue holds does not depend on the screen's shape.
   const bool landscape = shape.width > shape.height;
+  const bool sideways = shape.width >= engine::UiCanvas::kShortAspect * shape.height;
+  // What a catalogue holds does not depend on the screen's shape: checked on the tablet's.
+  const bool catalogue = shape.width == kShapes[0].width && shape.height == kShapes[0].height;
   const auto committed = TemplateTexts(std::string(BIMSY_SOURCE_DIR) + "/po/bimsy-toddlers.pot");
   const auto current = TemplateTexts(std::string(BIMSY_BINARY_DIR) + "/po/bimsy-toddlers.pot");
   ASSERT_FALSE(current.empty());
@@ -204,7 +251,7 @@ TEST_P(LanguageScreens, EveryScreenFitsReadsHasItsGlyphsAndIsTranslated) {
     if (code != "en") {
       ASSERT_FALSE(catalog.Empty()) << "no catalogue for " << code;
     }
-    if (info.complete && landscape) {
+    if (info.complete && catalogue) {
       for (const auto& text : committed) EXPECT_TRUE(code == "en" || catalog.Has(text)) << "untranslated: " << text;
     }
     // The parents' corner at its fullest; home then asks who plays.
@@ -220,16 +267,21 @@ TEST_P(LanguageScreens, EveryScreenFitsReadsHasItsGlyphsAndIsTranslated) {
     auto report = [&](const std::string& where, const std::string& problem) {
       if (seen.insert(problem).second) ADD_FAILURE() << where << ": " << problem;
     };
+    // A text known to come out small or past its box in this shape.
+    auto known = [&](const std::string& name, bool small) {
+      if (sideways) return StillSmallSideways(screen, name, code);
+      return StillSmall(screen, name, code, small && landscape);
+    };
     // Every text, shown or hidden in a panel, in its own box and large enough to read.
     auto texts = [&](const std::string& where) {
       testutil::ForEachText(
           t.engine(), [&](const engine::UiLaidOut& at, engine::UiText& text, const engine::UiText::Fit& fit) {
             const std::string name = at.object->Name();
-            if (!fit.fits && (landscape || !StillSmall(screen, name, code, false)))
+            if (!fit.fits && ((landscape && !sideways) || !known(name, false)))
               report(where, name + ": \"" + fit.shown + "\" needs " + std::to_string(fit.need.x) + "x" +
                                 std::to_string(fit.need.y) + ", its box is " + std::to_string(fit.box.x) + "x" +
                                 std::to_string(fit.box.y));
-            if (fit.pixelSize < 16 && !StillSmall(screen, name, code, landscape))
+            if (fit.pixelSize < 16 && !known(name, true))
               report(where, name + ": \"" + fit.shown.substr(0, 40) + "\" is " + std::to_string(fit.pixelSize) +
                                 " px in a " + std::to_string(fit.box.x) + "x" + std::to_string(fit.box.y) + " box");
             // A text the layout marks as not translated (a language's own name) shows as it stands.
@@ -267,7 +319,7 @@ TEST_P(LanguageScreens, EveryScreenFitsReadsHasItsGlyphsAndIsTranslated) {
             text->SetText(english);
           }
           const auto fit = text->Measure(at);
-          if (!fit.fits)
+          if (!fit.fits && !(sideways && StillSmallSideways(screen, c.object, code)))
             report(screen, c.object + std::string(": \"") + fit.shown + "\" needs " + std::to_string(fit.need.x) + "x" +
                                std::to_string(fit.need.y) + ", its box is " + std::to_string(fit.box.x) + "x" +
                                std::to_string(fit.box.y));
@@ -276,7 +328,7 @@ TEST_P(LanguageScreens, EveryScreenFitsReadsHasItsGlyphsAndIsTranslated) {
       }
     }
     EXPECT_TRUE(ui.fonts().MissingGlyphs().empty()) << "characters without a face on " << screen;
-    if (info.complete && code != "en" && landscape) {
+    if (info.complete && code != "en" && catalogue) {
       for (const auto& miss : catalog.Misses()) {
         // A text added since the last sweep shows in English until it is translated.
         if (!committed.count(miss) && current.count(miss)) {
