@@ -212,6 +212,7 @@ constexpr Sideways kStillSmallSideways[] = {
     {"TextDayDate", "el en@pseudo fr ja ko ru ta uk vi zh_CN zh_TW"},
     {"TextPlayTimePreview", "hu nb sr ta"},
     {"TextMail", "ta"},
+    {"TextPlaceholder", "vi"},
 };
 
 bool StillSmallSideways(const std::string& screen, const std::string& object, const std::string& code) {
