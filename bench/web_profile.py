@@ -230,6 +230,16 @@ def main():
         for label, ms in sorted(totals.items(), key=lambda kv: -kv[1])[:a.top if name == "CrRendererMain" else 8]:
             if ms >= 1:
                 print(f"      {ms:7.0f} ms  {label}")
+    # The browser's code cache of the wasm: a hit brings the optimised code of
+    # the functions a last visit ran hot, so fewer are compiled on first call.
+    wasm = [e for e in events if e.get("pid") == pid and origin <= e.get("ts", 0) <= first]
+    hits = [e for e in wasm if e.get("name") == "v8.wasm.moduleCacheHit"]
+    invalid = [e for e in wasm if e.get("name", "").startswith("v8.wasm.moduleCacheInvalid")]
+    lazy = [e for e in wasm if e.get("name") == "wasm.CompileLazy"]
+    print("\nwasm code cache: " + (f"hit, {hits[0]['args'].get('consumedCacheSize', 0) / 1e6:.2f} MB"
+                                   if hits else "no entry") + (", found invalid" if invalid else "") +
+          f"; {len(lazy)} functions compiled on first call before the first frame "
+          f"({sum(e.get('dur', 0) for e in lazy) / 1000:.0f} ms)")
     if a.samples:
         selfs, totals = sampled(events, pid, origin, first)
         for title, table in (("self", selfs), ("total", totals)):

@@ -756,15 +756,23 @@ TexturePtr TextureLoader::Load(const std::string& path) {
       return nullptr;
     }
 #ifdef __EMSCRIPTEN__
-    if (OnlyTheBrowserDecodes(*file)) {
+    // The page decodes the first screen's pictures as their bundle arrives,
+    // before the program is even here.
+    if (web::DecodeState(file->string()) == 1) s = web::TakeDecoded(file->string());
+    if (!s && OnlyTheBrowserDecodes(*file)) {
       // Drawn once the browser has decoded it, a frame or two later.
       auto t = std::make_shared<Texture>(nullptr, 0, 0, path);
       coming_[path] = {t, *file};
       return t;
     }
-#endif
+    if (!s) {
+      ++heldLoads_;
+      s = Decode(*file, error);
+    }
+#else
     ++heldLoads_;
     s = Decode(*file, error);
+#endif
   }
   if (!s) {
     log_.Error("pictures: " + error);

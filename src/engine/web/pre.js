@@ -84,7 +84,11 @@
     // A language chosen once the rest is in: its whole faces, then the copy.
     if (restStarted) fetchAll(b.later || [], 2, true).then(keepOffline);
   }
+  // The file system writes into the wasm's memory's buffer: a file that
+  // arrives before the program waits for it.
+  var heapReady = false, arrived = [];
   function put(path, bytes) {
+    if (!heapReady) { arrived.push([path, bytes]); return; }
     var dir = path.substring(0, path.lastIndexOf('/'));
     if (dir) FS.mkdirTree(dir);
     FS.writeFile(path, bytes);
@@ -114,6 +118,7 @@
         put(f[0], new Uint8Array(bytes, f[1], f[2]));
         state[f[0]] = 1;
       });
+      if (b === files.start) decodeAhead(b, bytes);
     }).catch(function (e) {
       b.files.forEach(function (f) { state[f[0]] = -1; });
       console.log('[error] content: cannot fetch ' + b.url + ': ' + e.message);
@@ -191,6 +196,41 @@
     }
     return decoder;
   }
+  function decode(path, buffer, early) {
+    var w = decodeWorker();
+    if (!w) {
+      decodeHere(path, buffer);
+      decodes[path].early = early;
+      return;
+    }
+    var id = nextDecode++;
+    decodeIds[id] = path;
+    decodes[path] = { state: 0, early: early };
+    w.postMessage({ id: id, bytes: buffer }, [buffer]);
+  }
+  // The first screen's pictures, decoded as their bundle arrives, largest
+  // first, while the program still downloads and compiles: the app takes
+  // them decoded when it builds that screen.
+  var early = 0;
+  function decodeAhead(b, bytes) {
+    b.files.filter(function (f) { return /\.png$/.test(f[0]); })
+      .sort(function (x, y) { return y[2] - x[2]; })
+      .forEach(function (f) {
+        if (decodes[f[0]]) return;
+        decode(f[0], bytes.slice(f[1], f[1] + f[2]), true);
+        early += 1;
+      });
+  }
+  // Those the first screen did not take are let go once it has stood a while.
+  function dropEarlyDecodes() {
+    var taken = early;
+    Object.keys(decodes).forEach(function (path) {
+      if (!decodes[path].early) return;
+      taken -= 1;
+      delete decodes[path];
+    });
+    if (early) console.log('web: ' + taken + ' of the first screen\'s ' + early + ' pictures decoded by the page');
+  }
 
   // Without such a worker, on the page: the program's own decoder reads PNG
   // only, and the site sends WebP too.
@@ -251,14 +291,9 @@
     decodeState: function (path) { return decodes[path] ? decodes[path].state : -2; },
     startDecode: function (path) {
       if (decodes[path]) return;
-      var w = decodeWorker();
       var bytes;
       try { bytes = FS.readFile(path); } catch (e) { decodes[path] = { state: -1 }; return; }
-      if (!w) { decodeHere(path, bytes); return; }
-      var id = nextDecode++;
-      decodeIds[id] = path;
-      decodes[path] = { state: 0 };
-      w.postMessage({ id: id, bytes: bytes.buffer }, [bytes.buffer]);
+      decode(path, bytes.buffer, false);
     },
     decodedSize: function (path, which) { var d = decodes[path]; return d && d.state === 1 ? d[which] : 0; },
     takeDecoded: function (path, ptr) {
@@ -321,6 +356,7 @@
         drawn = true;
         if (files && files.after) fetchBundle(files.after);
         clipsLater.splice(0).forEach(function (path) { Module.bimsy.request(path); });
+        setTimeout(dropEarlyDecodes, 3000);
       }, 0);
     },
     screen: function (name) {
@@ -329,9 +365,41 @@
   };
 
   Module.onRuntimeInitialized = function () { mark('main'); };
+
+  // All the start needs but the program itself begins at once, side by side
+  // with the wasm's download and compile: the file list, the first screen's
+  // bundle (its pictures decoded as they arrive) and the language's bundle.
+  // main waits for them in preRun.
+  var contentRead = fetch(meta('bimsy-files') || 'files.json').then(function (r) { return r.json(); }).then(function (index) {
+    files = index;
+    mark('files-listed');
+    files.later.concat(files.demand).forEach(function (f) { urlOf[f[1]] = f[0]; });
+    if (files.after) files.after.files.forEach(function (f) { bundleOf[f[0]] = files.after; });
+    Object.keys(files.voices).forEach(function (code) {
+      files.voices[code].files.forEach(function (f) { bundleOf[f[0]] = files.voices[code]; });
+      (files.voices[code].later || []).forEach(function (f) { urlOf[f[1]] = f[0]; });
+    });
+    // The language the app will most likely speak, fetched before it starts:
+    // the one asked for, else the browser's (the app may still choose another).
+    var asked = new URLSearchParams(location.search).get('lang');
+    var guess = [asked].concat(navigator.languages || [navigator.language]).filter(Boolean);
+    for (var i = 0; i < guess.length; ++i) {
+      var code = guess[i].replace('-', '_');
+      var b = files.voices[code] || files.voices[code.split('_')[0]];
+      if (b) { prefetchVoice(b); break; }
+      if (/^en([_-]|$)/.test(guess[i])) break;
+    }
+    return fetchBundle(files.start);
+  }, function (e) {
+    console.log('[error] content: cannot read the list of files: ' + e.message);
+    throw e;
+  }).then(function () { mark('start-bundle'); });
+
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     mark('wasm-ready');
+    heapReady = true;
+    arrived.splice(0).forEach(function (f) { put(f[0], f[1]); });
     FS.mkdirTree(dataDir);
     FS.mount(IDBFS, {}, dataDir);
     addRunDependency('bimsy-data');
@@ -344,31 +412,7 @@
       });
     });
     addRunDependency('bimsy-content');
-    fetch(meta('bimsy-files') || 'files.json').then(function (r) { return r.json(); }).then(function (index) {
-      files = index;
-      mark('files-listed');
-      files.later.concat(files.demand).forEach(function (f) { urlOf[f[1]] = f[0]; });
-      if (files.after) files.after.files.forEach(function (f) { bundleOf[f[0]] = files.after; });
-      Object.keys(files.voices).forEach(function (code) {
-        files.voices[code].files.forEach(function (f) { bundleOf[f[0]] = files.voices[code]; });
-        (files.voices[code].later || []).forEach(function (f) { urlOf[f[1]] = f[0]; });
-      });
-      // The language the app will most likely speak, fetched before it starts:
-      // the one asked for, else the browser's (the app may still choose another).
-      var asked = new URLSearchParams(location.search).get('lang');
-      var guess = [asked].concat(navigator.languages || [navigator.language]).filter(Boolean);
-      for (var i = 0; i < guess.length; ++i) {
-        var code = guess[i].replace('-', '_');
-        var b = files.voices[code] || files.voices[code.split('_')[0]];
-        if (b) { prefetchVoice(b); break; }
-        if (/^en([_-]|$)/.test(guess[i])) break;
-      }
-      return fetchBundle(files.start);
-    }, function (e) {
-      console.log('[error] content: cannot read the list of files: ' + e.message);
-      throw e;
-    }).then(function () {
-      mark('start-bundle');
+    contentRead.then(function () {
       setTimeout(fetchRest, 15000);  // a child who stays on the home screen
       removeRunDependency('bimsy-content');  // starts main
     });
