@@ -510,7 +510,7 @@ bool App::BeginLoop() {
   if (!ok_) return false;
   // Opening the sound device (its server connection; in the browser its
   // audio context, which nothing plays before the first touch anyway) waits
-  // for the first frame; the screen's music starts then.
+  // until the first frame is shown; the screen's music starts then.
   Audio& audio = engine_->audio();
   audioHeld_ = window_ && audio.DeviceWanted() && !audio.DeviceTried();
   if (audioHeld_) audio.SetDeviceWanted(false);
@@ -564,6 +564,12 @@ bool InputWaiting() {
 
 bool App::LoopStep() {
   if (ended_) return false;
+  // The step after the first frame: a browser shows a frame only once the
+  // step that drew it has returned.
+  if (audioHeld_ && stats_.drawn > 0) {
+    audioHeld_ = false;
+    engine_->audio().SetDeviceWanted(true);
+  }
   Platform& platform = engine_->platform();
   if (const int signal = EndSignal(); signal != 0 && !ended_) {
     engine_->log().Info("app: signal " + std::to_string(signal) + ", saving and quitting");
@@ -613,10 +619,6 @@ bool App::LoopStep() {
     const double shown = Now();
     renderer_->Present();
     if (++stats_.drawn == 1) engine_->log().Info("app: first frame drawn");
-    if (audioHeld_) {
-      audioHeld_ = false;
-      engine_->audio().SetDeviceWanted(true);
-    }
     const double taken = Now();
     // Frames drawn at the slow pace on purpose are not late ones.
     const bool slowed = pacer_.Pace() > pacer_.Interval();
