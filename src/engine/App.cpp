@@ -182,11 +182,13 @@ App::App(AppOptions options) : options_(std::move(options)) {
       std::make_unique<TextureLoader>(nullptr, engine_->resources(), engine_->log(), engine_->clock(), decodeThreads);
   textures_->SetWaitForDecodes(options_.fixedDt > 0.0f || options_.simulatedClock);
   engine_->SetTextures(textures_.get());
-  // The first screen's pictures decode while the display and the window are
-  // made, which takes as long as the largest of them.
-  engine_->world().LoadBuildOrder();
-  engine_->world().PrefetchScreen(FirstScreen());
+  auto readFirstScreen = [this] {
+    engine_->world().LoadBuildOrder();
+    engine_->world().PrefetchScreen(FirstScreen());
+  };
 #ifdef __EMSCRIPTEN__
+  // The page's canvas is there already: its pictures are asked for at once.
+  readFirstScreen();
   web::Mark("prefetched");
 #endif
 
@@ -210,6 +212,11 @@ App::App(AppOptions options) : options_(std::move(options)) {
   if (!InitVideo()) return;
 #ifdef __EMSCRIPTEN__
   web::Mark("video-made");
+#else
+  // The first screen's pictures decode once the window is up: decoding
+  // alongside made the display's start take twice as long (on two cores
+  // three times), and the child sees the window that much sooner.
+  readFirstScreen();
 #endif
   renderer_ = std::make_unique<Renderer>(sdlRenderer_);
   if (target_) renderer_->SetSoftwareTarget(target_);

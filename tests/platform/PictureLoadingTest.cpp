@@ -34,8 +34,8 @@ TEST(PictureUrls, FolderUrlRules) {
   EXPECT_NE(err.find("http://example.org/a.png"), std::string::npos);
 }
 
-// The first screen's pictures decode while the display and the window are
-// made, the mascot's atlas (named through its template in the layout) too.
+// The first screen's pictures are decoding once the app is made, the
+// mascot's atlas (named through its template in the layout) too.
 TEST(FirstScreen, ItsPicturesDecodeFromTheMomentTheAppIsMade) {
   engine::AppOptions o;
   o.headless = true;
