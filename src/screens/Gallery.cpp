@@ -84,44 +84,11 @@ void Gallery::Start() {
 void Gallery::Update() {
   engine::Input* input = engine().input();
   if (!input) return;
-  const auto& touches = input->Touches();
-  if (!touches.empty()) {
-    const engine::Touch& t = touches.front();
-    mouseSwipe_ = false;
-    if (t.phase == engine::TouchPhase::Began) {
-      swipeFinger_ = t.id;
-      SwipeBegan(t.position.x);
-    } else if (t.phase == engine::TouchPhase::Ended) {
-      if (swipeFinger_ == t.id) {
-        SwipeEnded(t.position.x);
-      } else {
-        SwipeBegan(t.position.x);
-      }
-      swipeFinger_.reset();
-    } else if (t.phase == engine::TouchPhase::Canceled) {
-      swipeFinger_.reset();
-    }
-    return;
-  }
   // The mouse swipes the same way on a desktop.
-  for (const engine::PointerChange& c : input->PointerChanges()) {
-    if (c.action == engine::PointerAction::Down) {
-      mouseSwipe_ = true;
-      SwipeBegan(c.position.x);
-    } else if (c.action == engine::PointerAction::Up && mouseSwipe_) {
-      mouseSwipe_ = false;
-      SwipeEnded(c.position.x);
-    }
-  }
-}
-
-void Gallery::SwipeBegan(float x) { startPos = x; }
-
-void Gallery::SwipeEnded(float x) {
-  const float d = x - startPos;
-  if (d > kSwipeMinPixels) {
+  const int way = swipe_.Follow(*input, kSwipeMinPixels);
+  if (way > 0) {
     OnButtonScrollLeft();
-  } else if (d < -kSwipeMinPixels) {
+  } else if (way < 0) {
     OnButtonScrollRight();
   }
 }
@@ -130,18 +97,7 @@ void Gallery::SwipeEnded(float x) {
 // thumbnail at the end of a swipe would start that puzzle as well as turn the page.
 bool Gallery::ReleaseEndsASwipe() const {
   engine::Input* input = engine().input();
-  if (!input) return false;
-  const auto& touches = input->Touches();
-  if (!touches.empty()) {
-    const engine::Touch& t = touches.front();
-    return t.phase == engine::TouchPhase::Ended && swipeFinger_ == t.id &&
-           std::abs(t.position.x - startPos) > kSwipeMinPixels;
-  }
-  if (!mouseSwipe_) return false;
-  for (const engine::PointerChange& c : input->PointerChanges()) {
-    if (c.action == engine::PointerAction::Up && std::abs(c.position.x - startPos) > kSwipeMinPixels) return true;
-  }
-  return false;
+  return input && swipe_.ReleaseEndsASwipe(*input, kSwipeMinPixels);
 }
 
 void Gallery::OnButton(int k) {

@@ -7,6 +7,7 @@
 
 #include "engine/Component.h"
 #include "engine/Texture.h"
+#include "screens/Swipe.h"
 
 namespace engine {
 class Object;
@@ -77,7 +78,6 @@ class Gallery : public engine::Component {
   // The same list object Global::SetBundle refills.
   std::vector<IRScene*>& arrIrScenesInTheBundle;
   int currentGalleryNumber = 1;
-  float startPos = 0.0f;
 
  private:
   std::optional<glm::vec2> pageRow_;  // page buttons' pitch and width, from the layout
@@ -85,12 +85,7 @@ class Gallery : public engine::Component {
   void ShowOnlyAgeImage(engine::Object* panel, const std::string& name);
   void TurnPage();
   void MarkCurrentPage();
-  void SwipeBegan(float x);
-  void SwipeEnded(float x);
   bool ReleaseEndsASwipe() const;
 
-  bool mouseSwipe_ = false;
-  // The finger whose beginning was seen; one that comes and goes within a
-  // single frame never is, and is a tap.
-  std::optional<int64_t> swipeFinger_;
+  SwipeTracker swipe_;
 };

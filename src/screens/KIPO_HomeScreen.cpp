@@ -21,6 +21,7 @@
 #include "play/PlayLimitClock.h"
 #include "screens/Calculator.h"
 #include "screens/CloseGuard.h"
+#include "screens/Swipe.h"
 #include "screens/UiJson.h"
 #include "screens/UiSwitch.h"
 #include "store/Family.h"
@@ -397,56 +398,18 @@ float KIPO_HomeScreen::SwipeMinPixels() const {
 void KIPO_HomeScreen::FollowSwipe() {
   engine::Input* input = engine().input();
   if (!input || !ThemesPaged()) return;
+  const int way = swipe_.Follow(*input, SwipeMinPixels());
   // Not while a grown-up's window, the gate or the children's pictures cover the themes.
   const bool covered = ui_switch::CanvasEnabled(world(), "CanvasCalculator") ||
                        ui_switch::CanvasEnabled(world(), "CanvasInfoModalWindow") ||
                        world().FindAny("CanvasChildPicker") != nullptr ||
                        (PanelInfoRateThisApp && PanelInfoRateThisApp->ActiveSelf());
-  auto ended = [&](float x) {
-    const float d = x - swipeStart_;
-    if (covered || std::abs(d) < SwipeMinPixels()) return;
-    TurnThemePage(d < 0 ? 1 : -1);
-  };
-  const auto& touches = input->Touches();
-  if (!touches.empty()) {
-    const engine::Touch& t = touches.front();
-    mouseSwipe_ = false;
-    if (t.phase == engine::TouchPhase::Began) {
-      swipeFinger_ = t.id;
-      swipeStart_ = t.position.x;
-    } else if (t.phase == engine::TouchPhase::Ended) {
-      if (swipeFinger_ == t.id) ended(t.position.x);
-      swipeFinger_.reset();
-    } else if (t.phase == engine::TouchPhase::Canceled) {
-      swipeFinger_.reset();
-    }
-    return;
-  }
-  for (const engine::PointerChange& c : input->PointerChanges()) {
-    if (c.action == engine::PointerAction::Down) {
-      mouseSwipe_ = true;
-      swipeStart_ = c.position.x;
-    } else if (c.action == engine::PointerAction::Up && mouseSwipe_) {
-      mouseSwipe_ = false;
-      ended(c.position.x);
-    }
-  }
+  if (way != 0 && !covered) TurnThemePage(-way);
 }
 
 // Presses are handed out before the frame's update: a finger lifted on a
 // theme at the end of a swipe turns the page and does not open the theme.
 bool KIPO_HomeScreen::ReleaseEndsASwipe() const {
   engine::Input* input = engine().input();
-  if (!input || !ThemesPaged()) return false;
-  const auto& touches = input->Touches();
-  if (!touches.empty()) {
-    const engine::Touch& t = touches.front();
-    return t.phase == engine::TouchPhase::Ended && swipeFinger_ == t.id &&
-           std::abs(t.position.x - swipeStart_) >= SwipeMinPixels();
-  }
-  if (!mouseSwipe_) return false;
-  for (const engine::PointerChange& c : input->PointerChanges()) {
-    if (c.action == engine::PointerAction::Up && std::abs(c.position.x - swipeStart_) >= SwipeMinPixels()) return true;
-  }
-  return false;
+  return input && ThemesPaged() && swipe_.ReleaseEndsASwipe(*input, SwipeMinPixels());
 }

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/Catalog.h"
 #include "engine/Component.h"
+#include "screens/Swipe.h"
 
 namespace engine {
 class Object;
@@ -123,7 +122,5 @@ class KIPO_HomeScreen : public engine::Component {
   static inline int s_themePage = 0;
   int shownPage_ = -1;
   bool shownPaged_ = false;
-  float swipeStart_ = 0.0f;
-  bool mouseSwipe_ = false;
-  std::optional<int64_t> swipeFinger_;
+  SwipeTracker swipe_;
 };
