@@ -320,6 +320,7 @@ void UiText::Configure(const nlohmann::json& s) {
   if (v == "middle") valign = TextVAlign::Middle;
   if (v == "bottom") valign = TextVAlign::Bottom;
   wrap = s.value("wrap", wrap);
+  paged = s.value("paged", paged);
 }
 
 std::string UiText::ShownText() const { return translate && !literal_ ? Tr(text_) : text_; }
@@ -340,12 +341,13 @@ UiText::Fit FitOf(const TextLayoutResult& layout, glm::ivec2 box) {
   return fit;
 }
 
+// The smallest size a text is easily read at: a step that would pass it tries it first.
+constexpr int kReadable = 16;
+
 // A text too big for its box (a longer language, a taller face) is set a
 // little smaller, down to 60 % of its size; past that it overflows.
 TextLayoutResult FitLayout(Fonts& fonts, const std::string& shown, int pixelSize, glm::ivec2 box, bool wrap,
                            int* used) {
-  // The smallest size a text is easily read at: a step that would pass it tries it first.
-  constexpr int kReadable = 16;
   TextLayoutResult layout = LayoutText(fonts, shown, pixelSize, wrap ? box.x : 0);
   *used = pixelSize;
   for (int step = 1; step <= 8 && !FitOf(layout, box).fits; ++step) {
@@ -360,7 +362,68 @@ TextLayoutResult FitLayout(Fonts& fonts, const std::string& shown, int pixelSize
   }
   return layout;
 }
+
+// A page of a text too long for its box, at its own size: as many lines as
+// leave room for a last line saying which page of how many this is.
+TextLayoutResult PageOf(Fonts& fonts, const TextLayoutResult& whole, int pixelSize, glm::ivec2 box, int page,
+                        int* pages) {
+  const int lh = std::max(1, whole.lineHeight);
+  const size_t perPage = static_cast<size_t>(std::max(1, box.y / lh - 1));
+  // Pages start at a line with something on it.
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < whole.lines.size();) {
+    while (i < whole.lines.size() && whole.lines[i].text.empty()) ++i;
+    if (i >= whole.lines.size()) break;
+    starts.push_back(i);
+    i += perPage;
+  }
+  *pages = std::max<int>(1, static_cast<int>(starts.size()));
+  const size_t k = static_cast<size_t>(std::clamp(page, 0, *pages - 1));
+  TextLayoutResult out = whole;
+  out.lines.clear();
+  for (size_t i = starts.empty() ? 0 : starts[k]; i < whole.lines.size() && out.lines.size() < perPage; ++i) {
+    out.lines.push_back(whole.lines[i]);
+  }
+  while (!out.lines.empty() && out.lines.back().text.empty()) out.lines.pop_back();
+  const std::string mark = "— " + std::to_string(k + 1) + " / " + std::to_string(*pages) + " —";
+  const TextLayoutResult counter = LayoutText(fonts, mark, pixelSize, 0);
+  for (const auto& l : counter.lines) out.lines.push_back(l);
+  out.width = 0;
+  for (const auto& l : out.lines) out.width = std::max(out.width, l.width);
+  out.height = static_cast<int>(out.lines.size()) * lh;
+  out.inkHeight = out.height;
+  out.tightHeight = out.height;
+  out.tightTop = 0;
+  return out;
+}
+
+TextLayoutResult LayoutFor(const UiText& text, Fonts& fonts, const std::string& shown, int pixelSize, glm::ivec2 box,
+                           int* used, int* pages) {
+  *pages = 1;
+  if (text.paged && text.wrap) {
+    // Set smaller only as far as a line too wide asks and no smaller than
+    // reads easily; too tall then, a page at a time.
+    for (int step = 0; step <= 8; ++step) {
+      const int px = std::max(kReadable, static_cast<int>(std::lround(pixelSize * (1.0 - 0.05 * step))));
+      // Wrapped a little inside the box: a line as shaped can come out a pixel or two wider.
+      TextLayoutResult whole = LayoutText(fonts, shown, px, std::max(1, box.x - 4));
+      if (whole.width > box.x + 1) {
+        if (px == kReadable) break;
+        continue;
+      }
+      *used = px;
+      if (FitOf(whole, box).fits || whole.lineHeight * 2 > box.y) break;
+      return PageOf(fonts, whole, px, box, text.page, pages);
+    }
+  }
+  return FitLayout(fonts, shown, pixelSize, box, text.wrap, used);
+}
 }  // namespace
+
+// A tap on a text shown a page at a time turns to the next page.
+void UiText::OnPointerUp(const PointerEvent&) {
+  if (paged && pages_ > 1) page = (page + 1) % pages_;
+}
 
 float UiText::ShownSize() const {
   const UiCanvas* canvas = UiSystem::CanvasOf(owner ? *owner : object());
@@ -374,8 +437,8 @@ UiText::Fit UiText::Measure(const UiLaidOut& at) const {
   const int pixelSize = std::max(1, static_cast<int>(std::lround(ShownSize() * scale)));
   const glm::ivec2 box = PixelBox(at, scale);
   const std::string shown = ShownText();
-  int used = pixelSize;
-  Fit fit = FitOf(FitLayout(ui.fonts(), shown, pixelSize, box, wrap, &used), box);
+  int used = pixelSize, pages = 1;
+  Fit fit = FitOf(LayoutFor(*this, ui.fonts(), shown, pixelSize, box, &used, &pages), box);
   fit.shown = shown;
   fit.pixelSize = used;
   return fit;
@@ -390,7 +453,8 @@ void UiText::Draw(Renderer& renderer, const UiLaidOut& at, glm::vec4 tint, int l
   const std::string shown = ShownText();
   const int fonts = ui.fonts().Generation();
   if (!cache_.texture || cache_.text != shown || cache_.fonts != fonts || cache_.pixelSize != pixelSize ||
-      cache_.box != box || cache_.align != align || cache_.valign != valign || cache_.wrap != wrap) {
+      cache_.box != box || cache_.align != align || cache_.valign != valign || cache_.wrap != wrap ||
+      cache_.page != page) {
     cache_.text = shown;
     cache_.fonts = fonts;
     cache_.pixelSize = pixelSize;
@@ -399,7 +463,8 @@ void UiText::Draw(Renderer& renderer, const UiLaidOut& at, glm::vec4 tint, int l
     cache_.valign = valign;
     cache_.wrap = wrap;
     int used = pixelSize;
-    cache_.layout = FitLayout(ui.fonts(), shown, pixelSize, box, wrap, &used);
+    cache_.layout = LayoutFor(*this, ui.fonts(), shown, pixelSize, box, &used, &pages_);
+    cache_.page = page;
     // Fonts().Generation() may move on the first layout (the faces are found then).
     cache_.fonts = ui.fonts().Generation();
     if (const Fit fit = FitOf(cache_.layout, box); !fit.fits) ui.ReportOverflow(object().Name(), shown, fit.need, box);

@@ -225,6 +225,11 @@ class UiText : public Component {
   Fit Measure(const struct UiLaidOut& at) const;
 
   bool translate = true;
+  // Longer than its box: shown a page at a time at its own size, a tap turning the page.
+  bool paged = false;
+  int page = 0;
+  int Pages() const { return pages_; }
+  void OnPointerUp(const PointerEvent& e) override;
 
   float size = 48.0f;
   float portraitSize = 0.0f;  // the size under a canvas in portrait, where set
@@ -242,6 +247,7 @@ class UiText : public Component {
  private:
   std::string text_;
   bool literal_ = false;
+  int pages_ = 1;
   struct Cache {
     std::string text;
     int fonts = -1;  // the faces' generation it was drawn with
@@ -250,6 +256,7 @@ class UiText : public Component {
     TextAlign align{};
     TextVAlign valign{};
     bool wrap = true;
+    int page = 0;
     TexturePtr texture;
     TextLayoutResult layout;
     void reset() { texture.reset(); }

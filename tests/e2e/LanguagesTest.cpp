@@ -156,11 +156,11 @@ struct Small {
   bool landscapeToo;
 };
 constexpr Small kStillSmall[] = {
-    // The home screen's About text is longer than its page on a phone.
-    {"TextInfoBody", "da mr ru ta vi", false},
     {"TextTheme", "en@pseudo ta", true},
-    // The About tab's text is longer than its page in these languages.
-    {"TextInfoKIPO", "ca en@pseudo fi id ms ta vi", true},
+    // About, paged on a phone: the pictures' web address is one word wider
+    // than the phone's column at 16 px in these languages.
+    {"TextInfoBody", "da mr", false},
+    {"TextInfoKIPO", "ca en@pseudo fi ms", false},
     {"TextLimitBody", "ta", true},
     {"TextChildrenNote", "ta", false},
     {"TextRegistration", "ta", false},
