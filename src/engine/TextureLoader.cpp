@@ -670,7 +670,7 @@ uintmax_t TextureLoader::DecodeCost(const std::filesystem::path& file) {
   return ec ? 0 : size;
 }
 
-int TextureLoader::WorkersFor(int processors) { return std::clamp(processors - 1, 1, 4); }
+int TextureLoader::WorkersFor(int processors) { return std::clamp(processors, 1, 4); }
 
 TexturePtr TextureLoader::Upload(SDL_Surface* s, const std::string& name) {
   if (!renderer_) {

@@ -99,8 +99,9 @@ class TextureLoader : public System {
   // PNG header gives them (a small file can hold a large, plain picture),
   // else its size in bytes; 0 when it cannot be read.
   static uintmax_t DecodeCost(const std::filesystem::path& file);
-  // Decoder threads for the processors this process may run on: one is left
-  // to the main thread, which makes the window meanwhile.
+  // Decoder threads for the processors this process may run on (at most 4):
+  // the first screen's pictures decode after the window is made, while the
+  // main thread mostly waits for them, so every processor helps.
   static int WorkersFor(int processors);
   // Releases cached pictures nobody else holds; returns how many.
   size_t UnloadUnused();
