@@ -75,24 +75,37 @@ bool IsBidiControl(char32_t c) {
 
 bool IsBlank(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0x00A0 || c == 0x200B; }
 
-// The script HarfBuzz shapes a run in (ISO 15924), from its first letter.
-const char* ScriptOf(const std::string& utf8) {
+}  // namespace
+
+// Blocks of the scripts our languages are written in (ISO 15924 tags), most
+// specific first: a script HarfBuzz does not know by its letters is shaped
+// as "Common", which leaves Indic vowel signs in the wrong place.
+const char* ShapingScript(const std::string& utf8) {
+  struct Block {
+    char32_t first, last;
+    const char* script;
+  };
+  static constexpr Block kBlocks[] = {
+      {0x0370, 0x03FF, "Grek"}, {0x1F00, 0x1FFF, "Grek"}, {0x0400, 0x052F, "Cyrl"}, {0x0530, 0x058F, "Armn"},
+      {0x0590, 0x05FF, "Hebr"}, {0xFB1D, 0xFB4F, "Hebr"}, {0x0600, 0x06FF, "Arab"}, {0x0700, 0x074F, "Syrc"},
+      {0x0750, 0x077F, "Arab"}, {0x0780, 0x07BF, "Thaa"}, {0x08A0, 0x08FF, "Arab"}, {0xFB50, 0xFDFF, "Arab"},
+      {0xFE70, 0xFEFF, "Arab"}, {0x0900, 0x097F, "Deva"}, {0x0980, 0x09FF, "Beng"}, {0x0A00, 0x0A7F, "Guru"},
+      {0x0A80, 0x0AFF, "Gujr"}, {0x0B00, 0x0B7F, "Orya"}, {0x0B80, 0x0BFF, "Taml"}, {0x0C00, 0x0C7F, "Telu"},
+      {0x0C80, 0x0CFF, "Knda"}, {0x0D00, 0x0D7F, "Mlym"}, {0x0D80, 0x0DFF, "Sinh"}, {0x0E00, 0x0E7F, "Thai"},
+      {0x0E80, 0x0EFF, "Laoo"}, {0x0F00, 0x0FFF, "Tibt"}, {0x1000, 0x109F, "Mymr"}, {0x10A0, 0x10FF, "Geor"},
+      {0x1100, 0x11FF, "Hang"}, {0x1200, 0x139F, "Ethi"}, {0x1780, 0x17FF, "Khmr"}, {0x1800, 0x18AF, "Mong"},
+      {0x3040, 0x309F, "Hira"}, {0x30A0, 0x30FF, "Kana"}, {0x3130, 0x318F, "Hang"}, {0xAC00, 0xD7AF, "Hang"},
+      {'A', 'Z', "Latn"},       {'a', 'z', "Latn"},       {0x00C0, 0x024F, "Latn"}, {0x1E00, 0x1EFF, "Latn"},
+  };
   for (size_t i = 0; i < utf8.size();) {
     const char32_t c = Next(utf8, i);
-    if ((c >= 0x0600 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF)) return "Arab";
-    if (c >= 0x0590 && c <= 0x05FF) return "Hebr";
-    if (c >= 0x0900 && c <= 0x097F) return "Deva";
-    if (c >= 0x0980 && c <= 0x09FF) return "Beng";
-    if (c >= 0x3040 && c <= 0x30FF) return "Hira";
+    if (c == 0xD7 || c == 0xF7) continue;  // × and ÷ belong to no script
+    for (const Block& b : kBlocks)
+      if (c >= b.first && c <= b.last) return b.script;
     if (IsCjk(c)) return "Hani";
-    if (c >= 0x0400 && c <= 0x052F) return "Cyrl";
-    if (c >= 0x0370 && c <= 0x03FF) return "Grek";
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0x024F)) return "Latn";
   }
   return "Zyyy";
 }
-
-}  // namespace
 
 std::u32string DecodeUtf8(const std::string& s) {
   std::u32string out;
@@ -445,7 +458,7 @@ std::string Fonts::Drawable(const std::string& utf8) {
 void Fonts::Prepare(TTF_Font* font, const std::string& utf8, bool rightToLeft) {
   if (!font) return;
   // Both fail quietly where SDL2_ttf lacks HarfBuzz: text then draws unshaped.
-  TTF_SetFontScriptName(font, ScriptOf(utf8));
+  TTF_SetFontScriptName(font, ShapingScript(utf8));
   TTF_SetFontDirection(font, rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
 }
 

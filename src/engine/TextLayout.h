@@ -179,6 +179,10 @@ TextLayoutResult LayoutText(Fonts& fonts, const std::string& text, int pixelSize
 SDL_Surface* RenderText(Fonts& fonts, const TextLayoutResult& layout, int pixelSize, glm::ivec2 box, TextAlign align,
                         TextVAlign valign);
 
+// The ISO 15924 tag HarfBuzz shapes a run in, from its first letter ("Zyyy"
+// when it has none).
+const char* ShapingScript(const std::string& utf8);
+
 // UTF-8 helpers for the layout.
 std::u32string DecodeUtf8(const std::string& s);
 std::string EncodeUtf8(char32_t c);

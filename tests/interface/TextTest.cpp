@@ -256,6 +256,52 @@ TEST_F(TextTest, MixedDirectionsAreOrderedByTheBidiAlgorithm) {
   }
 }
 
+// A vowel sign written after its consonant but drawn before it: the syllable
+// right-aligned ends with the consonant's own ink, not with the sign's.
+TEST_F(TextTest, VowelSignsDrawnBeforeTheirConsonantAreMovedThere) {
+  struct Case {
+    std::string family, code, consonant, syllable;
+  };
+  const Case cases[] = {
+      {"Noto Sans Tamil UI", "ta", "த", "தை"},
+      {"Noto Sans Gurmukhi UI", "pa", "ਕ", "ਕਿ"},
+      {"Noto Sans Devanagari UI", "hi", "क", "कि"},
+      {"Noto Sans Bengali UI", "bn", "ক", "কি"},
+  };
+  const glm::ivec2 box{200, 100};
+  auto alpha = [&](const std::string& text) {
+    SDL_Surface* s = RenderText(fonts, LayoutText(fonts, text, 48, 0), 48, box, TextAlign::Right, TextVAlign::Middle);
+    std::vector<int> out(static_cast<size_t>(box.x * box.y));
+    if (!s) return out;
+    SDL_LockSurface(s);
+    for (int y = 0; y < box.y; ++y)
+      for (int x = 0; x < box.x; ++x)
+        out[static_cast<size_t>(y * box.x + x)] =
+            static_cast<int>(static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] >> 24);
+    SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code + " " + c.syllable);
+    fonts.SetLanguage({c.family}, false, c.code);
+    const auto alone = alpha(c.consonant), syllable = alpha(c.syllable);
+    // Compare only the columns the consonant alone covers.
+    int first = box.x;
+    long ink = 0;
+    for (int i = 0; i < box.x * box.y; ++i)
+      if (alone[static_cast<size_t>(i)] > 0) first = std::min(first, i % box.x);
+    long differ = 0;
+    for (int i = 0; i < box.x * box.y; ++i) {
+      if (i % box.x < first) continue;
+      ink += alone[static_cast<size_t>(i)];
+      differ += std::abs(alone[static_cast<size_t>(i)] - syllable[static_cast<size_t>(i)]);
+    }
+    ASSERT_GT(ink, 0) << "nothing drawn for " << c.consonant;
+    EXPECT_LT(static_cast<double>(differ) / static_cast<double>(ink), 0.25);
+  }
+}
+
 // A language's face that arrives after its first text (the browser fetches it)
 // joins the faces, and the text is laid out again in it.
 TEST_F(TextTest, AFaceThatArrivesLaterIsTakenIn) {
