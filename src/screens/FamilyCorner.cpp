@@ -447,9 +447,9 @@ void FamilyCorner::BuildProgressTab() {
   items.push_back(Text("TextStepsHeadStep", N_("step"),
                        Short(At(900, 800, 1040, 890, 0, 572, 110, 668), 0, 648, 110, 730), 34, kSoft));
   items.push_back(Text("TextStepsHeadSolved", N_("puzzles"),
-                       Short(At(1040, 800, 1190, 890, 110, 572, 270, 668), 110, 648, 270, 730), 34, kSoft));
+                       Short(At(1040, 800, 1190, 890, 110, 572, 250, 668), 110, 648, 270, 730), 34, kSoft));
   items.push_back(Text("TextStepsHeadTime", N_("median time"),
-                       Short(At(1200, 800, 1440, 890, 275, 572, 470, 668), 275, 648, 470, 730), 34, kSoft));
+                       Short(At(1200, 800, 1440, 890, 255, 572, 470, 668), 275, 648, 470, 730), 34, kSoft));
   items.push_back(Text("TextStepsHeadWrong", N_("median wrong drops"),
                        Short(At(1450, 800, 1800, 890, 475, 572, 740, 668), 475, 648, 740, 730), 34, kSoft));
   // Sideways the rows share what the days leave.
@@ -463,9 +463,9 @@ void FamilyCorner::BuildProgressTab() {
     items.push_back(
         Text("TextStep" + d, d, Short(At(920, y, 1020, y + 50, 0, py, 110, py + 40), 0, sy, 110, sy + kSRow), 34));
     items.push_back(Text("TextStepSolved" + d, std::to_string(s.solved),
-                         Short(At(1040, y, 1180, y + 50, 110, py, 270, py + 40), 110, sy, 270, sy + kSRow), 34));
+                         Short(At(1040, y, 1180, y + 50, 110, py, 250, py + 40), 110, sy, 270, sy + kSRow), 34));
     items.push_back(Shown("TextStepTime" + d, Fill(Tr(N_("%s s")), {OneDecimal(s.medianSeconds)}),
-                          Short(At(1200, y, 1430, y + 50, 275, py, 470, py + 40), 275, sy, 470, sy + kSRow), 34));
+                          Short(At(1200, y, 1430, y + 50, 255, py, 470, py + 40), 275, sy, 470, sy + kSRow), 34));
     items.push_back(Text("TextStepWrong" + d, OneDecimal(s.medianWrongDrops),
                          Short(At(1480, y, 1760, y + 50, 475, py, 740, py + 40), 475, sy, 740, sy + kSRow), 34));
   }
